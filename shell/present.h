@@ -5,7 +5,7 @@
 #include "platform/platform.h"
 
 void PresentFrame();
-// Reads the ScreenBuffer and writes through description.lpSurface and
-// description.lPitch; only between Lock and Unlock. Doubles every pixel when
-// Display.modeWidth is 640.
-void CopyToSurface(const plat::DDSURFACEDESC& description);
+// Reads the ScreenBuffer and writes through lpSurface and lPitch of
+// SurfaceDescription (shell/display.h); only between Lock and Unlock.
+// Doubles every pixel when Display.modeWidth is 640.
+void CopyToSurface();
