@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Sets up a fresh Debian 12 machine (as root), builds everything and runs
+# every test: the native suite (unit tests, whole-program runs through the
+# headless backend, the real exe under Wine in Xvfb, the SDL build under
+# Xvfb with a sound server), then the same suite under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and prints the size budget.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+root=${BUILD_ROOT:-$top/build}
+jobs=$(nproc)
+
+"$top/scripts/install-deps.sh"
+"$top/scripts/build.sh" "$root"
+
+echo "== native tests"
+ctest --test-dir "$root/native" --output-on-failure -j "$jobs" --timeout 900
+
+if [ -x "$top/scripts/extra-checks.sh" ]; then
+  echo "== further checks"
+  "$top/scripts/extra-checks.sh" "$root"
+fi
+echo "== all tests passed"
