@@ -1,0 +1,171 @@
+// The text pages: the writer types 20 bytes of PageText a frame into the
+// GlyphStore; when a page is complete the grid flies in over 64 precomputed
+// steps, is drawn once more at the last step, and then stands until the text
+// fade clears it and releases the writer.
+#include <cstring>
+
+#include "assets/assets.h"
+#include "intro/state.h"
+#include "intro/textpages.h"
+#include "shell/shared.h"
+
+const int16_t CellBaseX[GridColumns] = {
+    -137, -126, -116, -107, -97, -88, -78, -68, -58, -49, -39, -30, -20, -10,
+    1,    11,   21,   30,   40,  50,  59,  69,  79,  89,  98,  108, 117, 127,
+};
+const int16_t CellBaseY[GridRows] = {-46, -34, -22, -10, 4, 16, 28};
+
+static_assert(GlyphStoreBytes <= CanvasWindowTop * ScreenWidth, "the glyph store lies above the canvas");
+static_assert(sizeof(IntroFont) == GlyphHeight * 54 * GlyphWidth, "54 glyphs side by side in 7 rows");
+static_assert(sizeof(CellPositions) == FlySteps * FlyStepBytes, "64 steps of 392 bytes");
+
+namespace {
+
+constexpr int FontGlyphCount = 54;
+constexpr int FontRowBytes = FontGlyphCount * GlyphWidth;  // 432
+constexpr int32_t FlyStartDistance = 4341;
+constexpr int32_t FlyDistanceStep = 64;   // the grid comes this much closer per step
+constexpr int32_t FlyStartAngle = 126;    // almost upside down (256 a turn)
+constexpr int32_t FlyAngleStep = 2;
+constexpr int32_t ProjectionScale = 256;  // screen = 256 v / z
+constexpr int32_t FrameCentreColumn = 160;
+constexpr int32_t FrameCentreRow = 100;
+
+struct CellPoint {
+    int16_t x, y;
+};
+// Only needed while the positions are built.
+CellPoint CellBase[CellCount];
+
+// The glyph of a character: its first place in IntroCharset; anything not
+// there (a lower-case letter, say) is the blank glyph 0.
+int GlyphOf(uint8_t character) {
+    for (int g = 0; g < FontGlyphCount; ++g) {
+        if (static_cast<uint8_t>(IntroCharset[g]) == character) {
+            return g;
+        }
+    }
+    return 0;
+}
+
+void EndPage() {
+    WriteRow = 0;
+    WriteColumn = 0;
+    FlagsCleared = 0;
+    TextWaiting = 0;
+    FlyFinished = 0;
+    FlyStep = 0;
+    PageComplete = 1;
+}
+
+}  // namespace
+
+void BuildCellPositions() {
+    for (int r = 0; r < GridRows; ++r) {
+        for (int c = 0; c < GridColumns; ++c) {
+            CellBase[GridColumns * r + c] = {CellBaseX[c], CellBaseY[r]};
+        }
+    }
+    for (int i = 0; i < FlySteps; ++i) {
+        const int32_t z = FlyStartDistance - FlyDistanceStep * i;
+        const uint8_t angle = static_cast<uint8_t>(FlyStartAngle - FlyAngleStep * i);
+        const int32_t s = SineTable[angle];
+        const int32_t c = SineTable[static_cast<uint8_t>(angle + 64)];
+        for (int cell = 0; cell < CellCount; ++cell) {
+            const int32_t x = CellBase[cell].x, y = CellBase[cell].y;
+            const int32_t x1 = (x * c - y * s) >> 7;  // arithmetic: rounds down
+            const int32_t y1 = (x * s + y * c) >> 7;
+            const int32_t column = x1 * ProjectionScale / z + FrameCentreColumn;
+            const int32_t row = y1 * ProjectionScale / z + FrameCentreRow;
+            CellPositions[i][cell] = static_cast<uint16_t>(row * ScreenWidth + column);
+        }
+    }
+    std::memset(ScratchImage, 0, sizeof ScratchImage);
+}
+
+void WriteGlyph() {
+    if (PageComplete == 1) {
+        return;
+    }
+    if (FlagsCleared != 1) {
+        std::memset(CellFlags, 0, sizeof CellFlags);
+        FlagsCleared = 1;
+    }
+    // A text without its end byte reads as ended at its last byte.
+    const uint8_t b = TextCursor < sizeof(PageText) ? PageText[TextCursor] : TextEnd;
+    if (b == LineEnd) {
+        ++WriteRow;
+        WriteColumn = 0;
+        ++TextCursor;
+        return;
+    }
+    if (b == PageEnd || b == TextEnd) {
+        TextCursor = b == PageEnd ? TextCursor + 1 : 0;
+        EndPage();
+        return;
+    }
+    // A character beyond the 7 x 28 grid takes no cell: it is read and dropped.
+    if (WriteRow < GridRows && WriteColumn < GridColumns) {
+        const int cell = GridColumns * WriteRow + WriteColumn;
+        const int g = GlyphOf(b);
+        CellFlags[cell] = 1;  // also for a space
+        uint8_t* image = GlyphStore + GlyphBytes * cell;
+        for (int y = 0; y < GlyphHeight; ++y) {
+            std::memcpy(image + GlyphWidth * y, IntroFont + FontRowBytes * y + GlyphWidth * g, GlyphWidth);
+        }
+    }
+    ++WriteColumn;
+    ++TextCursor;
+}
+
+void WriteGlyphs() {
+    for (int n = 0; n < GlyphsPerFrame; ++n) {
+        WriteGlyph();
+    }
+}
+
+void DrawTextGrid() {
+    if (TextWaiting == 1) {
+        return;
+    }
+    if (FlyRepeat == 1) {
+        --FlyStep;
+        FlyFinished = 1;
+    } else if (FlyFinished == 1) {
+        return;
+    }
+    for (int y = 0; y < CanvasWindowRows; ++y) {
+        std::memset(ScratchImage + (CanvasWindowTop + y) * ScreenWidth + CanvasWindowLeft, 0, CanvasWindowWidth);
+    }
+    const uint16_t* positions = CellPositions[FlyStep];
+    // Later cells are drawn over earlier ones; glyph bytes of 0 are transparent.
+    for (int cell = 0; cell < CellCount; ++cell) {
+        if (CellFlags[cell] == 0) {
+            continue;
+        }
+        const uint8_t* image = GlyphStore + GlyphBytes * cell;
+        uint8_t* target = ScratchImage + CanvasGlyphOffset + positions[cell];
+        for (int y = 0; y < GlyphHeight; ++y, target += ScreenWidth, image += GlyphWidth) {
+            for (int x = 0; x < GlyphWidth; ++x) {
+                if (image[x] != 0) {
+                    target[x] = image[x];
+                }
+            }
+        }
+    }
+    // The whole window is replaced, background included.
+    for (int y = 0; y < CanvasCopyRows; ++y) {
+        std::memcpy(ScreenBuffer + (TextWindowTop + y) * ScreenWidth + TextWindowLeft,
+                    ScratchImage + (CanvasWindowTop + y) * ScreenWidth + CanvasWindowLeft, CanvasWindowWidth);
+    }
+    StatusNumber = static_cast<uint32_t>(FlyStep) * FlyStepBytes;
+    ++FlyStep;
+    if (FlyStep == FlySteps) {
+        if (FlyRepeat == 1) {
+            FlyRepeat = 0;
+            HoldBlocked = 0;  // the hold may begin
+        } else {
+            FlyRepeat = 1;
+        }
+    }
+}
