@@ -1,0 +1,81 @@
+// What the SDL backend's files share among themselves: the executable's
+// options, the one window, the picture the display shows and the hooks
+// between the message pump and the display. Not seen by the program.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace sdlhost {
+
+// A display mode as SetDisplayMode asks for it.
+struct ModeRequest {
+    uint32_t width, height, bits;
+};
+
+// Set by the process entry from the executable's own options.
+struct HostOptions {
+    bool windowed = false;               // --window: a window instead of the full screen
+    std::vector<ModeRequest> refused;    // --refuse WxHxB: modes SetDisplayMode turns down
+    std::string commandLine;             // what GetCommandLineA returns
+};
+extern HostOptions Options;
+
+// Starts an SDL subsystem once; true when it is up.
+bool StartSubsystem(uint32_t flag);
+
+// The program's one window (any further windows are refused).
+struct Window {
+    SDL_Window* sdl = nullptr;
+    plat::WNDPROC procedure = nullptr;
+    bool shown = false;
+    bool paintPending = false;  // WM_PAINT owed once the queue is empty
+};
+Window* WindowOf(plat::HWND window);
+SDL_Window* MainSdlWindow();  // null before CreateWindowExA or after destruction
+
+// The display side, called by the message pump.
+void RedrawScreen();        // shows the surface again as it is (expose, resize)
+void ForgetWindow();        // the window is going away: drop the renderer
+
+// Placement of a width x height picture scaled by the largest whole number
+// that fits into an output of outWidth x outHeight (at least 1), centred.
+SDL_Rect FitWholeScale(int width, int height, int outWidth, int outHeight);
+
+// The 8-bit picture through a palette into 32-bit ARGB pixels.
+void ExpandIndexed(const uint8_t* pixels, int width, int height, int pitch,
+                   const plat::PALETTEENTRY* palette, uint32_t* out, int outPitchPixels);
+
+// The queue side of the window, for the event translation.
+void PostMessage(plat::UINT message, plat::WPARAM wParam, plat::LPARAM lParam);
+// Reports activation to the window procedure when it changed: at once
+// (sendNow) or through the queue.
+void NoteActivation(bool active, bool sendNow);
+void NotePaintOwed();
+
+// Keeps presentation to the display's refresh when presenting does not wait
+// for it (no vsync from the driver, as on a virtual X server): after a
+// present that came back before a refresh period had passed since the last
+// one, the caller sleeps until that period is over. Presents that do wait
+// for the refresh are left alone. Times in nanoseconds.
+struct RefreshPacer {
+    int64_t periodNs = 16666667;  // 60 Hz until the display says otherwise
+    int64_t lastNs = -1;          // when the last refresh was taken to happen
+    // Called right after a present returned at nowNs; returns the time to
+    // sleep until (nowNs when no sleep is needed).
+    int64_t AfterPresent(int64_t nowNs);
+};
+
+// Translates one SDL event into window messages for the queue (or into a
+// redraw). Returns the number of messages posted.
+int TranslateEvent(const SDL_Event& event);
+
+// Virtual-key code of an SDL key, 0 for keys the program has no name for.
+plat::WPARAM VirtualKeyOf(SDL_Keycode key);
+
+}  // namespace sdlhost

@@ -1,0 +1,165 @@
+// SDL's events as the window messages the window procedure expects: keys
+// with their virtual-key codes (Alt combinations and F10 as system keys),
+// mouse buttons and motion, focus as WM_ACTIVATEAPP, and closing the window
+// as the close command of the system menu.
+#include <SDL.h>
+
+#include "platform/platform.h"
+#include "platform/sdl/backend.h"
+
+namespace sdlhost {
+
+namespace {
+
+constexpr plat::UINT WM_MOUSEMOVE = 0x0200;
+constexpr plat::UINT WM_MBUTTONDOWN = 0x0207;
+constexpr plat::UINT WM_MBUTTONUP = 0x0208;
+constexpr plat::WPARAM MK_LBUTTON = 0x01;
+constexpr plat::WPARAM MK_RBUTTON = 0x02;
+constexpr plat::WPARAM MK_SHIFT = 0x04;
+constexpr plat::WPARAM MK_CONTROL = 0x08;
+constexpr plat::WPARAM MK_MBUTTON = 0x10;
+constexpr plat::WPARAM VK_F10 = 0x79;
+
+// Key message lParam bits: repeat count, scan code, Alt held, previous
+// state, transition.
+constexpr plat::LPARAM RepeatOne = 1;
+constexpr int ScanCodeShift = 16;
+constexpr plat::LPARAM ContextAlt = plat::LPARAM{1} << 29;
+constexpr plat::LPARAM WasDown = plat::LPARAM{1} << 30;
+constexpr plat::LPARAM Releasing = plat::LPARAM{1} << 31;
+
+struct KeyName {
+    SDL_Keycode key;
+    plat::WPARAM virtualKey;
+};
+
+// Keys other than letters, digits and F1..F12 that have a virtual-key code.
+constexpr KeyName NamedKeys[] = {
+    {SDLK_BACKSPACE, 0x08}, {SDLK_TAB, 0x09},      {SDLK_RETURN, 0x0D},
+    {SDLK_LSHIFT, 0x10},    {SDLK_RSHIFT, 0x10},   {SDLK_LCTRL, 0x11},
+    {SDLK_RCTRL, 0x11},     {SDLK_LALT, 0x12},     {SDLK_RALT, 0x12},
+    {SDLK_PAUSE, 0x13},     {SDLK_CAPSLOCK, 0x14}, {SDLK_ESCAPE, 0x1B},
+    {SDLK_SPACE, 0x20},     {SDLK_PAGEUP, 0x21},   {SDLK_PAGEDOWN, 0x22},
+    {SDLK_END, 0x23},       {SDLK_HOME, 0x24},     {SDLK_LEFT, 0x25},
+    {SDLK_UP, 0x26},        {SDLK_RIGHT, 0x27},    {SDLK_DOWN, 0x28},
+    {SDLK_PRINTSCREEN, 0x2C}, {SDLK_INSERT, 0x2D}, {SDLK_DELETE, 0x2E},
+    {SDLK_LGUI, 0x5B},      {SDLK_RGUI, 0x5C},     {SDLK_SCROLLLOCK, 0x91},
+};
+static_assert(sizeof(NamedKeys) / sizeof(NamedKeys[0]) == 27, "named key table");
+
+plat::LPARAM PointParam(int x, int y) {
+    return static_cast<plat::LPARAM>((static_cast<uint32_t>(y & 0xFFFF) << 16) |
+                                     static_cast<uint32_t>(x & 0xFFFF));
+}
+
+plat::WPARAM ButtonFlags(uint32_t buttons) {
+    plat::WPARAM flags = 0;
+    if (buttons & SDL_BUTTON_LMASK) flags |= MK_LBUTTON;
+    if (buttons & SDL_BUTTON_RMASK) flags |= MK_RBUTTON;
+    if (buttons & SDL_BUTTON_MMASK) flags |= MK_MBUTTON;
+    SDL_Keymod mods = SDL_GetModState();
+    if (mods & KMOD_SHIFT) flags |= MK_SHIFT;
+    if (mods & KMOD_CTRL) flags |= MK_CONTROL;
+    return flags;
+}
+
+int PostKey(const SDL_KeyboardEvent& key) {
+    plat::WPARAM virtualKey = VirtualKeyOf(key.keysym.sym);
+    if (virtualKey == 0) return 0;
+    bool down = key.type == SDL_KEYDOWN;
+    bool alt = (key.keysym.mod & KMOD_ALT) != 0 || virtualKey == plat::VK_MENU;
+    // With Alt held, and F10 always, keys are system keys there.
+    bool system = alt || virtualKey == VK_F10;
+    plat::UINT message = down ? (system ? plat::WM_SYSKEYDOWN : plat::WM_KEYDOWN)
+                              : (system ? plat::WM_SYSKEYUP : plat::WM_KEYUP);
+    plat::LPARAM lParam = RepeatOne |
+                          (static_cast<plat::LPARAM>(key.keysym.scancode & 0xFF) << ScanCodeShift);
+    if (alt && virtualKey != plat::VK_MENU) lParam |= ContextAlt;
+    if (!down) lParam |= WasDown | Releasing;
+    if (down && key.repeat) lParam |= WasDown;
+    PostMessage(message, virtualKey, lParam);
+    return 1;
+}
+
+int PostButton(const SDL_MouseButtonEvent& button) {
+    bool down = button.type == SDL_MOUSEBUTTONDOWN;
+    plat::UINT message = 0;
+    switch (button.button) {
+        case SDL_BUTTON_LEFT:
+            message = down ? plat::WM_LBUTTONDOWN : plat::WM_LBUTTONUP;
+            break;
+        case SDL_BUTTON_RIGHT:
+            message = down ? plat::WM_RBUTTONDOWN : plat::WM_RBUTTONUP;
+            break;
+        case SDL_BUTTON_MIDDLE:
+            message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+            break;
+        default:
+            return 0;
+    }
+    PostMessage(message, ButtonFlags(SDL_GetMouseState(nullptr, nullptr)),
+                PointParam(button.x, button.y));
+    return 1;
+}
+
+int PostWindowEvent(const SDL_WindowEvent& window) {
+    switch (window.event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            NoteActivation(true, false);
+            return 1;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            NoteActivation(false, false);
+            return 1;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            // The picture is the display's, not painted by the program: it is
+            // shown again here, and the window is owed its WM_PAINT.
+            RedrawScreen();
+            NotePaintOwed();
+            return 0;
+        case SDL_WINDOWEVENT_CLOSE:
+            PostMessage(plat::WM_SYSCOMMAND, plat::SC_CLOSE, 0);
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+plat::WPARAM VirtualKeyOf(SDL_Keycode key) {
+    if (key >= SDLK_a && key <= SDLK_z) return static_cast<plat::WPARAM>('A' + (key - SDLK_a));
+    if (key >= SDLK_0 && key <= SDLK_9) return static_cast<plat::WPARAM>(key);
+    if (key >= SDLK_F1 && key <= SDLK_F12) return static_cast<plat::WPARAM>(0x70 + (key - SDLK_F1));
+    for (const KeyName& name : NamedKeys) {
+        if (name.key == key) return name.virtualKey;
+    }
+    return 0;
+}
+
+int TranslateEvent(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            return PostKey(event.key);
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            return PostButton(event.button);
+        case SDL_MOUSEMOTION:
+            PostMessage(WM_MOUSEMOVE, ButtonFlags(event.motion.state),
+                        PointParam(event.motion.x, event.motion.y));
+            return 1;
+        case SDL_WINDOWEVENT:
+            return PostWindowEvent(event.window);
+        case SDL_QUIT:
+            // A request to end from outside (the session, a signal): the same
+            // road as closing the window.
+            PostMessage(plat::WM_SYSCOMMAND, plat::SC_CLOSE, 0);
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace sdlhost

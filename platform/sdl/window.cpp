@@ -1,0 +1,339 @@
+// The window manager on SDL: the window class, the program's one window,
+// its message queue, the default window procedure, painting, focus, the
+// pointer and message boxes.
+//
+// The queue holds posted messages in arrival order. SDL's events are turned
+// into messages (input.cpp) each time the program looks at the queue.
+// Messages the original system sends rather than posts (WM_ACTIVATEAPP when
+// the window is first shown, the close chain of the default procedure) call
+// the window procedure directly.
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <string>
+
+#include "platform/platform.h"
+#include "platform/sdl/backend.h"
+
+struct plat::WindowObject {
+    sdlhost::Window window;
+};
+
+namespace sdlhost {
+
+namespace {
+
+constexpr int WindowedWidth = 640;  // the 320x240 picture at twice its size
+constexpr int WindowedHeight = 480;
+constexpr int32_t IDOK = 1;
+constexpr Uint32 PumpWaitMs = 100;  // longest sleep between looks at the clock and queue
+
+struct ClassRecord {
+    std::string name;
+    plat::WNDPROC procedure = nullptr;
+};
+
+ClassRecord RegisteredClass;  // the program registers one class
+plat::WindowObject* TheWindow = nullptr;
+std::deque<plat::MSG>* Queue = new std::deque<plat::MSG>();
+bool ActiveSent = false;  // the state the last WM_ACTIVATEAPP reported
+plat::HWND Focus = nullptr;
+
+bool InFilter(plat::UINT message, plat::UINT filterMin, plat::UINT filterMax) {
+    if (filterMin == 0 && filterMax == 0) return true;
+    return message >= filterMin && message <= filterMax;
+}
+
+// Turns every waiting SDL event into messages.
+void PumpEvents() {
+    SDL_Event event;
+    while (SDL_WasInit(SDL_INIT_VIDEO) && SDL_PollEvent(&event)) TranslateEvent(event);
+}
+
+// The first waiting message in the filter range: posted ones first, then a
+// WM_PAINT the window is owed, as on the original system.
+bool FindMessage(plat::MSG* message, plat::HWND window, plat::UINT filterMin,
+                 plat::UINT filterMax, bool remove) {
+    for (auto it = Queue->begin(); it != Queue->end(); ++it) {
+        if (window != nullptr && it->hwnd != window) continue;
+        if (!InFilter(it->message, filterMin, filterMax)) continue;
+        *message = *it;
+        if (remove) Queue->erase(it);
+        return true;
+    }
+    if (TheWindow != nullptr && TheWindow->window.paintPending &&
+        (window == nullptr || window == TheWindow) &&
+        InFilter(plat::WM_PAINT, filterMin, filterMax)) {
+        *message = plat::MSG{TheWindow, plat::WM_PAINT, 0, 0, plat::timeGetTime(), {0, 0}};
+        return true;  // stays owed until BeginPaint or the default procedure
+    }
+    return false;
+}
+
+plat::LRESULT Send(plat::HWND window, plat::UINT message, plat::WPARAM wParam,
+                   plat::LPARAM lParam) {
+    Window* state = WindowOf(window);
+    if (state == nullptr || state->procedure == nullptr) return 0;
+    return state->procedure(window, message, wParam, lParam);
+}
+
+void DestroyTheWindow(plat::HWND window) {
+    Send(window, plat::WM_DESTROY, 0, 0);
+    // The program's WM_DESTROY ends the process; should it return, the
+    // window goes away all the same.
+    if (TheWindow == window) {
+        ForgetWindow();
+        if (TheWindow->window.sdl != nullptr) SDL_DestroyWindow(TheWindow->window.sdl);
+        delete TheWindow;
+        TheWindow = nullptr;
+    }
+}
+
+// Message-box text without the carriage returns the original's line ends carry.
+std::string PlainLines(const char* text) {
+    std::string lines;
+    for (const char* c = text; c != nullptr && *c != 0; ++c) {
+        if (*c != '\r') lines += *c;
+    }
+    return lines;
+}
+
+}  // namespace
+
+Window* WindowOf(plat::HWND window) {
+    return window != nullptr && window == TheWindow ? &window->window : nullptr;
+}
+
+SDL_Window* MainSdlWindow() { return TheWindow != nullptr ? TheWindow->window.sdl : nullptr; }
+
+void PostMessage(plat::UINT message, plat::WPARAM wParam, plat::LPARAM lParam) {
+    if (TheWindow == nullptr) return;
+    int x = 0, y = 0;
+    SDL_GetMouseState(&x, &y);
+    Queue->push_back(plat::MSG{TheWindow, message, wParam, lParam, plat::timeGetTime(), {x, y}});
+}
+
+void NoteActivation(bool active, bool sendNow) {
+    if (TheWindow == nullptr || active == ActiveSent) return;
+    ActiveSent = active;
+    if (sendNow) {
+        Send(TheWindow, plat::WM_ACTIVATEAPP, active ? 1 : 0, 0);
+    } else {
+        PostMessage(plat::WM_ACTIVATEAPP, active ? 1 : 0, 0);
+    }
+}
+
+void NotePaintOwed() {
+    if (TheWindow != nullptr) TheWindow->window.paintPending = true;
+}
+
+}  // namespace sdlhost
+
+namespace plat {
+
+using sdlhost::TheWindow;
+
+HICON LoadIconA(HINSTANCE instance, const char* name) {
+    static char programIcon;
+    // The window keeps SDL's default icon; the handle only has to be valid.
+    return instance != nullptr && name != nullptr ? &programIcon : nullptr;
+}
+
+HGDIOBJ GetStockObject(int32_t object) {
+    static char whiteBrush;
+    return object == WHITE_BRUSH ? &whiteBrush : nullptr;
+}
+
+ATOM RegisterClassA(const WNDCLASSA* windowClass) {
+    if (windowClass == nullptr || windowClass->lpszClassName == nullptr ||
+        windowClass->lpfnWndProc == nullptr || !sdlhost::RegisteredClass.name.empty()) {
+        return 0;
+    }
+    sdlhost::RegisteredClass.name = windowClass->lpszClassName;
+    sdlhost::RegisteredClass.procedure = windowClass->lpfnWndProc;
+    return 0xC000;  // the first atom of a registered class there
+}
+
+HWND CreateWindowExA(DWORD, const char* className, const char* windowName, DWORD, int32_t,
+                     int32_t, int32_t, int32_t, HWND, HMENU, HINSTANCE, void*) {
+    if (className == nullptr || sdlhost::RegisteredClass.name != className) return nullptr;
+    if (TheWindow != nullptr) return nullptr;  // one window per program
+    if (!sdlhost::StartSubsystem(SDL_INIT_VIDEO)) {
+        std::fprintf(stderr, "vexmoor: no display: %s\n", SDL_GetError());
+        return nullptr;
+    }
+    // The original covers the whole screen with its exclusive mode; here the
+    // desktop's resolution is kept and the picture is scaled into it.
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (sdlhost::Options.windowed) {
+        flags |= SDL_WINDOW_RESIZABLE;
+    } else {
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    }
+    SDL_Window* sdl = SDL_CreateWindow(windowName != nullptr ? windowName : "",
+                                       SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                       sdlhost::WindowedWidth, sdlhost::WindowedHeight, flags);
+    if (sdl == nullptr) {
+        std::fprintf(stderr, "vexmoor: no window: %s\n", SDL_GetError());
+        return nullptr;
+    }
+    TheWindow = new WindowObject{};
+    TheWindow->window.sdl = sdl;
+    TheWindow->window.procedure = sdlhost::RegisteredClass.procedure;
+    return TheWindow;
+}
+
+BOOL ShowWindow(HWND window, int32_t command) {
+    sdlhost::Window* state = sdlhost::WindowOf(window);
+    if (state == nullptr) return 0;
+    BOOL wasShown = state->shown ? 1 : 0;
+    if (command == SW_HIDE) {
+        if (state->shown) SDL_HideWindow(state->sdl);
+        state->shown = false;
+        // Hiding the active window hands activation away.
+        sdlhost::NoteActivation(false, true);
+        return wasShown;
+    }
+    if (!state->shown) {
+        SDL_ShowWindow(state->sdl);
+        SDL_RaiseWindow(state->sdl);
+        state->shown = true;
+        state->paintPending = true;
+    }
+    // A newly shown top-level window becomes the active one at once; focus
+    // events from the display server follow through the queue.
+    sdlhost::NoteActivation(true, true);
+    return wasShown;
+}
+
+BOOL UpdateWindow(HWND window) {
+    sdlhost::Window* state = sdlhost::WindowOf(window);
+    if (state == nullptr) return 0;
+    if (state->paintPending) sdlhost::Send(window, WM_PAINT, 0, 0);
+    return 1;
+}
+
+BOOL PeekMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags) {
+    if (message == nullptr) return 0;
+    sdlhost::PumpEvents();
+    return sdlhost::FindMessage(message, window, filterMin, filterMax,
+                                (removeFlags & PM_REMOVE) != 0)
+               ? 1
+               : 0;
+}
+
+BOOL GetMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax) {
+    if (message == nullptr) return -1;
+    for (;;) {
+        sdlhost::PumpEvents();
+        if (sdlhost::FindMessage(message, window, filterMin, filterMax, true)) {
+            return message->message == WM_QUIT ? 0 : 1;
+        }
+        SDL_Event event;
+        if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_WaitEventTimeout(&event, sdlhost::PumpWaitMs)) {
+            sdlhost::TranslateEvent(event);
+        }
+    }
+}
+
+BOOL TranslateMessage(const MSG* message) {
+    // No character messages: the program reads virtual keys only.
+    (void)message;
+    return 0;
+}
+
+LRESULT DispatchMessageA(const MSG* message) {
+    if (message == nullptr) return 0;
+    return sdlhost::Send(message->hwnd, message->message, message->wParam, message->lParam);
+}
+
+BOOL WaitMessage() {
+    MSG unused;
+    while (!sdlhost::FindMessage(&unused, nullptr, 0, 0, false)) {
+        if (!SDL_WasInit(SDL_INIT_VIDEO)) return 0;  // nothing could ever arrive
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, sdlhost::PumpWaitMs)) sdlhost::TranslateEvent(event);
+        sdlhost::PumpEvents();
+    }
+    return 1;
+}
+
+LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    constexpr LPARAM AltDown = LPARAM{1} << 29;  // the key message's context bit
+    constexpr WPARAM VK_F10 = 0x79;
+    sdlhost::Window* state = sdlhost::WindowOf(window);
+    if (state == nullptr) return 0;
+    switch (message) {
+        case WM_SYSKEYDOWN:
+            if (wParam == VK_F4 && (lParam & AltDown) != 0) {
+                sdlhost::Send(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+            }
+            return 0;
+        case WM_SYSKEYUP:
+            // Releasing Alt or F10 alone opens the system menu there.
+            if (wParam == VK_MENU || wParam == VK_F10) {
+                sdlhost::Send(window, WM_SYSCOMMAND, SC_KEYMENU, 0);
+            }
+            return 0;
+        case WM_SYSCOMMAND:
+            // SC_KEYMENU would open the system menu; there is none here.
+            if ((wParam & 0xFFF0) == SC_CLOSE) sdlhost::Send(window, WM_CLOSE, 0, 0);
+            return 0;
+        case WM_CLOSE:
+            sdlhost::DestroyTheWindow(window);
+            return 0;
+        case WM_PAINT:
+            state->paintPending = false;
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
+    static char paintContext;
+    sdlhost::Window* state = sdlhost::WindowOf(window);
+    if (state == nullptr || paint == nullptr) return nullptr;
+    std::memset(paint, 0, sizeof(*paint));
+    paint->hdc = &paintContext;
+    int width = 0, height = 0;
+    SDL_GetWindowSize(state->sdl, &width, &height);
+    paint->rcPaint = RECT{0, 0, width, height};
+    state->paintPending = false;
+    return paint->hdc;
+}
+
+BOOL EndPaint(HWND window, const PAINTSTRUCT* paint) {
+    return sdlhost::WindowOf(window) != nullptr && paint != nullptr ? 1 : 0;
+}
+
+HWND SetFocus(HWND window) {
+    HWND previous = sdlhost::Focus;
+    if (window != nullptr && sdlhost::WindowOf(window) == nullptr) return nullptr;
+    sdlhost::Focus = window;
+    return previous;
+}
+
+HCURSOR SetCursor(HCURSOR cursor) {
+    // No cursor shapes here: null hides the pointer, anything else shows it.
+    SDL_ShowCursor(cursor == nullptr ? SDL_DISABLE : SDL_ENABLE);
+    return nullptr;
+}
+
+int32_t MessageBoxA(HWND owner, const char* text, const char* caption, UINT type) {
+    (void)type;  // MB_OK is the only kind the program shows
+    std::string lines = sdlhost::PlainLines(text);
+    std::string title = caption != nullptr ? caption : "Error";
+    sdlhost::Window* state = sdlhost::WindowOf(owner);
+    if (SDL_ShowSimpleMessageBox(0, title.c_str(), lines.c_str(),
+                                 state != nullptr ? state->sdl : nullptr) != 0) {
+        // No display to show it on: the text goes to the terminal instead.
+        std::fprintf(stderr, "%s\n%s", title.c_str(), lines.c_str());
+        if (lines.empty() || lines.back() != '\n') std::fputc('\n', stderr);
+    }
+    return sdlhost::IDOK;
+}
+
+}  // namespace plat
