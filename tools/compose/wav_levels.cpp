@@ -1,0 +1,89 @@
+#include <cmath>
+#include <cstring>
+#include <fstream>
+
+#include "tools/compose/wav_levels.h"
+
+namespace compose {
+
+namespace {
+
+double ToDb(double ratio) {
+    return ratio > 0 ? 20.0 * std::log10(ratio) : -999.0;
+}
+
+uint32_t Le32(const uint8_t* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+uint16_t Le16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+}  // namespace
+
+Levels MeasureLevels(const int16_t* samples, size_t count, uint32_t rate) {
+    Levels l;
+    double sum = 0;
+    size_t quietRun = 0, longestQuiet = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const int s = samples[i];
+        const int mag = s < 0 ? -s : s;
+        if (mag > l.peak) l.peak = mag;
+        if (s == 32767 || s == -32768) ++l.clipped;
+        sum += static_cast<double>(s) * s;
+        quietRun = mag < SilenceThreshold ? quietRun + 1 : 0;
+        if (quietRun > longestQuiet) longestQuiet = quietRun;
+    }
+    if (count) {
+        l.peakDb = ToDb(l.peak / 32768.0);
+        l.rmsDb = ToDb(std::sqrt(sum / static_cast<double>(count)) / 32768.0);
+        l.clippedShare = static_cast<double>(l.clipped) / static_cast<double>(count);
+    }
+    l.longestSilence = rate ? static_cast<double>(longestQuiet) / rate : 0;
+    return l;
+}
+
+bool ReadWav(const std::string& path, std::vector<int16_t>& samples, uint32_t& rate, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) || std::memcmp(b.data() + 8, "WAVE", 4))
+        return error = path + ": not a WAV file", false;
+    uint16_t channels = 0, bits = 0;
+    size_t pos = 12;
+    while (pos + 8 <= b.size()) {
+        const uint32_t size = Le32(&b[pos + 4]);
+        const size_t body = pos + 8;
+        const size_t avail = b.size() - body;
+        const size_t len = size < avail ? size : avail;
+        if (!std::memcmp(&b[pos], "fmt ", 4) && len >= 16) {
+            if (Le16(&b[body]) != 1) return error = path + ": not integer PCM", false;
+            channels = Le16(&b[body + 2]);
+            rate = Le32(&b[body + 4]);
+            bits = Le16(&b[body + 14]);
+        } else if (!std::memcmp(&b[pos], "data", 4)) {
+            if (bits != 16 || channels < 1 || channels > 2) return error = path + ": need 16-bit mono or stereo", false;
+            const size_t frames = len / (2u * channels);
+            samples.resize(frames);
+            for (size_t i = 0; i < frames; ++i) {
+                const uint8_t* f = &b[body + i * 2u * channels];
+                int v = static_cast<int16_t>(Le16(f));
+                if (channels == 2) v = (v + static_cast<int16_t>(Le16(f + 2))) / 2;
+                samples[i] = static_cast<int16_t>(v);
+            }
+            return true;
+        }
+        pos = body + size + (size & 1);
+    }
+    return error = path + ": no data chunk", false;
+}
+
+std::string CheckMixLimits(const Levels& l) {
+    std::string failed;
+    if (l.clippedShare > 0.0001) failed += "more than 0.01% of samples clipped; ";
+    if (l.rmsDb < -20.0 || l.rmsDb > -12.0) failed += "RMS outside -20..-12 dBFS; ";
+    if (l.longestSilence >= 1.0) failed += "a silence of a second or more; ";
+    return failed;
+}
+
+}  // namespace compose
