@@ -31,6 +31,8 @@ void BuildPitchTables();
 // Without KeepImage the image is handed to GlobalFree before returning.
 uint32_t LoadModule(const uint8_t* image, size_t imageSize, char* nameBuffer, plat::HWND window,
                     uint32_t mixRate, uint32_t options, uint32_t amplification);
+// Why the last LoadModule failed, in words (static text; empty after success).
+const char* LoadModuleError();
 
 // 0 playing; 1 no module or already playing; 2 thread; 3 Play failed.
 uint32_t StartPlayback();

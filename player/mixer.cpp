@@ -1,0 +1,171 @@
+// The software mixer: each active voice is resampled into the accumulator
+// by one of eight loops, the chunk is converted to the stream's format, and
+// the sequencer ticks every SamplesPerTick frames.
+#include <cstring>
+
+#include "player/records.h"
+
+uint32_t TickSamplesLeft;
+
+namespace {
+
+using MixRoutine = void (*)(Channel& channel, uint32_t frames, int32_t* out);
+
+constexpr int FracBits = 32;
+constexpr int Output16Shift = 10;
+constexpr int Output8Shift = 18;
+constexpr uint8_t Unsigned8Bias = 0x80;
+
+// Products and sums are 32-bit and wrap (only a huge amplification wraps).
+inline int32_t Scale(int32_t sample, uint32_t gain) {
+    return static_cast<int32_t>(static_cast<uint32_t>(sample) * gain);
+}
+inline int32_t Add(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
+// Stereo: two values per frame, left then right. Store: the first voice of a
+// chunk overwrites the accumulator instead of adding. Interpolate: only for
+// steps below one frame, linear between the frame and the next (the guard
+// sample at the end).
+template <bool Stereo, bool Store, bool Interpolate>
+void MixVoice(Channel& channel, uint32_t frames, int32_t* out) {
+    const SampleRecord& sample = *channel.sample;
+    const int16_t* base = sample.start;
+    const uint64_t endIndex = static_cast<uint64_t>(sample.end - base);
+    const uint64_t loopFrames = sample.loopLength / sizeof(int16_t);
+    const bool loops = (sample.sampleFlags & SampleLoops) != 0;
+    const uint32_t left = channel.leftGain;
+    const uint32_t right = channel.rightGain;
+    const uint64_t step = Interpolate ? channel.stepFrac
+                                      : (static_cast<uint64_t>(channel.stepInt) << FracBits) | channel.stepFrac;
+    uint64_t pos = (static_cast<uint64_t>(channel.position - base) << FracBits) | channel.positionFrac;
+
+    for (uint32_t n = 0; n < frames; ++n) {
+        const uint64_t whole = pos >> FracBits;
+        int32_t s = base[whole];
+        if (Interpolate) {
+            int32_t next = base[whole + 1];
+            uint32_t halfFrac = static_cast<uint32_t>(pos) >> 1;
+            s += 2 * static_cast<int32_t>(ShiftRightFloor(static_cast<int64_t>(next - s) * halfFrac, FracBits));
+        }
+        if (Stereo) {
+            int32_t l = Scale(s, left);
+            int32_t r = Scale(s, right);
+            out[2 * n] = Store ? l : Add(out[2 * n], l);
+            out[2 * n + 1] = Store ? r : Add(out[2 * n + 1], r);
+        } else {
+            int32_t v = Scale(s, left);
+            out[n] = Store ? v : Add(out[n], v);
+        }
+        if (Interpolate) pos &= ~static_cast<uint64_t>(1);
+        pos += step;
+        if ((pos >> FracBits) >= endIndex) {
+            if (loops) {
+                // Back into the loop; a step longer than the loop needs more
+                // than one loop length to land inside.
+                uint64_t over = (pos >> FracBits) - endIndex;
+                if (over >= loopFrames) over %= loopFrames;
+                pos = ((endIndex - loopFrames + over) << FracBits) | (pos & 0xFFFFFFFFu);
+            } else {
+                channel.channelFlags &= static_cast<uint8_t>(~Active);
+                if (Store) {
+                    uint32_t rest = frames - n - 1;
+                    std::memset(out + (Stereo ? 2 * (n + 1) : n + 1), 0,
+                                (Stereo ? 2 : 1) * rest * sizeof(int32_t));
+                }
+                return;
+            }
+        }
+    }
+    channel.position = base + (pos >> FracBits);
+    channel.positionFrac = static_cast<uint32_t>(pos);
+}
+
+// Index bits of MixRoutines.
+constexpr int MixStereo = 1;
+constexpr int MixFirstVoice = 2;  // stores instead of adding
+constexpr int MixInterpolate = 4;
+
+constexpr MixRoutine MixRoutines[] = {
+    MixVoice<false, false, false>,  // 0 mono, adds, nearest
+    MixVoice<true, false, false>,   // 1 stereo, adds, nearest
+    MixVoice<false, true, false>,   // 2 mono, stores, nearest
+    MixVoice<true, true, false>,    // 3 stereo, stores, nearest
+    MixVoice<false, false, true>,   // 4 mono, adds, interpolated
+    MixVoice<true, false, true>,    // 5 stereo, adds, interpolated
+    MixVoice<false, true, true>,    // 6 mono, stores, interpolated
+    MixVoice<true, true, true>,     // 7 stereo, stores, interpolated
+};
+static_assert(sizeof(MixRoutines) / sizeof(MixRoutines[0]) == 8, "one routine per index");
+
+uint8_t* Convert16(const int32_t* values, uint32_t count, uint8_t* out) {
+    for (uint32_t i = 0; i < count; ++i) {
+        int32_t v = ShiftRightFloor32(values[i], Output16Shift);
+        if (v < -32768) v = -32768;
+        if (v > 32767) v = 32767;
+        uint16_t bits = static_cast<uint16_t>(v);
+        out[0] = static_cast<uint8_t>(bits);
+        out[1] = static_cast<uint8_t>(bits >> 8);
+        out += 2;
+    }
+    return out;
+}
+
+uint8_t* Convert8(const int32_t* values, uint32_t count, uint8_t* out) {
+    for (uint32_t i = 0; i < count; ++i) {
+        int32_t v = ShiftRightFloor32(values[i], Output8Shift);
+        if (v < -128) v = -128;
+        if (v > 127) v = 127;
+        *out++ = static_cast<uint8_t>(static_cast<uint8_t>(v) ^ Unsigned8Bias);
+    }
+    return out;
+}
+
+}  // namespace
+
+void MixFrames(uint8_t* out, uint32_t frames) {
+    const bool stereo = (PlayerFlags & OutputStereo) != 0;
+    const bool sixteen = (PlayerFlags & Output16) != 0;
+    while (frames > 0) {
+        uint32_t chunk = frames < TickSamplesLeft ? frames : TickSamplesLeft;
+        frames -= chunk;
+        TickSamplesLeft -= chunk;
+        bool first = true;
+        for (uint32_t c = 0; c < ChannelCount; ++c) {
+            Channel& channel = Channels[c];
+            if (!(channel.channelFlags & Active)) continue;
+            int index = (stereo ? MixStereo : 0) | (first ? MixFirstVoice : 0) |
+                        (channel.stepInt == 0 ? MixInterpolate : 0);
+            MixRoutines[index](channel, chunk, MixAccumulator);
+            first = false;
+        }
+        uint32_t values = stereo ? 2 * chunk : chunk;
+        if (first) std::memset(MixAccumulator, 0, values * sizeof(int32_t));
+        out = sixteen ? Convert16(MixAccumulator, values, out) : Convert8(MixAccumulator, values, out);
+        if (TickSamplesLeft == 0) {
+            PlayerTick();
+            TickSamplesLeft = SamplesPerTick;
+        }
+    }
+}
+
+void FillHalf(uint32_t offset) {
+    plat::DWORD status = 0;
+    plat::IDirectSoundBuffer_GetStatus(StreamBuffer, &status);
+    if ((status & plat::DSBSTATUS_BUFFERLOST) &&
+        plat::IDirectSoundBuffer_Restore(StreamBuffer) != plat::DS_OK)
+        return;
+    void* first = nullptr;
+    void* second = nullptr;
+    plat::DWORD firstBytes = 0;
+    plat::DWORD secondBytes = 0;
+    if (plat::IDirectSoundBuffer_Lock(StreamBuffer, offset, HalfSize, &first, &firstBytes, &second,
+                                      &secondBytes, 0) != plat::DS_OK)
+        return;
+    uint32_t frames = firstBytes;
+    if (PlayerFlags & OutputStereo) frames >>= 1;
+    if (PlayerFlags & Output16) frames >>= 1;
+    MixFrames(static_cast<uint8_t*>(first), frames);
+    plat::IDirectSoundBuffer_Unlock(StreamBuffer, first, firstBytes, second, secondBytes);
+}

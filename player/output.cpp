@@ -1,0 +1,175 @@
+// Sound output: the device, the looping two-half stream buffer with its two
+// position notifications, the player thread that refills the half just
+// played, and the orderly start, stop and release.
+#include "player/records.h"
+
+uint32_t HalfSize;
+plat::LPDIRECTSOUNDBUFFER StreamBuffer;
+
+namespace {
+
+plat::LPDIRECTSOUND Device;
+plat::LPDIRECTSOUNDBUFFER PrimaryBuffer;
+plat::LPDIRECTSOUNDNOTIFY Notify;
+// Waited on in this order: the two HalfEvents, then the stop request.
+constexpr plat::DWORD HalfEventCount = 2;
+constexpr plat::DWORD WaitHandleCount = 3;
+plat::HANDLE WaitHandles[WaitHandleCount];
+plat::HANDLE& StopEvent = WaitHandles[2];
+plat::HANDLE PlayerThreadHandle;
+
+constexpr plat::DWORD DescriptionSize = 20;
+constexpr plat::DWORD StreamBufferCaps = plat::DSBCAPS_GETCURRENTPOSITION2 | plat::DSBCAPS_GLOBALFOCUS |
+                                         plat::DSBCAPS_STICKYFOCUS | plat::DSBCAPS_CTRLPOSITIONNOTIFY;
+static_assert(StreamBufferCaps == 0x1C100, "stream buffer flags");
+constexpr size_t PlayerStackBytes = 16384;
+
+plat::WAVEFORMATEX StreamFormat;
+plat::DSBPOSITIONNOTIFY NotifyPositions[HalfEventCount];
+
+plat::DWORD PlayerThread(void*) {
+    for (;;) {
+        plat::DWORD which = plat::WaitForMultipleObjects(WaitHandleCount, WaitHandles, 0, plat::INFINITE);
+        if (which == plat::WAIT_OBJECT_0)
+            FillHalf(HalfSize);  // play position at 0: the second half has just played
+        else if (which == plat::WAIT_OBJECT_0 + 1)
+            FillHalf(0);
+        else if (which == plat::WAIT_OBJECT_0 + 2)
+            return 0;  // stop asked for, between fills
+    }
+}
+
+// Ends the player thread in an orderly way: it finishes the fill it is in,
+// sees the stop event and returns; then its handle is closed.
+void EndPlayerThread() {
+    plat::SetEvent(StopEvent);
+    plat::WaitForSingleObject(PlayerThreadHandle, plat::INFINITE);
+    plat::CloseHandle(PlayerThreadHandle);
+    PlayerThreadHandle = nullptr;
+}
+
+void CloseEvents() {
+    for (plat::DWORD e = 0; e < WaitHandleCount; ++e) {
+        if (WaitHandles[e]) plat::CloseHandle(WaitHandles[e]);
+        WaitHandles[e] = nullptr;
+    }
+}
+
+}  // namespace
+
+uint32_t OpenSoundOutput(plat::HWND window, uint32_t options) {
+    if (plat::DirectSoundCreate(nullptr, &Device, nullptr) != plat::DS_OK) {
+        Device = nullptr;
+        return 6;
+    }
+    if (plat::IDirectSound_SetCooperativeLevel(Device, window, plat::DSSCL_PRIORITY) != plat::DS_OK) {
+        CloseSoundOutput(false);
+        return 6;
+    }
+    plat::DSBUFFERDESC primary{DescriptionSize, plat::DSBCAPS_PRIMARYBUFFER, 0, 0, nullptr};
+    if (plat::IDirectSound_CreateSoundBuffer(Device, &primary, &PrimaryBuffer, nullptr) != plat::DS_OK)
+        PrimaryBuffer = nullptr;  // the stream plays without a primary format
+
+    if (options & HighPriorityThread) PlayerFlags |= HighPriority;
+    if (options & StereoOutput) PlayerFlags |= OutputStereo;
+    if (options & SixteenBitOutput) PlayerFlags |= Output16;
+    plat::WORD channels = (options & StereoOutput) ? 2 : 1;
+    plat::WORD bytesPerValue = (options & SixteenBitOutput) ? 2 : 1;
+    StreamFormat.wFormatTag = plat::WAVE_FORMAT_PCM;
+    StreamFormat.nChannels = channels;
+    StreamFormat.nSamplesPerSec = MixRate;
+    StreamFormat.nBlockAlign = static_cast<plat::WORD>(channels * bytesPerValue);
+    StreamFormat.nAvgBytesPerSec = MixRate * StreamFormat.nBlockAlign;
+    StreamFormat.wBitsPerSample = static_cast<plat::WORD>(8 * bytesPerValue);
+    StreamFormat.cbSize = 0;
+    plat::DWORD bufferBytes = StreamFormat.nAvgBytesPerSec;
+    if (options & LongBuffer) bufferBytes *= 2;
+    HalfSize = bufferBytes / 2;
+
+    if (PrimaryBuffer && plat::IDirectSoundBuffer_SetFormat(PrimaryBuffer, &StreamFormat) != plat::DS_OK) {
+        plat::IDirectSoundBuffer_Release(PrimaryBuffer);
+        PrimaryBuffer = nullptr;
+    }
+    plat::DSBUFFERDESC stream{DescriptionSize, StreamBufferCaps, bufferBytes, 0, &StreamFormat};
+    if (plat::IDirectSound_CreateSoundBuffer(Device, &stream, &StreamBuffer, nullptr) != plat::DS_OK) {
+        StreamBuffer = nullptr;
+        CloseSoundOutput(false);
+        return 6;
+    }
+    for (plat::DWORD e = 0; e < WaitHandleCount; ++e) {
+        WaitHandles[e] = plat::CreateEventA(nullptr, 0, 0, nullptr);
+        if (!WaitHandles[e]) {
+            CloseSoundOutput(false);
+            return 7;
+        }
+    }
+    void* notify = nullptr;
+    if (plat::IDirectSoundBuffer_QueryInterface(StreamBuffer, plat::IID_IDirectSoundNotify, &notify) !=
+            plat::DS_OK ||
+        !notify) {
+        CloseSoundOutput(false);
+        return 8;
+    }
+    Notify = static_cast<plat::LPDIRECTSOUNDNOTIFY>(notify);
+    NotifyPositions[0] = plat::DSBPOSITIONNOTIFY{0, WaitHandles[0]};
+    NotifyPositions[1] = plat::DSBPOSITIONNOTIFY{HalfSize, WaitHandles[1]};
+    plat::IDirectSoundNotify_SetNotificationPositions(Notify, HalfEventCount, NotifyPositions);
+    return 0;
+}
+
+// Releases whatever of the sound output exists. A failed open undoes in
+// reverse order of making (events before the buffers); FreeModule releases
+// the objects first and closes the events last.
+void CloseSoundOutput(bool eventsLast) {
+    if (Notify) plat::IDirectSoundNotify_Release(Notify);
+    Notify = nullptr;
+    if (!eventsLast) CloseEvents();
+    if (StreamBuffer) plat::IDirectSoundBuffer_Release(StreamBuffer);
+    StreamBuffer = nullptr;
+    if (PrimaryBuffer) plat::IDirectSoundBuffer_Release(PrimaryBuffer);
+    PrimaryBuffer = nullptr;
+    if (Device) plat::IDirectSound_Release(Device);
+    Device = nullptr;
+    if (eventsLast) CloseEvents();
+}
+
+uint32_t StartPlayback() {
+    if (PlayerFlags & (NotLoaded | Playing)) return 1;
+    ResetPlaybackState();
+    PlayerThreadHandle = plat::CreateThread(nullptr, PlayerStackBytes, PlayerThread, nullptr, 0, nullptr);
+    if (!PlayerThreadHandle) return 2;
+    if (PlayerFlags & HighPriority)
+        plat::SetThreadPriority(PlayerThreadHandle, plat::THREAD_PRIORITY_HIGHEST);
+    PlayerTick();
+    TickSamplesLeft = SamplesPerTick;
+    FillHalf(0);
+    if (plat::IDirectSoundBuffer_Play(StreamBuffer, 0, 0, plat::DSBPLAY_LOOPING) != plat::DS_OK) {
+        EndPlayerThread();
+        return 3;
+    }
+    PlayerFlags |= Playing;
+    return 0;
+}
+
+void StopPlayback() {
+    if (!(PlayerFlags & Playing)) return;
+    plat::IDirectSoundBuffer_Stop(StreamBuffer);
+    EndPlayerThread();
+    PlayerFlags &= static_cast<uint8_t>(~Playing);
+}
+
+void FreeModule() {
+    if (PlayerFlags & NotLoaded) return;
+    StopPlayback();
+    CloseSoundOutput(true);
+    ReleaseModuleBlocks();
+    PlayerFlags = NotLoaded;
+}
+
+// The render tool drives the same start on its own thread, without the
+// player thread and without playing the buffer.
+void BeginRender() {
+    ResetPlaybackState();
+    PlayerTick();
+    TickSamplesLeft = SamplesPerTick;
+}

@@ -1,0 +1,112 @@
+#include "tools/render/session.h"
+
+#include <cstdio>
+
+#include "player/render.h"
+
+namespace render {
+namespace {
+
+std::function<void()> gObserver;
+void CallObserver() {
+    if (gObserver) gObserver();
+}
+
+plat::HWND MakeWindow() {
+    plat::WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = plat::DefWindowProcA;
+    windowClass.lpszClassName = "VexmoorRender";
+    plat::RegisterClassA(&windowClass);  // fails harmlessly when already registered
+    return plat::CreateWindowExA(0, "VexmoorRender", "vexmoor-render", plat::WS_POPUP, 0, 0, 1, 1,
+                                 nullptr, nullptr, nullptr, nullptr);
+}
+
+void Put16(std::vector<uint8_t>& out, uint32_t v) {
+    out.push_back(uint8_t(v));
+    out.push_back(uint8_t(v >> 8));
+}
+void Put32(std::vector<uint8_t>& out, uint32_t v) {
+    Put16(out, v & 0xFFFF);
+    Put16(out, v >> 16);
+}
+
+}  // namespace
+
+uint32_t OptionsFor(const Settings& settings) {
+    uint32_t options = LongBuffer | KeepImage;
+    if (settings.stereo) options |= StereoOutput;
+    if (!settings.eightBit) options |= SixteenBitOutput;
+    return options;
+}
+
+uint32_t Load(const std::vector<uint8_t>& image, const Settings& settings, std::string& message) {
+    BuildPitchTables();
+    uint32_t result = LoadModule(image.data(), image.size(), nullptr, MakeWindow(), settings.rate,
+                                 OptionsFor(settings), settings.amplification);
+    message = result == 0 ? "" : LoadModuleError();
+    return result;
+}
+
+uint32_t BytesPerFrame() {
+    return ((PlayerFlags & OutputStereo) ? 2u : 1u) * ((PlayerFlags & Output16) ? 2u : 1u);
+}
+
+void Begin(const std::function<void()>& observer) {
+    gObserver = observer;
+    TickObserver = observer ? CallObserver : nullptr;
+    BeginRender();
+}
+
+void Render(uint64_t frames, std::vector<uint8_t>& out) {
+    const uint32_t perFrame = BytesPerFrame();
+    const uint32_t halfFrames = HalfSize / perFrame;
+    while (frames > 0) {
+        uint32_t piece = frames < halfFrames ? uint32_t(frames) : halfFrames;
+        size_t at = out.size();
+        out.resize(at + size_t(piece) * perFrame);
+        MixFrames(out.data() + at, piece);
+        frames -= piece;
+    }
+}
+
+void End() {
+    TickObserver = nullptr;
+    gObserver = nullptr;
+    FreeModule();
+}
+
+std::string TraceLine() {
+    char text[96];
+    uint32_t row = uint32_t((RowPointer - OrderPatterns[OrderPosition]) / ChannelCount);
+    std::snprintf(text, sizeof text, "%u %u %u", OrderPosition, row, TickCounter);
+    std::string line = text;
+    for (uint32_t c = 0; c < ChannelCount; ++c) {
+        const Channel& ch = Channels[c];
+        std::snprintf(text, sizeof text, " | %u %d %d %u %u %u %u %u", ch.channelFlags, ch.pitch,
+                      ch.effectPitch, ch.volume, ch.leftGain, ch.rightGain, ch.stepInt, ch.stepFrac);
+        line += text;
+    }
+    return line;
+}
+
+std::vector<uint8_t> WavHeader(const Settings& settings, uint32_t dataBytes) {
+    const uint16_t channels = settings.stereo ? 2 : 1;
+    const uint16_t bits = settings.eightBit ? 8 : 16;
+    const uint16_t align = uint16_t(channels * bits / 8);
+    std::vector<uint8_t> h;
+    for (char c : std::string("RIFF")) h.push_back(uint8_t(c));
+    Put32(h, 36 + dataBytes);
+    for (char c : std::string("WAVEfmt ")) h.push_back(uint8_t(c));
+    Put32(h, 16);
+    Put16(h, 1);
+    Put16(h, channels);
+    Put32(h, settings.rate);
+    Put32(h, settings.rate * align);
+    Put16(h, align);
+    Put16(h, bits);
+    for (char c : std::string("data")) h.push_back(uint8_t(c));
+    Put32(h, dataBytes);
+    return h;
+}
+
+}  // namespace render
