@@ -1,0 +1,20 @@
+# Runs the converter into WORK_DIR and fails if any generated file differs
+# from the one committed in ASSETS_DIR.
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR})
+execute_process(COMMAND ${CONVERTER} ${ART_DIR} ${WORK_DIR} RESULT_VARIABLE result ERROR_VARIABLE message)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "the converter refused the sources: ${message}")
+endif()
+set(stale "")
+foreach(name art_palette.cpp art_logo.cpp art_fonts.cpp art_texts.cpp art_icon.cpp icon.ico)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK_DIR}/${name} ${ASSETS_DIR}/${name}
+                  RESULT_VARIABLE differs)
+  if(NOT differs EQUAL 0)
+    list(APPEND stale ${name})
+  endif()
+endforeach()
+if(stale)
+  string(REPLACE ";" ", " stale "${stale}")
+  message(FATAL_ERROR "${stale} in assets/ no longer match assets/art; run: cmake --build BUILD --target vexmoor_art_regenerate")
+endif()

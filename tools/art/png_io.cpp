@@ -1,0 +1,118 @@
+#include "tools/art/png_io.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+struct FileCloser {
+    void operator()(FILE* f) const { if (f) std::fclose(f); }
+};
+using FileHandle = std::unique_ptr<FILE, FileCloser>;
+
+// libpng reports errors through longjmp; the message is kept for the caller.
+void OnPngError(png_structp png, png_const_charp message) {
+    auto* text = static_cast<std::string*>(png_get_error_ptr(png));
+    if (text) *text = message;
+    png_longjmp(png, 1);
+}
+void OnPngWarning(png_structp, png_const_charp) {}
+
+}  // namespace
+
+bool ReadIndexedPng(const std::string& path, IndexedImage& image, std::string& error) {
+    FileHandle file(std::fopen(path.c_str(), "rb"));
+    if (!file) {
+        error = path + ": cannot be opened";
+        return false;
+    }
+    uint8_t signature[8] = {};
+    if (std::fread(signature, 1, 8, file.get()) != 8 || png_sig_cmp(signature, 0, 8) != 0) {
+        error = path + ": is not a PNG file";
+        return false;
+    }
+    std::string pngMessage;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &pngMessage, OnPngError, OnPngWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        error = path + ": out of memory";
+        return false;
+    }
+    std::vector<png_bytep> rows;
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        error = path + ": broken PNG data (" + pngMessage + ")";
+        return false;
+    }
+    png_init_io(png, file.get());
+    png_set_sig_bytes(png, 8);
+    png_read_info(png, info);
+    if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        error = path + ": is not an indexed (palette) PNG";
+        return false;
+    }
+    png_set_packing(png);  // 1, 2 and 4-bit indices become one byte each
+    png_read_update_info(png, info);
+    image.width = static_cast<int>(png_get_image_width(png, info));
+    image.height = static_cast<int>(png_get_image_height(png, info));
+    image.pixels.assign(static_cast<size_t>(image.width) * image.height, 0);
+    rows.resize(image.height);
+    for (int y = 0; y < image.height; ++y) rows[y] = image.pixels.data() + static_cast<size_t>(y) * image.width;
+    png_read_image(png, rows.data());
+    png_read_end(png, nullptr);
+    png_colorp colours = nullptr;
+    int count = 0;
+    image.palette.clear();
+    if (png_get_PLTE(png, info, &colours, &count) != 0) {
+        for (int i = 0; i < count; ++i) {
+            image.palette.push_back(colours[i].red);
+            image.palette.push_back(colours[i].green);
+            image.palette.push_back(colours[i].blue);
+        }
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+bool WriteIndexedPng(const std::string& path, const IndexedImage& image, std::string& error) {
+    FileHandle file(std::fopen(path.c_str(), "wb"));
+    if (!file) {
+        error = path + ": cannot be created";
+        return false;
+    }
+    std::string pngMessage;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &pngMessage, OnPngError, OnPngWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info) {
+        png_destroy_write_struct(&png, &info);
+        error = path + ": out of memory";
+        return false;
+    }
+    std::vector<png_bytep> rows(image.height);
+    std::vector<png_color> colours(image.palette.size() / 3);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        error = path + ": cannot be written (" + pngMessage + ")";
+        return false;
+    }
+    png_init_io(png, file.get());
+    png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    for (size_t i = 0; i < colours.size(); ++i) {
+        colours[i].red = image.palette[3 * i];
+        colours[i].green = image.palette[3 * i + 1];
+        colours[i].blue = image.palette[3 * i + 2];
+    }
+    png_set_PLTE(png, info, colours.data(), static_cast<int>(colours.size()));
+    png_write_info(png, info);
+    for (int y = 0; y < image.height; ++y)
+        rows[y] = const_cast<png_bytep>(image.pixels.data() + static_cast<size_t>(y) * image.width);
+    png_write_image(png, rows.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
