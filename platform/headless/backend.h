@@ -1,0 +1,79 @@
+// What the headless backend's files share among themselves. Not for the
+// program; tests and the executable use headless.h.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "platform/headless/headless.h"
+#include "platform/platform.h"
+
+namespace headless {
+
+extern Config gConfig;
+
+// ---- clock.cpp
+uint64_t NextVerticalBlank(uint64_t afterMicros);
+uint64_t VerticalBlankPeriodMicros(uint64_t frames);  // length of so many refreshes
+void AdvanceTo(uint64_t micros);                       // no-op when not later than now
+void ResetClock();
+
+// ---- kernel.cpp
+bool IsCreatedThread();
+void WaitQuiescent();                      // every created thread blocked or ended
+bool NextThreadDeadline(uint64_t* micros);  // earliest time-out of a blocked created thread
+void NotifyTimeMoved();
+bool IsLiveEvent(plat::HANDLE handle);
+void ResetKernel();
+uint32_t LiveGlobalBlocks();
+uint32_t LiveEvents();
+uint32_t LiveThreads();
+
+// ---- window.cpp
+void DeliverDueScript();  // queues the events of frame FramesPresented() + 1
+void ResetWindows();
+uint32_t LiveWindows();
+
+// ---- display.cpp
+void LosePrimarySurface();
+void ResetDisplay();
+void DisplayCounts(Counts& counts);
+
+// ---- sound.cpp
+bool NextSoundEvent(uint64_t* micros);
+void SoundAdvance(uint64_t nowMicros);  // play positions up to now: capture and notify
+void LoseSoundBuffers();
+void ResetSound();
+void SoundCounts(Counts& counts);
+
+// ---- capture.cpp
+void CaptureUnlockedFrame(const uint8_t* pixels, int32_t pitch, uint32_t width, uint32_t height,
+                          const uint8_t* palette768);
+void CaptureNoteFrame(uint32_t frameNumber);  // emits the last unlocked picture
+void CaptureSoundBytes(const uint8_t* bytes, size_t count);
+void CaptureSoundFormat(const plat::WAVEFORMATEX& format);
+void FinishCaptures();
+void ResetCaptures();
+bool OpenCaptures(std::string& error);
+
+// ---- faults.cpp
+enum class Step : uint32_t {
+    DirectDrawCreate, SetCooperativeLevel, SetDisplayMode, CreateSurface, CreatePalette,
+    SetPalette, SurfaceLock, SurfaceRestore,
+    DirectSoundCreate, DirectSoundSetCooperativeLevel, CreateSoundBufferPrimary, SetFormat,
+    CreateSoundBufferStream, CreateEvent, QueryInterfaceNotify, SetNotificationPositions,
+    CreateThread, Play, SoundLock, SoundRestore, GlobalAlloc,
+    Count
+};
+bool Fails(Step step);  // counts the call; true when a --fail rule hits it
+void ResetFaults();
+
+// ---- trace.cpp
+bool Tracing();
+void Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void ResetTrace();
+bool OpenTrace(std::string& error);
+void FlushTrace();
+
+}  // namespace headless

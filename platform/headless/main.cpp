@@ -1,0 +1,32 @@
+// The vexmoor-headless executable: options, then the program itself.
+#include <cstdio>
+#include <string>
+
+#include "platform/headless/dump_assets.h"
+#include "platform/headless/headless.h"
+#include "shell/entry.h"
+
+int main(int argc, char** argv) {
+    headless::Options options;
+    std::string error;
+    switch (headless::ParseOptions(argc, argv, options, error)) {
+    case headless::ParseResult::Error:
+        std::fprintf(stderr, "vexmoor-headless: %s\n", error.c_str());
+        return headless::ExitBadOptions;
+    case headless::ParseResult::Help:
+        std::fputs(headless::HelpText().c_str(), stdout);
+        return 0;
+    case headless::ParseResult::DumpAssets:
+        if (!headless::DumpAssets(options.dumpDir, error)) {
+            std::fprintf(stderr, "vexmoor-headless: --dump-assets: %s\n", error.c_str());
+            return 1;
+        }
+        return 0;
+    case headless::ParseResult::Run: break;
+    }
+    if (!headless::Configure(options.config, &error)) {
+        std::fprintf(stderr, "vexmoor-headless: %s\n", error.c_str());
+        return headless::ExitBadOptions;
+    }
+    ProgramEntry();
+}

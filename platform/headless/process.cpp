@@ -1,0 +1,101 @@
+// The process: configuration, command line, presented frames, the end of a
+// run and the report of live objects.
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "platform/headless/backend.h"
+
+namespace headless {
+
+Config gConfig;
+
+namespace {
+
+uint32_t gFramesPresented = 0;
+bool gEnding = false;
+
+}  // namespace
+
+bool Configure(const Config& config, std::string* error) {
+    ResetTrace();
+    ResetCaptures();
+    gConfig = config;
+    if (gConfig.refreshHz == 0) gConfig.refreshHz = 60;
+    ResetClock();
+    ResetKernel();
+    ResetWindows();
+    ResetDisplay();
+    ResetSound();
+    ResetFaults();
+    gFramesPresented = 0;
+    gEnding = false;
+    std::string reason;
+    const bool opened = OpenTrace(reason) && OpenCaptures(reason);
+    if (error) *error = reason;
+    return opened;
+}
+
+const Config& CurrentConfig() { return gConfig; }
+
+uint32_t FramesPresented() { return gFramesPresented; }
+
+Counts LiveCounts() {
+    Counts counts{};
+    counts.globalBlocks = LiveGlobalBlocks();
+    counts.events = LiveEvents();
+    counts.threads = LiveThreads();
+    DisplayCounts(counts);
+    SoundCounts(counts);
+    counts.windows = LiveWindows();
+    return counts;
+}
+
+std::string FormatCounts(const Counts& c) {
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "live: GlobalAlloc %u, events %u, threads %u, DirectDraw %u, surfaces %u, "
+                  "palettes %u, DirectSound %u, sound buffers %u, notify %u, windows %u",
+                  c.globalBlocks, c.events, c.threads, c.directDraw, c.surfaces, c.palettes,
+                  c.directSound, c.soundBuffers, c.notifies, c.windows);
+    return text;
+}
+
+void EndRun(int exitCode, const std::string& note) {
+    if (gEnding) std::_Exit(exitCode);  // ended again from inside the ending
+    gEnding = true;
+    Trace("end %d%s%s", exitCode, note.empty() ? "" : ": ", note.c_str());
+    FinishCaptures();
+    std::fflush(stdout);
+    if (!note.empty()) std::fprintf(stderr, "vexmoor-headless: %s\n", note.c_str());
+    if (gConfig.counts || gConfig.verbose) std::fprintf(stderr, "%s\n", FormatCounts(LiveCounts()).c_str());
+    if (gConfig.verbose) {
+        std::fprintf(stderr, "vexmoor-headless: exit code %d after %u frames, %llu ms of virtual time\n",
+                     exitCode, gFramesPresented,
+                     static_cast<unsigned long long>((NowMicros() - gConfig.clockStartMs * 1000ull) / 1000ull));
+    }
+    FlushTrace();
+    std::fflush(stderr);
+    ResetTrace();
+    std::_Exit(exitCode);  // threads of the program may still run: no destructors
+}
+
+}  // namespace headless
+
+namespace plat {
+
+const char* GetCommandLineA() { return headless::gConfig.commandLine.c_str(); }
+
+void ExitProcess(UINT exitCode) { headless::EndRun(static_cast<int>(exitCode), ""); }
+
+void NoteFramePresented() {
+    using namespace headless;
+    ++gFramesPresented;
+    CaptureNoteFrame(gFramesPresented);
+    if (gConfig.frameLimit && gFramesPresented >= gConfig.frameLimit) {
+        EndRun(ExitStopped, "stopped after " + std::to_string(gFramesPresented) + " frames");
+    }
+    DeliverDueScript();
+}
+
+}  // namespace plat
