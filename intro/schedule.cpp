@@ -2,6 +2,7 @@
 // effects, the logo draw, and the buffers and state the effects share.
 #include <cstring>
 
+#include "assets/assets.h"
 #include "intro/checkerboard.h"
 #include "intro/fades.h"
 #include "intro/intro.h"
@@ -33,6 +34,8 @@ int32_t HoldCountdown = HoldFrames;
 int32_t TextFadeActive = 0;
 int32_t ClearCount = 0;
 uint32_t StripIndex = 0;
+const uint8_t* PageSource = PageText;
+uint32_t PageSourceLength = sizeof(PageText);
 
 void ResetIntroState() {
     std::memset(ScreenBuffer, 0, sizeof ScreenBuffer);
@@ -64,6 +67,8 @@ void ResetIntroState() {
     TextFadeActive = 0;
     ClearCount = 0;
     StripIndex = 0;
+    PageSource = PageText;
+    PageSourceLength = sizeof(PageText);
 }
 
 void IntroPrepare() {

@@ -87,6 +87,11 @@ extern int32_t TextFadeActive;  // the text colour was set to white and fades
 extern int32_t ClearCount;      // clearing frames done for the faded page, 0 to 3
 extern uint32_t StripIndex;     // next strip frame to show, 0 to 63
 
+// The page text the writer reads: PageText in the program. Reads past
+// PageSourceLength count as the text's end byte.
+extern const uint8_t* PageSource;
+extern uint32_t PageSourceLength;
+
 // Puts every intro buffer and state variable back to its start value, as at
 // program start. The program never calls it; in-process tests do, so that
 // each case starts from a fresh intro.

@@ -92,7 +92,7 @@ void WriteGlyph() {
         FlagsCleared = 1;
     }
     // A text without its end byte reads as ended at its last byte.
-    const uint8_t b = TextCursor < sizeof(PageText) ? PageText[TextCursor] : TextEnd;
+    const uint8_t b = TextCursor < PageSourceLength ? PageSource[TextCursor] : TextEnd;
     if (b == LineEnd) {
         ++WriteRow;
         WriteColumn = 0;

@@ -99,7 +99,7 @@ char NextTickerCharacter(uint32_t& index) {
 void DrawStatusLine(int rows) {
     uint8_t* out = OverlayBase();
     const int end = StatusColumns() - 1;
-    for (int c = 0; c < end && StatusLine[c] != 0; ++c) {
+    for (int c = 0; c < end; ++c) {  // a 0 byte in the line draws as the blank
         CopyGlyph(out + c * LoaderGlyphWidth, LoaderGlyph(StatusLine[c]), OverlayBarRows - rows, rows, 0,
                   LoaderGlyphWidth);
     }
