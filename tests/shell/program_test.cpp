@@ -94,4 +94,130 @@ TEST(Program, TheFirstFramesAreBlackAndTheScreenStartsCleared) {
     for (size_t i = 320 * 240; i < frame.size(); ++i) ASSERT_LE(uint8_t(frame[i]), 1) << i;
 }
 
+
+size_t FramesIn(const std::string& raw, int width = 320, int height = 240) {
+    return ReadFile(raw).size() / FrameBytes(width, height);
+}
+
+// Exit codes are the wParam of the last message the loop retrieved; the
+// process keeps its low eight bits.
+constexpr int ExitCodeOf(unsigned wParam) { return int(wParam & 0xFF); }
+constexpr unsigned StoppedByRunner = 124;
+
+struct WayOut {
+    const char* script;
+    std::vector<std::string> program;
+    size_t frames;  // presented before the process ended
+    int exitCode;
+};
+
+TEST(Program, WaysOut) {
+    const WayOut cases[] = {
+        // Esc before the fade-in ends: the exit fade runs from frame 253 and
+        // frame 505 finds black; the last message retrieved was Esc's key-up.
+        {"1 esc\n", {"-nos"}, 505, ExitCodeOf(0x1B)},
+        // A button release: its wParam (no buttons held) is 0.
+        {"1 lbutton\n", {"-nos"}, 505, 0},
+        // Alt-F4 closes the window at once, without the fade; the last message
+        // retrieved is the posted WM_SYSCOMMAND SC_CLOSE.
+        {"10 altf4\n", {"-nos"}, 9, ExitCodeOf(0xF060)},
+        {"10 altf4\n", {"-nok"}, 9, ExitCodeOf(0xF060)},
+        // WM_QUIT ends the process with its code before anything else.
+        {"5 quit:7\n", {"-nos"}, 4, 7},
+        // With -nok keys and buttons do nothing: the run goes on until stopped.
+        {"1 esc\n2 lbutton\n3 rbutton\n", {"-nok"}, 600, int(StoppedByRunner)},
+        // An Esc during a pause leaves it and starts the exit.
+        {"1 pause\n5 esc\n", {"-nos"}, 505 + 4, ExitCodeOf(0x1B)},
+    };
+    for (const WayOut& c : cases) {
+        std::string raw = TempFolder("exit") + "/frames.raw";
+        std::vector<std::string> args = {"--script", WriteScript(c.script), "--raw", raw,
+                                          "--frames", "600", "--"};
+        args.insert(args.end(), c.program.begin(), c.program.end());
+        RunResult r = RunHeadless(args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.script << r.err;
+        EXPECT_EQ(FramesIn(raw), c.frames) << c.script;
+    }
+}
+
+TEST(Program, QuitSkipsTheShutdownSteps) {
+    RunResult r = RunHeadless({"--script", WriteScript("3 quit:0\n"), "--counts", "--", "-nos"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.err.find("DirectDraw 1, surfaces 1"), std::string::npos)
+        << "the display objects are still held when WM_QUIT ends the process\n" << r.err;
+    RunResult orderly = RunHeadless({"--script", WriteScript("3 altf4\n"), "--counts", "--", "-nos"});
+    EXPECT_NE(orderly.err.find("DirectDraw 0, surfaces 0"), std::string::npos) << orderly.err;
+}
+
+TEST(Program, ShutdownClearsTheScreenThenReleasesInOrder) {
+    std::string trace = TempFolder("trace") + "/trace.txt";
+    RunHeadless({"--script", WriteScript("2 altf4\n"), "--trace", trace, "--", "-nos"});
+    std::string t = ReadFile(trace);
+    size_t destroy = t.find("DestroyWindow");
+    ASSERT_NE(destroy, std::string::npos) << t;
+    size_t fill = t.find("IDirectDrawSurface_Blt 0x400 fill 0", destroy);
+    size_t hide = t.find("ShowWindow 0", destroy);
+    size_t surface = t.find("IDirectDrawSurface_Release", destroy);
+    size_t object = t.find("IDirectDraw_Release", destroy);
+    EXPECT_LT(fill, hide);
+    EXPECT_LT(hide, surface);
+    EXPECT_LT(surface, object);
+    EXPECT_NE(object, std::string::npos) << t;
+}
+
+TEST(Program, SetupRunsInItsOrder) {
+    std::string trace = TempFolder("trace") + "/trace.txt";
+    RunHeadless({"--refuse", "320x240x8", "--frames", "1", "--trace", trace, "--", "-nos"});
+    std::string t = ReadFile(trace);
+    const char* order[] = {
+        "LoadIconA 200", "RegisterClassA \"VEXMOOR iNTRO LOADER\" style 3",
+        "CreateWindowExA 8 \"VEXMOOR iNTRO LOADER\" \"Vexmoor Intro\" 2148007936 0 0 0 0",
+        "ShowWindow 1", "DirectDrawCreate", "IDirectDraw_SetCooperativeLevel 0x51",
+        "IDirectDraw_SetDisplayMode 320 240 8", "IDirectDraw_SetDisplayMode 640 480 8",
+        "IDirectDraw_CreateSurface", "IDirectDrawSurface_Blt 0x400 fill 0",
+        "IDirectDraw_CreatePalette 0x44", "IDirectDrawSurface_SetPalette",
+    };
+    size_t at = 0;
+    for (const char* step : order) {
+        size_t next = t.find(step, at);
+        ASSERT_NE(next, std::string::npos) << "missing or out of order: " << step << "\n" << t;
+        at = next + 1;
+    }
+    EXPECT_EQ(t.find("DirectSoundCreate"), std::string::npos) << "-nos never touches the player";
+}
+
+// The frame rate follows the refresh: one intro frame per vertical blank up
+// to the pacing limit, which only holds frames back far above 60 a second.
+TEST(Program, PacingFollowsTheRefresh) {
+    const struct {
+        int refresh;
+        size_t frames;  // in 10 virtual seconds
+    } cases[] = {{60, 600}, {70, 700}, {50, 500}};
+    for (const auto& c : cases) {
+        std::string raw = TempFolder("pace") + "/frames.raw";
+        RunHeadless({"--refresh", std::to_string(c.refresh), "--seconds", "10", "--raw", raw, "--",
+                     "-nos"});
+        EXPECT_EQ(FramesIn(raw), c.frames) << c.refresh << " Hz";
+    }
+}
+
+// A display that returns at once from the vertical-blank wait (here 1000
+// blanks a second): a rate of about 1000 gives an interval of 16 ms, the next
+// second then reads about 62 and the interval falls back to 1, and so on.
+TEST(Program, AFastDisplayAlternatesTheInterval) {
+    std::string raw = TempFolder("fast") + "/frames.raw";
+    RunHeadless({"--refresh", "1000", "--seconds", "10", "--raw", raw, "--", "-nos"});
+    size_t frames = FramesIn(raw);
+    EXPECT_GT(frames, 5 * 900 + 5 * 55u);
+    EXPECT_LT(frames, 5 * 1000 + 5 * 70u);
+}
+
+TEST(Program, NoFramesRunWhileTheApplicationIsInactive) {
+    std::string raw = TempFolder("inactive") + "/frames.raw";
+    RunResult r = RunHeadless(
+        {"--script", WriteScript("10 deactivate\n"), "--seconds", "5", "--raw", raw, "--", "-nos"});
+    EXPECT_EQ(FramesIn(raw), 9u) << r.err;
+    EXPECT_NE(r.exitCode, 0);
+}
+
 }  // namespace
