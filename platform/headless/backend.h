@@ -33,7 +33,6 @@ uint32_t LiveThreads();
 // ---- window.cpp
 void DeliverDueScript();  // queues the events of frame FramesPresented() + 1
 void ResetWindows();
-uint32_t LiveWindows();
 
 // ---- display.cpp
 void LosePrimarySurface();

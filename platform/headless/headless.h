@@ -72,7 +72,6 @@ struct Counts {
     uint32_t globalBlocks, events, threads;
     uint32_t directDraw, surfaces, palettes;
     uint32_t directSound, soundBuffers, notifies;
-    uint32_t windows;
 };
 Counts LiveCounts();
 std::string FormatCounts(const Counts& counts);

@@ -47,7 +47,6 @@ Counts LiveCounts() {
     counts.threads = LiveThreads();
     DisplayCounts(counts);
     SoundCounts(counts);
-    counts.windows = LiveWindows();
     return counts;
 }
 
@@ -55,16 +54,16 @@ std::string FormatCounts(const Counts& c) {
     char text[256];
     std::snprintf(text, sizeof text,
                   "live: GlobalAlloc %u, events %u, threads %u, DirectDraw %u, surfaces %u, "
-                  "palettes %u, DirectSound %u, sound buffers %u, notify %u, windows %u",
+                  "palettes %u, DirectSound %u, sound buffers %u, notify %u",
                   c.globalBlocks, c.events, c.threads, c.directDraw, c.surfaces, c.palettes,
-                  c.directSound, c.soundBuffers, c.notifies, c.windows);
+                  c.directSound, c.soundBuffers, c.notifies);
     return text;
 }
 
 void EndRun(int exitCode, const std::string& note) {
     if (gEnding) std::_Exit(exitCode);  // ended again from inside the ending
     gEnding = true;
-    Trace("end %d%s%s", exitCode, note.empty() ? "" : ": ", note.c_str());
+    Trace("end %u%s%s", unsigned(exitCode), note.empty() ? "" : ": ", note.c_str());
     FinishCaptures();
     std::fflush(stdout);
     if (!note.empty()) std::fprintf(stderr, "vexmoor-headless: %s\n", note.c_str());
@@ -86,7 +85,12 @@ namespace plat {
 
 const char* GetCommandLineA() { return headless::gConfig.commandLine.c_str(); }
 
-void ExitProcess(UINT exitCode) { headless::EndRun(static_cast<int>(exitCode), ""); }
+// The host keeps the low 8 bits of the code (a Windows exit code is 32 bits);
+// --trace and --verbose show the whole code.
+void ExitProcess(UINT exitCode) {
+    if (headless::gConfig.verbose) std::fprintf(stderr, "vexmoor-headless: ExitProcess(%u)\n", exitCode);
+    headless::EndRun(static_cast<int>(exitCode), "");
+}
 
 void NoteFramePresented() {
     using namespace headless;

@@ -42,8 +42,9 @@ void WavWriter::Append(const uint8_t* bytes, size_t count) {
 
 void WavWriter::Finish() {
     if (!file) return;
+    if (dataBytes & 1) std::fputc(0, file);  // chunks are padded to even length
     std::fseek(file, 4, SEEK_SET);
-    Put32(file, 36 + dataBytes);
+    Put32(file, 36 + dataBytes + (dataBytes & 1));
     std::fseek(file, 40, SEEK_SET);
     Put32(file, dataBytes);
     std::fclose(file);

@@ -270,12 +270,6 @@ void ResetWindows() {
     gScriptNext = 0;
 }
 
-uint32_t LiveWindows() {
-    uint32_t count = 0;
-    for (const auto& w : gWindows) count += !w->destroyed;
-    return count;
-}
-
 }  // namespace headless
 
 namespace plat {
