@@ -1,0 +1,15 @@
+# Renders one full loop of the module through our player at amplification 7
+# and checks the mix limits on it.
+execute_process(COMMAND ${COMPOSER} ${SCORE} --info OUTPUT_VARIABLE info RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0 OR NOT info MATCHES "loop [0-9]+ rows, [0-9]+ ticks, ([0-9.]+) s")
+  message(FATAL_ERROR "no loop length from the composer")
+endif()
+set(seconds ${CMAKE_MATCH_1})
+execute_process(COMMAND ${RENDER} ${MODULE} -o ${OUT} --seconds ${seconds} --amp 7 RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "vexmoor-render failed (${rc})")
+endif()
+execute_process(COMMAND ${LEVELS} ${OUT} --check RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "the mix of the full loop is outside its limits")
+endif()
