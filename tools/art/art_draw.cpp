@@ -234,7 +234,7 @@ void PaintShadow(Picture& pic, const Mask& m, int ox, int oy) {
 // ---------------------------------------------------------------- the logo
 
 constexpr double Top = 5, Base = 33, Mid = 19;  // cap line, baseline and bar height of the lettering
-constexpr double Thick = 3.4, Thin = 1.25;      // pen radii of the heavy and hairline strokes
+constexpr double Thick = 3.4, Thin = 1.4;      // pen radii of the heavy and hairline strokes
 
 void Serif(std::vector<Stroke>& g, double x, double y, double halfWidth) {
     g.push_back(Line(x - halfWidth, y, Thin, x + halfWidth, y, Thin));
@@ -313,17 +313,18 @@ struct Scene {
     std::vector<Stroke> letters, vine, stem, leaves, petals, heart, sparks;
 };
 
-// The flower: five petals round a mauve heart on a stem that grows out of the vine.
-void Flower(Scene& s, double cx, double cy) {
+// The flower: five round petals about a mauve heart, on a stem that grows
+// out of the vine. Each petal is painted on its own so that the outlines
+// part them.
+constexpr double FlowerX = 256, FlowerY = 17, PetalRadius = 5.6, PetalReach = 7.4;
+
+void Flower(Scene& s) {
     const double pi = 3.14159265358979;
     for (int k = 0; k < 5; ++k) {
         double a = -pi / 2 + k * 2 * pi / 5;
-        Stroke petal;
-        Curve(petal, cx, cy, cx + 6 * std::cos(a - 0.5), cy + 6 * std::sin(a - 0.5), cx + 10 * std::cos(a),
-              cy + 10 * std::sin(a), cx + 10.5 * std::cos(a), cy + 10.5 * std::sin(a), 1.5, 4.6, 3.0, 12);
-        s.petals.push_back(petal);
+        s.petals.push_back(Dot(FlowerX + PetalReach * std::cos(a), FlowerY + PetalReach * std::sin(a), PetalRadius));
     }
-    s.heart.push_back(Dot(cx, cy, 3.2));
+    s.heart.push_back(Dot(FlowerX, FlowerY, 3.9));
 }
 
 Scene BuildLogoScene() {
@@ -346,33 +347,35 @@ Scene BuildLogoScene() {
     LetterE(s.letters, x);
     // x is now 192: the E ends near 213.
 
-    // The vine: a hairline swash under the lettering that ends in the flower's stem.
+    // The vine: a swash that waves under the lettering, sprouting small
+    // leaves, and turns up into the flower's stem.
     Stroke vine;
-    Curve(vine, 14, 40, 60, 44, 120, 36, 170, 40, 0.7, 1.3, 1.5, 40);
-    Curve(vine, 170, 40, 205, 43, 225, 41, 238, 32, 1.5, 1.6, 1.3, 24);
+    for (double vx = 12; vx <= 226; vx += 1) {
+        double vy = 40.2 + 1.4 * std::sin((vx - 12) / 9.0);
+        double r = 0.9 + 0.7 * std::min(1.0, (vx - 12) / 60.0);
+        vine.push_back({vx, vy, r});
+    }
+    Curve(vine, 226, vine.back().y, 232, 41, 238, 36, 241, 30, 1.6, 1.5, 1.3, 12);
     s.vine.push_back(vine);
-    // Curls off the vine.
-    Stroke curl1;
-    Curve(curl1, 95, 39.5, 100, 44.5, 106, 44.5, 107, 41.5, 1.0, 0.9, 0.6, 12);
-    s.vine.push_back(curl1);
-    Stroke curl2;
-    Curve(curl2, 150, 39, 146, 44.5, 139, 44.5, 139, 41.5, 1.0, 0.9, 0.6, 12);
-    s.vine.push_back(curl2);
+    for (double lx = 30; lx < 220; lx += 21) {
+        double ly = 40.2 + 1.4 * std::sin((lx - 12) / 9.0);
+        bool up = static_cast<int>((lx - 30) / 21) % 2 == 0;
+        double dir = up ? -1 : 1;
+        Stroke leaf;
+        Curve(leaf, lx, ly, lx + 1.5, ly + dir * 2.5, lx + 4, ly + dir * 3.5, lx + 6.5, ly + dir * 3.2, 0.5, 1.5, 0.3, 10);
+        s.leaves.push_back(leaf);
+    }
 
-    const double fx = 252, fy = 17;
     Stroke stem;
-    Curve(stem, 238, 32, 244, 25, 246, 22, fx, fy, 1.3, 1.2, 1.0, 16);
+    Curve(stem, 241, 30, 244, 25, 247, 22, FlowerX, FlowerY, 1.3, 1.2, 1.0, 16);
     s.stem.push_back(stem);
     Stroke leaf1;
-    Curve(leaf1, 229, 38, 228, 30, 234, 26, 239, 27, 0.4, 2.7, 0.5, 16);
+    Curve(leaf1, 240, 31, 232, 30, 230, 24, 234, 21, 0.5, 2.6, 0.4, 16);
     s.leaves.push_back(leaf1);
     Stroke leaf2;
-    Curve(leaf2, 241, 28, 249, 30, 255, 34, 258, 38, 0.5, 2.6, 0.4, 16);
+    Curve(leaf2, 243, 28, 251, 31, 257, 35, 262, 40, 0.5, 2.6, 0.4, 16);
     s.leaves.push_back(leaf2);
-    Stroke leaf3;
-    Curve(leaf3, 218, 40.5, 216, 35, 220, 33, 225, 34, 0.4, 2.0, 0.4, 12);
-    s.leaves.push_back(leaf3);
-    Flower(s, fx, fy);
+    Flower(s);
 
     // Sparks: the wisps' little lights.
     auto spark = [&](double sx, double sy, double size) {
@@ -387,14 +390,13 @@ Scene BuildLogoScene() {
 }
 
 // The artist's mark: a tiny monogram in the lower left corner.
-void PaintMark(Picture& pic, int x0, int y0) {
-    static const char* rows[5] = {
-        "#.#..#", "#.#..#", "#.####", "#.#..#", "#.#..#",
-    };
-    const Ramp& ramp = Ramps[HeartRamp];
+Mask MarkMask(int width, int height, int x0, int y0) {
+    static const char* rows[5] = {"###.#.#", ".#..#.#", ".#..###", ".#..#.#", "###.#.#"};
+    Mask m{width, height, std::vector<double>(static_cast<size_t>(width) * height, 0.0)};
     for (int y = 0; y < 5; ++y)
         for (int x = 0; rows[y][x]; ++x)
-            if (rows[y][x] == '#') pic.at(x0 + x, y0 + y) = static_cast<uint8_t>(ramp.first + 4 + 3 * y);
+            if (rows[y][x] == '#') m.cover[static_cast<size_t>(y0 + y) * width + x0 + x] = 1.0;
+    return m;
 }
 
 Picture DrawLogo() {
@@ -405,20 +407,26 @@ Picture DrawLogo() {
     Mask vine = Rasterise(s.vine, w, h, 1);
     Mask stem = Rasterise(s.stem, w, h, 1);
     Mask leaves = Rasterise(s.leaves, w, h, 1);
-    Mask petals = Rasterise(s.petals, w, h, 1);
+    std::vector<Mask> petals;
+    for (const Stroke& petal : s.petals) petals.push_back(Rasterise({petal}, w, h, 1));
+    Mask allPetals = Rasterise(s.petals, w, h, 1);
+    Mask mark = MarkMask(w, h, 2, 39);
     Mask heart = Rasterise(s.heart, w, h, 1);
     Mask sparks = Rasterise(s.sparks, w, h, 1);
-    for (const Mask* m : {&letters, &vine, &stem, &leaves, &petals, &heart}) PaintShadow(pic, *m, 2, 2);
+    for (const Mask* m : {&letters, &vine, &stem, &leaves, &allPetals, &heart, &mark}) PaintShadow(pic, *m, 2, 2);
     PaintShaded(pic, vine, Ramps[VineRamp], 34, 46, Outline, 0.1);
     PaintShaded(pic, stem, Ramps[LeafRamp], 15, 40, Outline, 0.1);
-    PaintShaded(pic, leaves, Ramps[LeafRamp], 24, 42, Outline);
+    PaintShaded(pic, leaves, Ramps[LeafRamp], 20, 46, Outline);
     PaintShaded(pic, letters, Ramps[LetterRamp], Top, Base, Outline);
-    PaintShaded(pic, petals, Ramps[PetalRamp], 6, 29, Outline);
+    for (size_t k = 0; k < petals.size(); ++k) {
+        const Node& petal = s.petals[k][0];
+        PaintShaded(pic, petals[k], Ramps[PetalRamp], petal.y - petal.r, petal.y + petal.r + 4, Outline);
+    }
     PaintShaded(pic, heart, Ramps[HeartRamp], 14, 21, Outline, 0.1);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             if (sparks.at(x, y) > 0.3) pic.at(x, y) = static_cast<uint8_t>(Ramps[SparkRamp].first + (sparks.at(x, y) > 0.7 ? 0 : 6));
-    PaintMark(pic, 2, 39);
+    PaintShaded(pic, mark, Ramps[HeartRamp], 39, 50, Outline, 0.15);
     return pic;
 }
 
@@ -444,15 +452,14 @@ Picture DrawIconIndices() {
     Mask wMask = Rasterise(w, 32, 32, 1);
     PaintShadow(pic, wMask, 1, 1);
     PaintShaded(pic, wMask, Ramps[LetterRamp], 6, 25, Outline);
+    const double pi = 3.14159265358979, cx = 24.5, cy = 24.5;
     std::vector<Stroke> petals;
-    const double pi = 3.14159265358979, cx = 24.5, cy = 23.5;
     for (int k = 0; k < 5; ++k) {
         double a = -pi / 2 + k * 2 * pi / 5;
-        petals.push_back(Line(cx, cy, 1.0, cx + 3.2 * std::cos(a), cy + 3.2 * std::sin(a), 2.0));
+        petals.push_back(Dot(cx + 4.2 * std::cos(a), cy + 4.2 * std::sin(a), 2.4));
     }
-    Mask petalMask = Rasterise(petals, 32, 32, 1);
-    PaintShaded(pic, petalMask, Ramps[PetalRamp], 19, 28, Outline);
-    pic.at(24, 23) = 34, pic.at(25, 23) = 34, pic.at(24, 24) = 34, pic.at(25, 24) = 34;
+    PaintShaded(pic, Rasterise(petals, 32, 32, 1), Ramps[PetalRamp], cy - 6, cy + 6, Outline);
+    PaintShaded(pic, Rasterise({Dot(cx, cy, 1.7)}, 32, 32, 1), Ramps[HeartRamp], cy - 2, cy + 2, Outline, 0.3);
     return pic;
 }
 

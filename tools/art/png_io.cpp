@@ -20,6 +20,43 @@ void OnPngError(png_structp png, png_const_charp message) {
 }
 void OnPngWarning(png_structp, png_const_charp) {}
 
+// No artwork source comes near this; a larger header is a broken file.
+constexpr png_uint_32 MaxSide = 4096;
+
+// The steps that libpng may leave by longjmp live in functions of their
+// own that hold no C++ objects, so nothing is skipped over on an error.
+bool ReadHeader(png_structp png, png_infop info, FILE* file) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_init_io(png, file);
+    png_set_sig_bytes(png, 8);
+    png_read_info(png, info);
+    if (png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE) {
+        png_set_packing(png);  // 1, 2 and 4-bit indices become one byte each
+        png_read_update_info(png, info);
+    }
+    return true;
+}
+
+bool ReadRows(png_structp png, png_bytepp rows) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_read_image(png, rows);
+    png_read_end(png, nullptr);
+    return true;
+}
+
+bool WriteAll(png_structp png, png_infop info, FILE* file, int width, int height, png_colorp colours, int count,
+              png_bytepp rows) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_init_io(png, file);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_PLTE(png, info, colours, count);
+    png_write_info(png, info);
+    png_write_image(png, rows);
+    png_write_end(png, nullptr);
+    return true;
+}
+
 }  // namespace
 
 bool ReadIndexedPng(const std::string& path, IndexedImage& image, std::string& error) {
@@ -41,29 +78,31 @@ bool ReadIndexedPng(const std::string& path, IndexedImage& image, std::string& e
         error = path + ": out of memory";
         return false;
     }
-    std::vector<png_bytep> rows;
-    if (setjmp(png_jmpbuf(png))) {
+    if (!ReadHeader(png, info, file.get())) {
         png_destroy_read_struct(&png, &info, nullptr);
         error = path + ": broken PNG data (" + pngMessage + ")";
         return false;
     }
-    png_init_io(png, file.get());
-    png_set_sig_bytes(png, 8);
-    png_read_info(png, info);
     if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE) {
         png_destroy_read_struct(&png, &info, nullptr);
         error = path + ": is not an indexed (palette) PNG";
         return false;
     }
-    png_set_packing(png);  // 1, 2 and 4-bit indices become one byte each
-    png_read_update_info(png, info);
+    if (png_get_image_width(png, info) > MaxSide || png_get_image_height(png, info) > MaxSide) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        error = path + ": is larger than " + std::to_string(MaxSide) + " pixels a side";
+        return false;
+    }
     image.width = static_cast<int>(png_get_image_width(png, info));
     image.height = static_cast<int>(png_get_image_height(png, info));
     image.pixels.assign(static_cast<size_t>(image.width) * image.height, 0);
-    rows.resize(image.height);
+    std::vector<png_bytep> rows(image.height);
     for (int y = 0; y < image.height; ++y) rows[y] = image.pixels.data() + static_cast<size_t>(y) * image.width;
-    png_read_image(png, rows.data());
-    png_read_end(png, nullptr);
+    if (!ReadRows(png, rows.data())) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        error = path + ": broken PNG data (" + pngMessage + ")";
+        return false;
+    }
     png_colorp colours = nullptr;
     int count = 0;
     image.palette.clear();
@@ -94,25 +133,19 @@ bool WriteIndexedPng(const std::string& path, const IndexedImage& image, std::st
     }
     std::vector<png_bytep> rows(image.height);
     std::vector<png_color> colours(image.palette.size() / 3);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        error = path + ": cannot be written (" + pngMessage + ")";
-        return false;
-    }
-    png_init_io(png, file.get());
-    png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     for (size_t i = 0; i < colours.size(); ++i) {
         colours[i].red = image.palette[3 * i];
         colours[i].green = image.palette[3 * i + 1];
         colours[i].blue = image.palette[3 * i + 2];
     }
-    png_set_PLTE(png, info, colours.data(), static_cast<int>(colours.size()));
-    png_write_info(png, info);
     for (int y = 0; y < image.height; ++y)
         rows[y] = const_cast<png_bytep>(image.pixels.data() + static_cast<size_t>(y) * image.width);
-    png_write_image(png, rows.data());
-    png_write_end(png, nullptr);
+    if (!WriteAll(png, info, file.get(), image.width, image.height, colours.data(), static_cast<int>(colours.size()),
+                  rows.data())) {
+        png_destroy_write_struct(&png, &info);
+        error = path + ": cannot be written (" + pngMessage + ")";
+        return false;
+    }
     png_destroy_write_struct(&png, &info);
     return true;
 }
