@@ -1,0 +1,118 @@
+# Helpers for running vexmoor.exe under Wine in a private X server.
+# Source this from bash; every function reports failure by its status.
+#
+#   wine_env_setup DIR      private Wine, home and runtime folders under DIR
+#   wine_start_xvfb WxH     an Xvfb of that size on a free display; sets DISPLAY
+#   wine_prefix_init        a fresh prefix (wineboot --init, wineserver -w)
+#   wine_virtual_desktop on|off   Wine's 640x480 virtual desktop in the prefix
+#   wine_wait_window NAME SECONDS   prints the first window id whose name is NAME
+#   wine_wait_exit PID SECONDS      waits for PID; its exit status, 124 on time-out
+#   wine_cleanup            ends everything started here, by id
+#
+# Processes started here are recorded in WINE_HELPER_PIDS and ended by
+# wine_cleanup, which the caller puts in its EXIT trap.
+
+WINE_HELPER_PIDS=()
+WINE_HELPER_XVFB_PID=
+
+wine_env_setup() {
+    local dir=$1
+    mkdir -p "$dir/prefix" "$dir/home" "$dir/runtime" || return 1
+    chmod 700 "$dir/runtime"
+    export WINEPREFIX="$dir/prefix"
+    export HOME="$dir/home"
+    export XDG_RUNTIME_DIR="$dir/runtime"
+    export WINEDEBUG=-all
+    export WINEDLLOVERRIDES="mscoree,mshtml="
+    export WINE_D3D_CONFIG="renderer=gdi"
+    # Whatever the caller's session had: this run owns its own servers.
+    unset PULSE_SERVER PULSE_RUNTIME_PATH WAYLAND_DISPLAY
+    WINE_HELPER_DIR=$dir
+}
+
+# Xvfb picks a free display itself and writes its number to a file.
+wine_start_xvfb() {
+    local size=$1 numfile="$WINE_HELPER_DIR/xvfb.display"
+    rm -f "$numfile"
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$numfile" \
+        >"$WINE_HELPER_DIR/xvfb.log" 2>&1 &
+    WINE_HELPER_XVFB_PID=$!
+    WINE_HELPER_PIDS+=("$WINE_HELPER_XVFB_PID")
+    local i
+    for ((i = 0; i < 100; i++)); do
+        if [ -s "$numfile" ] && grep -q '^[0-9][0-9]*$' "$numfile"; then
+            export DISPLAY=":$(cat "$numfile")"
+            xdpyinfo >/dev/null 2>&1 && return 0
+        fi
+        kill -0 "$WINE_HELPER_XVFB_PID" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
+
+wine_stop_xvfb() {
+    if [ -n "$WINE_HELPER_XVFB_PID" ]; then
+        kill "$WINE_HELPER_XVFB_PID" 2>/dev/null
+        wait "$WINE_HELPER_XVFB_PID" 2>/dev/null
+        WINE_HELPER_XVFB_PID=
+    fi
+}
+
+wine_prefix_init() {
+    timeout 120 wineboot --init >"$WINE_HELPER_DIR/wineboot.log" 2>&1 || return 1
+    timeout 120 wineserver -w
+}
+
+wine_virtual_desktop() {
+    local key='HKCU\Software\Wine\Explorer'
+    if [ "$1" = on ]; then
+        timeout 60 wine reg add "$key" /v Desktop /d Default /f >/dev/null 2>&1 &&
+            timeout 60 wine reg add "$key\\Desktops" /v Default /d 640x480 /f >/dev/null 2>&1
+    else
+        timeout 60 wine reg delete "$key" /v Desktop /f >/dev/null 2>&1
+        true
+    fi
+    timeout 60 wineserver -w
+}
+
+wine_wait_window() {
+    local seconds=$2 id i pattern
+    # xdotool matches names as regular expressions: the caption literally.
+    pattern=$(printf '%s' "$1" | sed 's/[][\.*^$+?(){}|]/\\&/g')
+    for ((i = 0; i < seconds * 10; i++)); do
+        id=$(xdotool search --name "^${pattern}\$" 2>/dev/null | head -n 1)
+        if [ -n "$id" ]; then
+            echo "$id"
+            return 0
+        fi
+        sleep 0.1
+    done
+    return 1
+}
+
+wine_wait_exit() {
+    local pid=$1 seconds=$2 i
+    for ((i = 0; i < seconds * 10; i++)); do
+        if ! kill -0 "$pid" 2>/dev/null; then
+            wait "$pid"
+            return $?
+        fi
+        sleep 0.1
+    done
+    return 124
+}
+
+wine_cleanup() {
+    local pid
+    if [ -n "${WINEPREFIX:-}" ]; then
+        timeout 30 wineserver -k >/dev/null 2>&1
+    fi
+    for pid in "${WINE_HELPER_PIDS[@]}"; do
+        kill "$pid" 2>/dev/null
+    done
+    for pid in "${WINE_HELPER_PIDS[@]}"; do
+        wait "$pid" 2>/dev/null
+    done
+    WINE_HELPER_PIDS=()
+    WINE_HELPER_XVFB_PID=
+}

@@ -1,0 +1,298 @@
+#!/usr/bin/env bash
+# End-to-end runs of the real vexmoor.exe under Wine, each in an X server,
+# Wine prefix and (for the sound case) sound server that this script starts
+# and ends itself.
+#
+# Usage: run_wine_tests.sh EXE [HEADLESS]
+#   EXE       the x86_64 vexmoor.exe (or $VEXMOOR_EXE); none: skipped, exit 77
+#   HEADLESS  vexmoor-headless, to check screenshots against its frames
+#             (optional; or $VEXMOOR_HEADLESS)
+# Exit code: 0 all passed, 1 a case failed, 77 skipped.
+set -u
+
+here=$(cd "$(dirname "$0")" && pwd)
+top=$(cd "$here/../.." && pwd)
+exe=${1:-${VEXMOOR_EXE:-}}
+headless=${2:-${VEXMOOR_HEADLESS:-}}
+python=/usr/bin/python3
+
+if [ -z "$exe" ]; then
+    echo "skipped: no vexmoor.exe given (configure with -DVEXMOOR_EXE=PATH or set VEXMOOR_EXE)"
+    exit 77
+fi
+if [ ! -f "$exe" ]; then
+    echo "FAIL: $exe does not exist"
+    exit 1
+fi
+for tool in wine wineboot wineserver Xvfb xdotool xdpyinfo import x86_64-w64-mingw32-gcc \
+    timeout "$python"; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+        echo "FAIL: $tool is not installed"
+        exit 1
+    fi
+done
+if [ -n "$headless" ] && [ ! -x "$headless" ]; then
+    echo "FAIL: $headless is not an executable"
+    exit 1
+fi
+
+# shellcheck source=../../scripts/wine/env.sh
+. "$top/scripts/wine/env.sh"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/vexmoor-wine.XXXXXX")
+keep=${VEXMOOR_WINE_KEEP:-0}  # 1: leave the work folder for a look afterwards
+finish() {
+    wine_cleanup
+    if [ "$keep" = 1 ]; then echo "work folder kept: $work"; else rm -rf "$work"; fi
+}
+trap finish EXIT
+trap 'exit 130' INT TERM
+
+failures=0
+pass() { echo "PASS: $*"; }
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+skip() { echo "SKIP: $*"; }
+
+cp "$exe" "$work/vexmoor.exe" || exit 1
+if ! x86_64-w64-mingw32-gcc -Os -s -o "$work/boxtext.exe" "$here/boxtext.c" 2>"$work/boxtext.log"; then
+    cat "$work/boxtext.log"
+    echo "FAIL: cannot build the message box reader"
+    exit 1
+fi
+
+# Each case gets its own X server of the size it needs, Wine's server
+# started afresh and the desktop setting it needs; the prefix is made once
+# per run, in this run's work folder.
+case_dir=
+session() {
+    local size=$1 desktop=$2 name=$3
+    wine_cleanup
+    case_dir="$work/cases/$name"
+    mkdir -p "$case_dir" || return 1
+    if [ -z "${WINEPREFIX:-}" ]; then
+        wine_env_setup "$work/wine" || return 1
+    fi
+    wine_start_xvfb "$size" || { echo "cannot start Xvfb"; return 1; }
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        wine_prefix_init || { echo "wineboot failed"; return 1; }
+    fi
+    wine_virtual_desktop "$desktop" || { echo "cannot set the virtual desktop"; return 1; }
+}
+
+# Starts the program with the given arguments; sets program_pid.
+program_pid=
+start_program() {
+    (cd "$work" && exec wine vexmoor.exe "$@" >"$case_dir/program.out" 2>&1) &
+    program_pid=$!
+    WINE_HELPER_PIDS+=("$program_pid")
+}
+
+box_text() {  # the static texts of the box with caption $1, NUL after each
+    (cd "$work" && timeout 30 wine boxtext.exe "$1" 2>/dev/null)
+}
+
+# Takes screenshots until one shows the program's picture in a known mode;
+# prints "MODE FILE" of the last one taken.
+wait_picture() {
+    local seconds=$1 i shot mode=none
+    for ((i = 0; i < seconds * 2; i++)); do
+        shot="$case_dir/shot$i.png"
+        import -window root "$shot" 2>/dev/null || { sleep 0.5; continue; }
+        mode=$("$python" "$here/screen_check.py" mode "$shot")
+        case $mode in 320 | 640) break ;; esac
+        sleep 0.5
+    done
+    echo "$mode $shot"
+}
+
+# Checks a screenshot against the frames of a headless run of the same
+# program; the picture is one of them.
+match_headless() {
+    local mode=$1 shot=$2 found
+    if [ -z "$headless" ]; then
+        skip "$3: no headless runner given, screenshot not compared with its frames"
+        return 0
+    fi
+    found=$(timeout 120 "$headless" --frames 3000 --raw - -- -nos 2>/dev/null |
+        "$python" "$here/screen_check.py" match "$shot" "$mode")
+    if [ "$found" != none ] && [ -n "$found" ]; then
+        pass "$3: the screen is headless frame $found"
+    else
+        fail "$3: the screenshot is none of the first 3000 headless frames"
+    fi
+}
+
+# ------------------------------------------------------------------ help box
+case_help() {
+    session 640x480 off help || { fail "help: set-up: $?"; return; }
+    start_program -h
+    local caption="VEXMOOR iNTRO LOADER" box text expected status
+    if ! box=$(wine_wait_window "$caption" 30); then
+        fail "help: no box with caption \"$caption\""
+        return
+    fi
+    expected=$(printf 'Allowed command line parameters are:\r\n\r\n-h -?    View this help screen\r\n-nos     Disable sound\r\n-nok     Disable keys/mouse (Alt-F4 to quit)\r\n_')
+    expected=${expected%_}
+    text=$(box_text "$caption" | tr '\0' '\n'; printf _)
+    text=${text%_}
+    if [ "$text" = "$expected"$'\n' ]; then
+        pass "help: the box shows the help text exactly"
+    else
+        fail "help: box text differs:"
+        printf '%s' "$text" | od -c | head -20
+    fi
+    if xdotool search --name '^Vexmoor Intro$' >/dev/null 2>&1; then
+        fail "help: the program's window was created"
+    fi
+    xdotool key --window "$box" Return
+    wine_wait_exit "$program_pid" 20
+    status=$?
+    if [ "$status" = 0 ]; then pass "help: Return closes it, exit code 0"; else fail "help: exit code $status"; fi
+}
+
+# --------------------------------------------- display taken, then Alt-F4
+# $1 desktop on/off, $2 the mode expected, $3 the case's name.
+case_display() {
+    local desktop=$1 want=$2 name=$3 mode shot status
+    session 640x480 "$desktop" "$name" || { fail "$name: set-up"; return; }
+    start_program
+    if ! wine_wait_window "Vexmoor Intro" 30 >/dev/null; then
+        fail "$name: the program's window did not appear"
+        return
+    fi
+    read -r mode shot < <(wait_picture 20)
+    if [ "$mode" = "$want" ]; then
+        pass "$name: the screen shows the program's picture in the ${want}-wide mode"
+        match_headless "$mode" "$shot" "$name"
+    else
+        fail "$name: screen is \"$mode\", not the ${want}-wide mode"
+    fi
+    if ! kill -0 "$program_pid" 2>/dev/null; then
+        fail "$name: the program ended by itself"
+        return
+    fi
+    xdotool key alt+F4
+    wine_wait_exit "$program_pid" 20
+    status=$?
+    # The exit code is the wParam of the last message retrieved: the
+    # WM_SYSCOMMAND SC_CLOSE (0xF060) that Alt-F4 posts; Wine passes its low byte.
+    if [ "$status" = 96 ]; then
+        pass "$name: Alt-F4 ends the program (exit code 0xF060 & 0xFF)"
+    else
+        fail "$name: Alt-F4: exit status $status"
+    fi
+}
+
+# ----------------------------------------------- Esc: exit after the fade
+case_escape() {
+    session 640x480 on escape || { fail "escape: set-up"; return; }
+    start_program
+    if ! wine_wait_window "Vexmoor Intro" 30 >/dev/null; then
+        fail "escape: the program's window did not appear"
+        return
+    fi
+    local mode shot status i
+    read -r mode shot < <(wait_picture 20)
+    # The exit fade starts only after the fade-in is complete.
+    sleep 6
+    xdotool key Escape
+    wine_wait_exit "$program_pid" 30
+    status=$?
+    if [ "$status" = 124 ]; then
+        fail "escape: the program did not end after Esc"
+    else
+        pass "escape: Esc ends the program after its fade (exit status $status)"
+    fi
+}
+
+# --------------------------------------------- no mode accepted: fatal box
+case_fatal() {
+    session 1024x768 off fatal || { fail "fatal: set-up"; return; }
+    start_program
+    local caption="** VEXMOOR LOADER ERROR**" box text status
+    if ! box=$(wine_wait_window "$caption" 30); then
+        fail "fatal: no box with caption \"$caption\""
+        return
+    fi
+    text=$(box_text "$caption" | tr '\0' '\n')
+    if [ "$text" = "FATAL: UNABLE TO SET DiSPLAY MODE." ]; then
+        pass "fatal: the box says FATAL: UNABLE TO SET DiSPLAY MODE."
+    else
+        fail "fatal: box text \"$text\""
+    fi
+    if xdotool search --onlyvisible --name '^Vexmoor Intro$' >/dev/null 2>&1; then
+        fail "fatal: the program's window is still shown under the box"
+    fi
+    xdotool key --window "$box" Return
+    wine_wait_exit "$program_pid" 20
+    status=$?
+    if [ "$status" = 0 ]; then pass "fatal: Return closes it, exit code 0"; else fail "fatal: exit code $status"; fi
+}
+
+# ---------------------------------------------------------------- sound
+# Only once the program plays sound (it then imports DirectSound).
+case_sound() {
+    if ! grep -qai 'dsound\.dll' "$work/vexmoor.exe"; then
+        skip "sound: this build plays no sound yet"
+        return
+    fi
+    if ! command -v pulseaudio >/dev/null 2>&1; then
+        fail "sound: pulseaudio is not installed"
+        return
+    fi
+    session 640x480 on sound || { fail "sound: set-up"; return; }
+    local fifo="$case_dir/sound.fifo" capture="$case_dir/sound.raw" cat_pid pulse_pid i
+    mkfifo "$fifo"
+    pulseaudio -n --daemonize=no --exit-idle-time=-1 --system=false \
+        --load=module-native-protocol-unix \
+        --load="module-pipe-sink file=$fifo sink_name=cap format=s16le rate=44100 channels=1 use_system_clock_for_timing=yes" \
+        >"$case_dir/pulse.log" 2>&1 &
+    pulse_pid=$!
+    WINE_HELPER_PIDS+=("$pulse_pid")
+    cat "$fifo" >"$capture" &
+    cat_pid=$!
+    WINE_HELPER_PIDS+=("$cat_pid")
+    for ((i = 0; i < 100; i++)); do
+        [ -S "$XDG_RUNTIME_DIR/pulse/native" ] && break
+        sleep 0.1
+    done
+    start_program
+    sleep 6
+    xdotool key alt+F4
+    wine_wait_exit "$program_pid" 20 >/dev/null
+    kill "$pulse_pid" 2>/dev/null
+    wait "$pulse_pid" 2>/dev/null
+    local verdict
+    verdict=$("$python" - "$capture" <<'PY'
+import array, sys
+data = array.array("h")
+raw = open(sys.argv[1], "rb").read()
+data.frombytes(raw[: len(raw) // 2 * 2])
+loud = sum(1 for s in data if abs(s) > 256)
+print("%d %d" % (len(data), loud))
+PY
+)
+    read -r samples loud <<<"$verdict"
+    if [ "${samples:-0}" -gt 44100 ] && [ "${loud:-0}" -gt 4410 ]; then
+        pass "sound: $samples samples captured, $loud of them not quiet"
+    else
+        fail "sound: captured $samples samples, $loud not quiet"
+    fi
+}
+
+case_help
+case_display off 640 "fallback 640x480"
+case_display on 320 "virtual desktop 320x240"
+case_fatal
+case_escape
+case_sound
+
+if [ "$failures" -gt 0 ]; then
+    echo "$failures Wine case(s) failed"
+    exit 1
+fi
+echo "all Wine cases passed"
+exit 0
