@@ -18,6 +18,7 @@ const int16_t CellBaseY[GridRows] = {-46, -34, -22, -10, 4, 16, 28};
 static_assert(GlyphStoreBytes <= CanvasWindowTop * ScreenWidth, "the glyph store lies above the canvas");
 static_assert(sizeof(IntroFont) == GlyphHeight * 54 * GlyphWidth, "54 glyphs side by side in 7 rows");
 static_assert(sizeof(CellPositions) == FlySteps * FlyStepBytes, "64 steps of 392 bytes");
+static_assert(GlyphWidth == 8, "a glyph row is drawn as one 64-bit word");
 
 namespace {
 
@@ -46,6 +47,20 @@ int GlyphOf(uint8_t character) {
         }
     }
     return 0;
+}
+
+// Eight glyph bytes over eight canvas bytes, where the glyph's are not 0.
+void DrawGlyphRow(uint8_t* target, const uint8_t* glyph) {
+    constexpr uint64_t Low7 = 0x7F7F7F7F7F7F7F7Full;
+    constexpr uint64_t High = 0x8080808080808080ull;
+    uint64_t in, out;
+    std::memcpy(&in, glyph, 8);
+    std::memcpy(&out, target, 8);
+    // A byte's top bit ends up set exactly when the byte is not 0.
+    const uint64_t set = (((in & Low7) + Low7) | in) & High;
+    const uint64_t mask = (set >> 7) * 0xFF;
+    out = (out & ~mask) | (in & mask);
+    std::memcpy(target, &out, 8);
 }
 
 void EndPage() {
@@ -146,11 +161,7 @@ void DrawTextGrid() {
         const uint8_t* image = GlyphStore + GlyphBytes * cell;
         uint8_t* target = ScratchImage + CanvasGlyphOffset + positions[cell];
         for (int y = 0; y < GlyphHeight; ++y, target += ScreenWidth, image += GlyphWidth) {
-            for (int x = 0; x < GlyphWidth; ++x) {
-                if (image[x] != 0) {
-                    target[x] = image[x];
-                }
-            }
+            DrawGlyphRow(target, image);
         }
     }
     // The whole window is replaced, background included.

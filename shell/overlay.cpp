@@ -37,15 +37,17 @@ uint32_t PitchBytes = 0;  // target row distance in bytes
 uint8_t* OverlayBase() { return Display.targetPixels + Display.targetOffset; }
 
 // A character's glyph: its place in LoaderCharset; anything else, the 0
-// byte included, is the blank glyph 0.
-int LoaderGlyph(char character) {
-    for (int g = 0; g < LoaderGlyphCount; ++g) {
-        if (LoaderCharset[g] == character) {
-            return g;
-        }
+// byte included, is the blank glyph 0. Looked up in a table made once.
+uint8_t GlyphOfCharacter[256];
+
+void BuildGlyphLookup() {
+    std::memset(GlyphOfCharacter, 0, sizeof GlyphOfCharacter);
+    for (int g = LoaderGlyphCount - 1; g >= 0; --g) {  // the first match wins
+        GlyphOfCharacter[static_cast<uint8_t>(LoaderCharset[g])] = static_cast<uint8_t>(g);
     }
-    return 0;
 }
+
+int LoaderGlyph(char character) { return GlyphOfCharacter[static_cast<uint8_t>(character)]; }
 
 int StatusColumns() {
     const int columns = static_cast<int>(RowBytes / LoaderGlyphWidth);
@@ -140,6 +142,7 @@ void PrepareOverlay() {
     PitchBytes = Display.targetPitch;
     const uint8_t ink = static_cast<uint8_t>(Display.inkIndex);
     const uint8_t paper = static_cast<uint8_t>(Display.paperIndex);
+    BuildGlyphLookup();
     for (int r = 0; r < OverlayBarRows; ++r) {
         for (int g = 0; g < LoaderGlyphCount; ++g) {
             const uint8_t bits = LoaderFont[r * LoaderGlyphCount + g];
