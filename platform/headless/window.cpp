@@ -11,7 +11,8 @@
 //   until BeginPaint (or DefWindowProcA of WM_PAINT) validates it.
 // - TranslateMessage posts WM_CHAR (WM_SYSCHAR) after a key down of a key
 //   that types a character: Esc 0x1B, Space, Enter, Backspace, Tab, digits
-//   and letters (lower case).
+//   and letters (lower case). Posted messages are retrieved before keyboard
+//   and mouse input, so the character comes between key down and key up.
 // - DefWindowProcA: WM_SYSKEYDOWN VK_F4 with Alt held posts WM_SYSCOMMAND
 //   SC_CLOSE; WM_SYSCOMMAND SC_CLOSE sends WM_CLOSE; WM_CLOSE destroys the
 //   window, which sends WM_DESTROY; everything else returns 0.
@@ -61,7 +62,8 @@ struct WindowClass {
 
 std::vector<WindowClass> gClasses;
 std::vector<std::unique_ptr<WindowObject>> gWindows;  // never freed: handles stay checkable
-std::deque<MSG> gPosted;
+std::deque<MSG> gPosted;  // PostMessage and TranslateMessage: retrieved before input
+std::deque<MSG> gInput;   // keyboard and mouse
 std::deque<MSG> gSent;  // sent from "another thread": handled inside the next message call
 bool gQuitPosted = false;
 WPARAM gQuitCode = 0;
@@ -93,14 +95,22 @@ LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return window->procedure(window, message, wParam, lParam);
 }
 
-void Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+void Queue(std::deque<MSG>& queue, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     MSG msg{};
     msg.hwnd = window;
     msg.message = message;
     msg.wParam = wParam;
     msg.lParam = lParam;
     msg.time = timeGetTime();
-    gPosted.push_back(msg);
+    queue.push_back(msg);
+}
+
+void Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    Queue(gPosted, window, message, wParam, lParam);
+}
+
+void Input(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    Queue(gInput, window, message, wParam, lParam);
 }
 
 void SendLater(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -122,8 +132,8 @@ constexpr LPARAM AltHeld = 0x20000000;
 constexpr WPARAM MkLButton = 0x0001, MkRButton = 0x0002;
 
 void PressKey(HWND window, WPARAM key, uint32_t scan) {
-    Post(window, WM_KEYDOWN, key, KeyDownBits(scan));
-    Post(window, WM_KEYUP, key, KeyUpBits(scan));
+    Input(window, WM_KEYDOWN, key, KeyDownBits(scan));
+    Input(window, WM_KEYUP, key, KeyUpBits(scan));
 }
 
 void Inject(const ScriptEvent& event) {
@@ -135,16 +145,16 @@ void Inject(const ScriptEvent& event) {
     case EventKind::Pause: PressKey(window, VK_PAUSE, 0x45); break;
     case EventKind::Key: PressKey(window, event.value, 0); break;
     case EventKind::LButton:
-        Post(window, WM_LBUTTONDOWN, MkLButton, 0);
-        Post(window, WM_LBUTTONUP, 0, 0);
+        Input(window, WM_LBUTTONDOWN, MkLButton, 0);
+        Input(window, WM_LBUTTONUP, 0, 0);
         break;
     case EventKind::RButton:
-        Post(window, WM_RBUTTONDOWN, MkRButton, 0);
-        Post(window, WM_RBUTTONUP, 0, 0);
+        Input(window, WM_RBUTTONDOWN, MkRButton, 0);
+        Input(window, WM_RBUTTONUP, 0, 0);
         break;
     case EventKind::AltF4:
-        Post(window, WM_SYSKEYDOWN, VK_MENU, KeyDownBits(0x38) | AltHeld);
-        Post(window, WM_SYSKEYDOWN, VK_F4, KeyDownBits(0x3E) | AltHeld);
+        Input(window, WM_SYSKEYDOWN, VK_MENU, KeyDownBits(0x38) | AltHeld);
+        Input(window, WM_SYSKEYDOWN, VK_F4, KeyDownBits(0x3E) | AltHeld);
         break;
     case EventKind::Deactivate:
         if (gAppActive && Live(gActive)) {
@@ -183,12 +193,15 @@ bool Matches(const MSG& msg, HWND window, UINT low, UINT high) {
 }
 
 // The next message a retrieval would return, without taking it.
+// Order of retrieval: posted messages, input, WM_QUIT, WM_PAINT.
 bool FindMessage(MSG* out, HWND window, UINT low, UINT high, bool remove) {
-    for (auto it = gPosted.begin(); it != gPosted.end(); ++it) {
-        if (!Matches(*it, window, low, high)) continue;
-        *out = *it;
-        if (remove) gPosted.erase(it);
-        return true;
+    for (std::deque<MSG>* queue : {&gPosted, &gInput}) {
+        for (auto it = queue->begin(); it != queue->end(); ++it) {
+            if (!Matches(*it, window, low, high)) continue;
+            *out = *it;
+            if (remove) queue->erase(it);
+            return true;
+        }
     }
     if (gQuitPosted && (window == nullptr) && ((low == 0 && high == 0) || (WM_QUIT >= low && WM_QUIT <= high))) {
         *out = MSG{};
@@ -244,8 +257,8 @@ void Destroy(HWND window) {
     window->destroyed = true;
     if (gFocus == window) gFocus = nullptr;
     if (gActive == window) gActive = nullptr;
-    for (auto it = gPosted.begin(); it != gPosted.end();) {
-        it = it->hwnd == window ? gPosted.erase(it) : it + 1;
+    for (std::deque<MSG>* queue : {&gPosted, &gInput}) {
+        for (auto it = queue->begin(); it != queue->end();) it = it->hwnd == window ? queue->erase(it) : it + 1;
     }
 }
 
@@ -261,6 +274,7 @@ void ResetWindows() {
     gClasses.clear();
     for (auto& w : gWindows) w->destroyed = true;
     gPosted.clear();
+    gInput.clear();
     gSent.clear();
     gQuitPosted = false;
     gQuitCode = 0;

@@ -1,0 +1,161 @@
+// The virtual display: modes, the primary surface's memory and pitch, the
+// palette, capture at Unlock and release of what the object made.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "fixture.h"
+
+namespace {
+
+using namespace plat;
+
+struct Display {
+    HWND window = nullptr;
+    LPDIRECTDRAW draw = nullptr;
+    LPDIRECTDRAWSURFACE primary = nullptr;
+    LPDIRECTDRAWPALETTE palette = nullptr;
+    DDSURFACEDESC description{};
+};
+
+Display Open(const headless::Config& config = headless::Config{}, DWORD width = 320, DWORD height = 240) {
+    Display d;
+    d.window = test::MakeWindow(config);
+    EXPECT_EQ(DirectDrawCreate(nullptr, &d.draw, nullptr), DD_OK);
+    EXPECT_EQ(IDirectDraw_SetCooperativeLevel(d.draw, d.window, 0x51), DD_OK);
+    EXPECT_EQ(IDirectDraw_SetDisplayMode(d.draw, width, height, 8), DD_OK);
+    d.description.dwSize = 108;
+    d.description.dwFlags = DDSD_CAPS;
+    d.description.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+    EXPECT_EQ(IDirectDraw_CreateSurface(d.draw, &d.description, &d.primary, nullptr), DD_OK);
+    PALETTEENTRY black[256] = {};
+    EXPECT_EQ(IDirectDraw_CreatePalette(d.draw, 0x44, black, &d.palette, nullptr), DD_OK);
+    EXPECT_EQ(IDirectDrawSurface_SetPalette(d.primary, d.palette), DD_OK);
+    return d;
+}
+
+TEST(Display, AcceptsTheTableModesUnlessRefused) {
+    const struct {
+        std::vector<headless::Mode> refused;
+        DWORD width, height, bits;
+        HRESULT expected;
+    } cases[] = {
+        {{}, 320, 240, 8, DD_OK},
+        {{}, 640, 480, 8, DD_OK},
+        {{}, 800, 600, 8, DDERR_UNSUPPORTED},
+        {{}, 320, 240, 16, DDERR_UNSUPPORTED},
+        {{{320, 240, 8}}, 320, 240, 8, DDERR_UNSUPPORTED},
+        {{{320, 240, 8}}, 640, 480, 8, DD_OK},
+        {{{640, 480, 8}}, 320, 240, 8, DD_OK},
+    };
+    for (const auto& c : cases) {
+        headless::Config config;
+        config.refused = c.refused;
+        HWND window = test::MakeWindow(config);
+        LPDIRECTDRAW draw;
+        ASSERT_EQ(DirectDrawCreate(nullptr, &draw, nullptr), DD_OK);
+        EXPECT_NE(IDirectDraw_SetDisplayMode(draw, 320, 240, 8), DD_OK) << "not exclusive yet";
+        EXPECT_NE(IDirectDraw_SetCooperativeLevel(draw, nullptr, 0x51), DD_OK) << "no window";
+        ASSERT_EQ(IDirectDraw_SetCooperativeLevel(draw, window, 0x51), DD_OK);
+        EXPECT_EQ(IDirectDraw_SetDisplayMode(draw, c.width, c.height, c.bits), c.expected)
+            << c.width << "x" << c.height << "x" << c.bits;
+    }
+}
+
+TEST(Display, ThePrimarySurfaceHasPaddedRowsThatAFillLeavesAlone) {
+    for (DWORD width : {320u, 640u}) {
+        Display d = Open(headless::Config{}, width, width * 3 / 4);
+        DDBLTFX fill{100, 0};
+        ASSERT_EQ(IDirectDrawSurface_Blt(d.primary, nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fill), DD_OK);
+        ASSERT_EQ(IDirectDrawSurface_Lock(d.primary, nullptr, &d.description, DDLOCK_WAIT, nullptr), DD_OK);
+        EXPECT_EQ(d.description.lPitch, int32_t(width + 64));
+        EXPECT_EQ(d.description.dwWidth, width);
+        const uint8_t* row = static_cast<uint8_t*>(d.description.lpSurface) + 5 * d.description.lPitch;
+        EXPECT_EQ(row[0], 0);
+        EXPECT_EQ(row[width - 1], 0);
+        EXPECT_EQ(row[width], 0xA5) << "the padding keeps its filler";
+        DDSURFACEDESC again = d.description;
+        EXPECT_NE(IDirectDrawSurface_Lock(d.primary, nullptr, &again, DDLOCK_WAIT, nullptr), DD_OK) << "busy";
+        EXPECT_NE(IDirectDrawSurface_Blt(d.primary, nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fill), DD_OK);
+        EXPECT_EQ(IDirectDrawSurface_Unlock(d.primary, d.description.lpSurface), DD_OK);
+        EXPECT_NE(IDirectDrawSurface_Unlock(d.primary, d.description.lpSurface), DD_OK) << "not locked";
+    }
+}
+
+TEST(Display, TheCaptureIsTheSurfaceAndPaletteAtUnlock) {
+    const std::string raw = "/tmp/headless_display_test.raw";
+    headless::Config config;
+    config.rawPath = raw;
+    Display d = Open(config);
+    PALETTEENTRY entry{252, 0, 128, 0};
+    IDirectDrawPalette_SetEntries(d.palette, 0, 7, 1, &entry);
+    IDirectDrawSurface_Lock(d.primary, nullptr, &d.description, DDLOCK_WAIT, nullptr);
+    uint8_t* pixels = static_cast<uint8_t*>(d.description.lpSurface);
+    for (int y = 0; y < 240; ++y) std::memset(pixels + y * d.description.lPitch, y, 320);
+    IDirectDrawSurface_Unlock(d.primary, pixels);
+    std::memset(pixels, 99, 320);  // after the Unlock: not part of the frame
+    entry.peRed = 1;
+    IDirectDrawPalette_SetEntries(d.palette, 0, 7, 1, &entry);
+    NoteFramePresented();
+    ASSERT_TRUE(headless::Configure(headless::Config{}));  // closes the capture
+    std::ifstream in(raw, std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_EQ(bytes.size(), 320u * 240 + 768);
+    EXPECT_EQ(bytes[0], 0);
+    EXPECT_EQ(bytes[320 * 239 + 319], 239);
+    EXPECT_EQ(bytes[320 * 240 + 21], 252);
+    EXPECT_EQ(bytes[320 * 240 + 23], 128);
+    std::remove(raw.c_str());
+}
+
+TEST(Display, ReleasingTheObjectReleasesItsSurfaceAndPalette) {
+    Display d = Open();
+    headless::Counts counts = headless::LiveCounts();
+    EXPECT_EQ(counts.directDraw + counts.surfaces + counts.palettes, 3u);
+    EXPECT_EQ(IDirectDraw_Release(d.draw), 0u);
+    counts = headless::LiveCounts();
+    EXPECT_EQ(counts.directDraw + counts.surfaces + counts.palettes, 0u);
+    DDBLTFX fill{100, 0};
+    EXPECT_NE(IDirectDrawSurface_Blt(d.primary, nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fill), DD_OK);
+}
+
+TEST(Display, ALostSurfaceRefusesLocksUntilRestored) {
+    headless::Config config;
+    config.script = {{1, headless::EventKind::LoseSurface, 0, 1}};
+    Display d = Open(config);
+    test::Pump();
+    EXPECT_EQ(IDirectDrawSurface_Lock(d.primary, nullptr, &d.description, DDLOCK_WAIT, nullptr), DDERR_SURFACELOST);
+    EXPECT_EQ(IDirectDrawSurface_Restore(d.primary), DD_OK);
+    EXPECT_EQ(IDirectDrawSurface_Lock(d.primary, nullptr, &d.description, DDLOCK_WAIT, nullptr), DD_OK);
+}
+
+TEST(Display, NamedDisplayStepsFail) {
+    for (const char* step : {"DirectDrawCreate", "SetCooperativeLevel", "CreateSurface", "CreatePalette",
+                             "SetPalette", "Surface.Lock"}) {
+        headless::Config config;
+        const auto& names = headless::FaultStepNames();
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (names[i] == step) config.failures.push_back({uint32_t(i), 0});
+        }
+        ASSERT_EQ(config.failures.size(), 1u) << step;
+        HWND window = test::MakeWindow(config);
+        LPDIRECTDRAW draw = nullptr;
+        LPDIRECTDRAWSURFACE primary = nullptr;
+        LPDIRECTDRAWPALETTE palette = nullptr;
+        DDSURFACEDESC description{108, DDSD_CAPS, 0, 0, 0, 0, nullptr, {DDSCAPS_PRIMARYSURFACE}};
+        PALETTEENTRY black[256] = {};
+        HRESULT failed = DirectDrawCreate(nullptr, &draw, nullptr);
+        if (!failed) failed = IDirectDraw_SetCooperativeLevel(draw, window, 0x51);
+        if (!failed) failed = IDirectDraw_SetDisplayMode(draw, 320, 240, 8);
+        if (!failed) failed = IDirectDraw_CreateSurface(draw, &description, &primary, nullptr);
+        if (!failed) failed = IDirectDraw_CreatePalette(draw, 0x44, black, &palette, nullptr);
+        if (!failed) failed = IDirectDrawSurface_SetPalette(primary, palette);
+        if (!failed) failed = IDirectDrawSurface_Lock(primary, nullptr, &description, DDLOCK_WAIT, nullptr);
+        EXPECT_NE(failed, DD_OK) << step;
+    }
+}
+
+}  // namespace

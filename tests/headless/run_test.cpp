@@ -1,0 +1,116 @@
+// The vexmoor-headless executable itself: bad options stop it before the
+// program runs, the asset dump, and sound that is the same on every run.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Outcome {
+    int exitCode;
+    std::string out, err;
+};
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string Folder(const std::string& name) {
+    const std::string path = "/tmp/headless_run_test_" + name;
+    std::system(("rm -rf '" + path + "' && mkdir -p '" + path + "'").c_str());
+    return path;
+}
+
+Outcome Start(const std::vector<std::string>& arguments) {
+    const std::string folder = Folder("io");
+    std::string command = std::string("'") + VEXMOOR_HEADLESS + "'";
+    for (const std::string& a : arguments) command += " '" + a + "'";
+    command += " >'" + folder + "/out' 2>'" + folder + "/err' </dev/null";
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(folder + "/out"), Slurp(folder + "/err")};
+}
+
+TEST(Executable, BadInputStopsBeforeTheProgramRuns) {
+    const std::string script = Folder("script") + "/bad.txt";
+    std::ofstream(script) << "1 esc\n\n2 escape\n";
+    const struct {
+        std::vector<std::string> arguments;
+        const char* message;
+    } cases[] = {
+        {{"--refuse", "12x"}, "--refuse: \"12x\" is not a mode"},
+        {{"--fail", "Unknown"}, "--fail: \"Unknown\" is not a known step"},
+        {{"--frames"}, "--frames: a value is missing"},
+        {{"--script", script}, "bad.txt:3: unknown event \"escape\""},
+    };
+    for (const auto& c : cases) {
+        const Outcome run = Start(c.arguments);
+        EXPECT_EQ(run.exitCode, 2) << c.message;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "") << "the program did not run";
+    }
+}
+
+TEST(Executable, HelpListsTheOptions) {
+    const Outcome run = Start({"--help"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(run.out.find("--script FILE"), std::string::npos);
+    EXPECT_NE(run.out.find("QueryInterface.notify"), std::string::npos);
+}
+
+TEST(Executable, DumpsTheBuiltInData) {
+    const std::string folder = Folder("dump");
+    const Outcome run = Start({"--dump-assets", folder});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const struct {
+        const char* name;
+        size_t size;  // 0: any non-empty size
+    } files[] = {
+        {"SourcePalette.bin", 768}, {"LogoPlanes.bin", 4 * 3680}, {"IntroFont.bin", 3024},
+        {"PageText.bin", 491},      {"LoaderFont.bin", 420},      {"TickerText.bin", 0},
+        {"module.xm", 0},           {"icon.ico", 0},              {"logo.png", 0},
+        {"intro-font.png", 0},      {"loader-font.png", 0},
+    };
+    for (const auto& f : files) {
+        const std::string bytes = Slurp(folder + "/" + f.name);
+        if (f.size) EXPECT_EQ(bytes.size(), f.size) << f.name;
+        EXPECT_FALSE(bytes.empty()) << f.name;
+    }
+    EXPECT_EQ(Slurp(folder + "/module.xm").substr(0, 17), "Extended Module: ");
+    EXPECT_EQ(Slurp(folder + "/TickerText.bin").back(), '\0');
+    EXPECT_EQ(Slurp(folder + "/logo.png").substr(1, 3), "PNG");
+}
+
+// The player thread refills while the clock waits for it: two runs of the
+// whole program give the same sound to the byte.
+TEST(Executable, TheSoundIsTheSameOnEveryRun) {
+    const std::string folder = Folder("wav");
+    std::string first;
+    for (const char* name : {"/one.wav", "/two.wav"}) {
+        const Outcome run = Start({"--seconds", "4", "--wav", folder + name});
+        EXPECT_EQ(run.exitCode, 124) << run.err;
+        EXPECT_NE(run.err.find("stopped after 4000 ms of virtual time"), std::string::npos) << run.err;
+    }
+    const std::string one = Slurp(folder + "/one.wav"), two = Slurp(folder + "/two.wav");
+    ASSERT_EQ(one.size(), 44u + 4 * 88200) << "four seconds of 16-bit mono at 44100 Hz";
+    EXPECT_TRUE(one == two);
+    size_t sounding = 0;
+    for (size_t i = 44; i + 1 < one.size(); i += 2) sounding += one[i] != 0 || one[i + 1] != 0;
+    EXPECT_GT(sounding, 100000u) << "music, not silence";
+}
+
+TEST(Executable, NoSoundDeviceLeavesNothingBehind) {
+    const Outcome run = Start({"--nosound-device", "--frames", "30", "--counts"});
+    EXPECT_EQ(run.exitCode, 124);
+    EXPECT_NE(run.err.find("GlobalAlloc 0, events 0, threads 0"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("DirectSound 0, sound buffers 0, notify 0"), std::string::npos) << run.err;
+}
+
+}  // namespace
