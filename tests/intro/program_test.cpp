@@ -92,7 +92,7 @@ int BottomBarRows(const Frame& f) {
     return rows;
 }
 
-TEST(Program, TimelineFramesMatchTheirGoldenChecksums) {
+TEST(IntroProgram, TimelineFramesMatchTheirGoldenChecksums) {
     // First frame; fly-in steps; last step and its repeat; a held page; mid
     // text fade; the clearing frames; each page reset; after the wrap to the
     // title page.
@@ -128,7 +128,7 @@ TEST(Program, TimelineFramesMatchTheirGoldenChecksums) {
     EXPECT_FALSE(Same(run.kept.at(7), run.kept.at(40), 170, 70));
 }
 
-TEST(Program, EscBeforeTheFadeInEndsLeavesOnFrame505) {
+TEST(IntroProgram, EscBeforeTheFadeInEndsLeavesOnFrame505) {
     const ProgramRun run = RunProgram(700, ScriptFile("esc", "10 esc\n"), {503, 504, 505});
     EXPECT_EQ(run.frames, 505) << "the frame that finds black is still presented";
     EXPECT_NE(run.exitCode, 124);
@@ -140,7 +140,7 @@ TEST(Program, EscBeforeTheFadeInEndsLeavesOnFrame505) {
     introtest::CheckGolden("program_exit.txt", {"505 " + run.checksums.at(505)});
 }
 
-TEST(Program, EscDuringATextFadeFreezesTheTextColour) {
+TEST(IntroProgram, EscDuringATextFadeFreezesTheTextColour) {
     // The text fade runs from frame 527; Esc acts before frame 560.
     constexpr int Esc = 560;
     std::set<int> keep;
@@ -158,7 +158,7 @@ TEST(Program, EscDuringATextFadeFreezesTheTextColour) {
     EXPECT_EQ(run.frames, Esc + 252) << "252 lowering frames, then the frame that finds black";
 }
 
-TEST(Program, SpaceSlidesTheBarsInAndOutOverTenFrames) {
+TEST(IntroProgram, SpaceSlidesTheBarsInAndOutOverTenFrames) {
     std::set<int> keep;
     for (int n = 298; n <= 335; ++n) keep.insert(n);
     const ProgramRun run = RunProgram(340, ScriptFile("space", "300 space\n305 space\n320 space\n"), keep);
