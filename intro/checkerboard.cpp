@@ -41,7 +41,7 @@ void StepEdge(ScreenPoint a, ScreenPoint b, int32_t* table) {
     if (rows == 0) {
         return;
     }
-    const int64_t slope = (static_cast<int64_t>(b.column - a.column) << SlopeFracBits) / rows;
+    const int64_t slope = static_cast<int64_t>(b.column - a.column) * (int64_t{1} << SlopeFracBits) / rows;
     int64_t sum = 0;
     for (int32_t k = 0; k <= rows; ++k, sum += slope) {
         const int32_t row = a.row + k;
