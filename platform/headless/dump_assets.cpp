@@ -72,8 +72,8 @@ bool DumpAssets(const std::string& directory, std::string& error) {
             font[y * IntroFontWidth * FontScale + x] = IntroFont[(y / FontScale) * IntroFontWidth + x / FontScale];
         }
     }
-    // Loader font: 42 glyphs of 10 rows of one byte, the top bit the left
-    // pixel; ink white on dark blue paper, side by side, scaled up.
+    // Loader font: ten rows of 42 bytes, byte 42 r + g row r of glyph g, the
+    // top bit the left pixel; ink white on dark blue paper, scaled up.
     const uint32_t sheetWidth = LoaderGlyphs * LoaderGlyphWidth * FontScale;
     const uint32_t sheetHeight = LoaderGlyphHeight * FontScale;
     std::vector<uint8_t> loader(sheetWidth * sheetHeight);
@@ -81,7 +81,7 @@ bool DumpAssets(const std::string& directory, std::string& error) {
         for (uint32_t x = 0; x < sheetWidth; ++x) {
             const uint32_t glyph = x / (LoaderGlyphWidth * FontScale);
             const uint32_t column = (x / FontScale) % LoaderGlyphWidth;
-            const uint8_t bits = LoaderFont[glyph * LoaderGlyphHeight + y / FontScale];
+            const uint8_t bits = LoaderFont[(y / FontScale) * LoaderGlyphs + glyph];
             loader[y * sheetWidth + x] = (bits >> (7 - column)) & 1;
         }
     }

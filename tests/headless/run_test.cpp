@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,7 +25,7 @@ std::string Slurp(const std::string& path) {
 }
 
 std::string Folder(const std::string& name) {
-    const std::string path = "/tmp/headless_run_test_" + name;
+    const std::string path = "/tmp/headless_run_test_" + std::to_string(getpid()) + "_" + name;
     std::system(("rm -rf '" + path + "' && mkdir -p '" + path + "'").c_str());
     return path;
 }
@@ -85,7 +86,33 @@ TEST(Executable, DumpsTheBuiltInData) {
     }
     EXPECT_EQ(Slurp(folder + "/module.xm").substr(0, 17), "Extended Module: ");
     EXPECT_EQ(Slurp(folder + "/TickerText.bin").back(), '\0');
-    EXPECT_EQ(Slurp(folder + "/logo.png").substr(1, 3), "PNG");
+    // Picture sizes from the PNG header: the logo, the font sheet scaled 4
+    // times, the 42 loader glyphs scaled 4 times.
+    const struct {
+        const char* name;
+        uint32_t width, height;
+    } pictures[] = {{"logo.png", 320, 46}, {"intro-font.png", 1728, 28}, {"loader-font.png", 1344, 40}};
+    for (const auto& p : pictures) {
+        const std::string png = Slurp(folder + "/" + p.name);
+        ASSERT_GE(png.size(), 24u) << p.name;
+        EXPECT_EQ(png.substr(1, 3), "PNG");
+        auto be32 = [&](size_t at) {
+            return uint32_t(uint8_t(png[at])) << 24 | uint32_t(uint8_t(png[at + 1])) << 16 |
+                   uint32_t(uint8_t(png[at + 2])) << 8 | uint8_t(png[at + 3]);
+        };
+        EXPECT_EQ(be32(16), p.width) << p.name;
+        EXPECT_EQ(be32(20), p.height) << p.name;
+    }
+}
+
+TEST(Executable, KeepsTheNamedFramesAsPictures) {
+    const std::string folder = Folder("png");
+    const Outcome run = Start({"--frames", "4", "--png", folder, "--keep", "1,3,9", "--", "-nos"});
+    EXPECT_EQ(run.exitCode, 124) << run.err;
+    EXPECT_FALSE(Slurp(folder + "/frame-00001.png").empty());
+    EXPECT_TRUE(Slurp(folder + "/frame-00002.png").empty());
+    EXPECT_FALSE(Slurp(folder + "/frame-00003.png").empty());
+    EXPECT_TRUE(Slurp(folder + "/frame-00009.png").empty()) << "the run stopped at 4";
 }
 
 // The player thread refills while the clock waits for it: two runs of the
