@@ -23,7 +23,7 @@ std::FILE* gRaw = nullptr;
 std::FILE* gRgb = nullptr;
 WavWriter gWav;
 bool gWavFormatKnown = false;
-std::mutex gWavLock;
+std::mutex& gWavLock = *new std::mutex;  // the player thread may write at exit
 
 uint32_t gWidth = 0, gHeight = 0;
 std::vector<uint8_t> gPicture;  // width x height indices

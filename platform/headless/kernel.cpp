@@ -37,12 +37,14 @@ struct KernelObject {
     void* parameter = nullptr;
 };
 
-std::mutex gLock;
-std::condition_variable gChanged;
-std::vector<std::unique_ptr<KernelObject>> gObjects;  // every object ever made
-std::unordered_set<KernelObject*> gOpen;             // handles not yet closed
-std::vector<KernelObject*> gThreads;                 // threads of this run
-std::unordered_set<void*> gBlocks;
+// Made once and never destroyed: a thread of the program may still be
+// blocked on them while the host process runs its exit handlers.
+std::mutex& gLock = *new std::mutex;
+std::condition_variable& gChanged = *new std::condition_variable;
+auto& gObjects = *new std::vector<std::unique_ptr<KernelObject>>;  // every object ever made
+auto& gOpen = *new std::unordered_set<KernelObject*>;              // handles not yet closed
+auto& gThreads = *new std::vector<KernelObject*>;                  // threads of this run
+auto& gBlocks = *new std::unordered_set<void*>;
 thread_local KernelObject* tSelf = nullptr;
 KernelObject gCurrentThreadPseudo;  // what GetCurrentThread returns on every thread
 

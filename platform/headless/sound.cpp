@@ -73,12 +73,14 @@ constexpr DWORD DsbsizeMin = 4, DsbsizeMax = 0x0FFFFFFF;
 constexpr DWORD DsbpnOffsetStop = 0xFFFFFFFF;
 constexpr DWORD DsblockFromWriteCursor = 0x1, DsblockEntireBuffer = 0x2;
 
-std::mutex gSoundLock;  // buffer state: the main thread plays, the player thread locks
-std::vector<std::unique_ptr<IDirectSound>> gDevices;
-std::vector<std::unique_ptr<IDirectSoundBuffer>> gBuffers;
-std::vector<std::unique_ptr<IDirectSoundNotify>> gNotifies;
+// Buffer state: the main thread plays, the player thread locks. Never
+// destroyed, so a player thread still running at exit finds them.
+std::mutex& gSoundLock = *new std::mutex;
+auto& gDevices = *new std::vector<std::unique_ptr<IDirectSound>>;
+auto& gBuffers = *new std::vector<std::unique_ptr<IDirectSoundBuffer>>;
+auto& gNotifies = *new std::vector<std::unique_ptr<IDirectSoundNotify>>;
 bool gStreamChosen = false;
-std::vector<uint8_t> gPlayed;
+auto& gPlayed = *new std::vector<uint8_t>;
 
 template <typename T>
 bool Known(const std::vector<std::unique_ptr<T>>& list, const T* object) {

@@ -11,7 +11,7 @@ namespace headless {
 namespace {
 
 std::FILE* gTrace = nullptr;
-std::mutex gTraceLock;
+std::mutex& gTraceLock = *new std::mutex;  // used by threads until the process ends
 
 }  // namespace
 
