@@ -24,6 +24,30 @@ inline int32_t Add(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
 
+// One output frame of one voice; returns the advanced position.
+template <bool Stereo, bool Store, bool Interpolate>
+inline uint64_t MixFrame(const int16_t* base, uint64_t pos, uint64_t step, uint32_t left,
+                         uint32_t right, int32_t* out, uint32_t n) {
+    const uint64_t whole = pos >> FracBits;
+    int32_t s = base[whole];
+    if (Interpolate) {
+        int32_t next = base[whole + 1];
+        uint32_t halfFrac = static_cast<uint32_t>(pos) >> 1;
+        s += 2 * static_cast<int32_t>(ShiftRightFloor(static_cast<int64_t>(next - s) * halfFrac, FracBits));
+    }
+    if (Stereo) {
+        int32_t l = Scale(s, left);
+        int32_t r = Scale(s, right);
+        out[2 * n] = Store ? l : Add(out[2 * n], l);
+        out[2 * n + 1] = Store ? r : Add(out[2 * n + 1], r);
+    } else {
+        int32_t v = Scale(s, left);
+        out[n] = Store ? v : Add(out[n], v);
+    }
+    if (Interpolate) pos &= ~static_cast<uint64_t>(1);
+    return pos + step;
+}
+
 // Stereo: two values per frame, left then right. Store: the first voice of a
 // chunk overwrites the accumulator instead of adding. Interpolate: only for
 // steps below one frame, linear between the frame and the next (the guard
@@ -41,25 +65,17 @@ void MixVoice(Channel& channel, uint32_t frames, int32_t* out) {
                                       : (static_cast<uint64_t>(channel.stepInt) << FracBits) | channel.stepFrac;
     uint64_t pos = (static_cast<uint64_t>(channel.position - base) << FracBits) | channel.positionFrac;
 
-    for (uint32_t n = 0; n < frames; ++n) {
-        const uint64_t whole = pos >> FracBits;
-        int32_t s = base[whole];
-        if (Interpolate) {
-            int32_t next = base[whole + 1];
-            uint32_t halfFrac = static_cast<uint32_t>(pos) >> 1;
-            s += 2 * static_cast<int32_t>(ShiftRightFloor(static_cast<int64_t>(next - s) * halfFrac, FracBits));
-        }
-        if (Stereo) {
-            int32_t l = Scale(s, left);
-            int32_t r = Scale(s, right);
-            out[2 * n] = Store ? l : Add(out[2 * n], l);
-            out[2 * n + 1] = Store ? r : Add(out[2 * n + 1], r);
-        } else {
-            int32_t v = Scale(s, left);
-            out[n] = Store ? v : Add(out[n], v);
-        }
-        if (Interpolate) pos &= ~static_cast<uint64_t>(1);
-        pos += step;
+    const uint64_t endPos = endIndex << FracBits;
+    uint32_t n = 0;
+    while (n < frames) {
+        // Frames that cannot reach the end run without the end test: no frame
+        // advances by more than step.
+        uint64_t safe = step == 0 ? frames : (endPos - pos - 1) / step;
+        uint32_t stop = safe < frames - n ? n + static_cast<uint32_t>(safe) : frames;
+        for (; n < stop; ++n) pos = MixFrame<Stereo, Store, Interpolate>(base, pos, step, left, right, out, n);
+        if (n == frames) break;
+        pos = MixFrame<Stereo, Store, Interpolate>(base, pos, step, left, right, out, n);
+        ++n;
         if ((pos >> FracBits) >= endIndex) {
             if (loops) {
                 // Back into the loop; a step longer than the loop needs more
@@ -70,9 +86,8 @@ void MixVoice(Channel& channel, uint32_t frames, int32_t* out) {
             } else {
                 channel.channelFlags &= static_cast<uint8_t>(~Active);
                 if (Store) {
-                    uint32_t rest = frames - n - 1;
-                    std::memset(out + (Stereo ? 2 * (n + 1) : n + 1), 0,
-                                (Stereo ? 2 : 1) * rest * sizeof(int32_t));
+                    uint32_t rest = frames - n;
+                    std::memset(out + (Stereo ? 2 * n : n), 0, (Stereo ? 2 : 1) * rest * sizeof(int32_t));
                 }
                 return;
             }

@@ -20,14 +20,12 @@ inline int64_t FloorDiv64(int64_t value, int64_t divisor) {
     if (value % divisor != 0 && value < 0) --quotient;
     return quotient;
 }
-// Arithmetic right shift (towards minus infinity), written without relying
-// on how the compiler shifts negative values.
-inline int64_t ShiftRightFloor(int64_t value, int bits) {
-    return value >= 0 ? value >> bits : ~(~value >> bits);
-}
-inline int32_t ShiftRightFloor32(int32_t value, int bits) {
-    return value >= 0 ? value >> bits : ~(~value >> bits);
-}
+// Arithmetic right shift: rounds towards minus infinity. The compilers we
+// build with shift signed values arithmetically (C++20 requires it); the
+// check below stops a build where that does not hold.
+static_assert((-3 >> 1) == -2 && (int64_t{-1} >> 40) == -1, "signed right shifts must be arithmetic");
+inline int64_t ShiftRightFloor(int64_t value, int bits) { return value >> bits; }
+inline int32_t ShiftRightFloor32(int32_t value, int bits) { return value >> bits; }
 
 // ------------------------------------------------------------ pattern cells
 // cellFlags bits.

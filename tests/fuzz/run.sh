@@ -10,6 +10,7 @@ root=$(cd "$here/../.." && pwd)
 build=${VEXMOOR_FUZZ_BUILD:-$root/../build-fuzz}
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
+  -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link \
   -DVEXMOOR_SANITIZE=address,undefined -DVEXMOOR_FUZZ=ON -DVEXMOOR_SDL=OFF -DVEXMOOR_BENCH=OFF >/dev/null
 cmake --build "$build" --target fuzz_loader
 mkdir -p "$build/corpus"
