@@ -12,7 +12,9 @@ void LoadAndPlay(const uint8_t* data, size_t size) {
         render::Settings settings;
         settings.stereo = (kind & 1) != 0;
         settings.eightBit = (kind & 2) != 0;
-        settings.rate = kind == 3 ? 8000 : 44100;
+        // A low rate keeps each run short; the headless device also keeps
+        // the memory of every stream buffer ever made.
+        settings.rate = 8000;
         std::string message;
         if (render::Load(image, settings, message) != 0) return;
         render::Begin();

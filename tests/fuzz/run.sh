@@ -16,5 +16,5 @@ cmake --build "$build" --target fuzz_loader
 mkdir -p "$build/corpus"
 cp -n "$here"/corpus/* "$build/corpus/" 2>/dev/null || true
 cd "$build"
-./tests/fuzz/fuzz_loader -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 \
+./tests/fuzz/fuzz_loader -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=4096 \
   -timeout=20 -print_final_stats=1 corpus "$here/corpus"
