@@ -7,6 +7,7 @@
 #   wine_virtual_desktop on|off   Wine's 640x480 virtual desktop in the prefix
 #   wine_wait_window NAME SECONDS   prints the first window id whose name is NAME
 #   wine_wait_exit PID SECONDS      waits for PID; its exit status, 124 on time-out
+#   wine_stray_pids         ids of processes still running in this prefix
 #   wine_cleanup            ends everything started here, by id
 #
 # Processes started here are recorded in WINE_HELPER_PIDS and ended by
@@ -102,10 +103,39 @@ wine_wait_exit() {
     return 124
 }
 
+# Wine's own processes (wineserver, services, the program once its
+# launcher has gone) are found by the prefix in their environment.
+wine_stray_pids() {
+    [ -n "${WINEPREFIX:-}" ] || return 0
+    local entry pid var
+    # Builtins only: a child process started here would carry the prefix in
+    # its own environment and be found itself.
+    for entry in /proc/[0-9]*/environ; do
+        pid=${entry#/proc/}
+        pid=${pid%/environ}
+        [ "$pid" = "$$" ] || [ "$pid" = "$BASHPID" ] && continue
+        # The X and sound servers started here are ended by id, not counted.
+        [[ " ${WINE_HELPER_PIDS[*]} " == *" $pid "* ]] && continue
+        { while IFS= read -r -d '' var; do
+            if [ "$var" = "WINEPREFIX=$WINEPREFIX" ]; then
+                echo "$pid"
+                break
+            fi
+        done <"$entry"; } 2>/dev/null
+    done
+}
+
 wine_cleanup() {
-    local pid
+    local pid i
     if [ -n "${WINEPREFIX:-}" ]; then
         timeout 30 wineserver -k >/dev/null 2>&1
+        for ((i = 0; i < 30; i++)); do
+            [ -z "$(wine_stray_pids)" ] && break
+            sleep 0.1
+        done
+        for pid in $(wine_stray_pids); do
+            kill -9 "$pid" 2>/dev/null
+        done
     fi
     for pid in "${WINE_HELPER_PIDS[@]}"; do
         kill "$pid" 2>/dev/null

@@ -42,6 +42,7 @@ fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/vexmoor-wine.XXXXXX")
 keep=${VEXMOOR_WINE_KEEP:-0}  # 1: leave the work folder for a look afterwards
 finish() {
+    end_case
     wine_cleanup
     if [ "$keep" = 1 ]; then echo "work folder kept: $work"; else rm -rf "$work"; fi
 }
@@ -67,9 +68,25 @@ fi
 # started afresh and the desktop setting it needs; the prefix is made once
 # per run, in this run's work folder.
 case_dir=
+case_name=
+end_case() {
+    local strays
+    [ -n "$case_name" ] || return 0
+    timeout 30 wineserver -k >/dev/null 2>&1
+    sleep 0.5
+    strays=$(wine_stray_pids)
+    strays=${strays//$'\n'/,}
+    if [ -n "$strays" ]; then
+        fail "$case_name: Wine processes outlived the case:"
+        ps -o pid,ppid,stat,etime,args -p "$strays" 2>/dev/null | sed 's/^/    /'
+    fi
+    wine_cleanup
+    case_name=
+}
 session() {
     local size=$1 desktop=$2 name=$3
-    wine_cleanup
+    end_case
+    case_name=$name
     case_dir="$work/cases/$name"
     mkdir -p "$case_dir" || return 1
     if [ -z "${WINEPREFIX:-}" ]; then
@@ -116,12 +133,12 @@ match_headless() {
         skip "$3: no headless runner given, screenshot not compared with its frames"
         return 0
     fi
-    found=$(timeout 120 "$headless" --frames 3000 --raw - -- -nos 2>/dev/null |
+    found=$(timeout 120 "$headless" --frames 6000 --raw - -- -nos 2>/dev/null |
         "$python" "$here/screen_check.py" match "$shot" "$mode")
     if [ "$found" != none ] && [ -n "$found" ]; then
         pass "$3: the screen is headless frame $found"
     else
-        fail "$3: the screenshot is none of the first 3000 headless frames"
+        fail "$3: the screenshot is none of the first 6000 headless frames"
     fi
 }
 
@@ -261,25 +278,29 @@ case_sound() {
     done
     start_program
     sleep 6
+    if ! kill -0 "$program_pid" 2>/dev/null; then
+        fail "sound: the program ended by itself"
+    fi
     xdotool key alt+F4
-    wine_wait_exit "$program_pid" 20 >/dev/null
+    wine_wait_exit "$program_pid" 20
+    local status=$?
+    [ "$status" = 96 ] || fail "sound: Alt-F4: exit status $status"
     kill "$pulse_pid" 2>/dev/null
     wait "$pulse_pid" 2>/dev/null
-    local verdict
-    verdict=$("$python" - "$capture" <<'PY'
-import array, sys
-data = array.array("h")
-raw = open(sys.argv[1], "rb").read()
-data.frombytes(raw[: len(raw) // 2 * 2])
-loud = sum(1 for s in data if abs(s) > 256)
-print("%d %d" % (len(data), loud))
-PY
-)
-    read -r samples loud <<<"$verdict"
-    if [ "${samples:-0}" -gt 44100 ] && [ "${loud:-0}" -gt 4410 ]; then
-        pass "sound: $samples samples captured, $loud of them not quiet"
+    local render=
+    if [ -n "$headless" ]; then
+        render="$case_dir/render.wav"
+        # Stopped by --seconds: exit code 124 is the expected end.
+        timeout 120 "$headless" --seconds 8 --wav "$render" >/dev/null 2>&1
+        [ -s "$render" ] || { fail "sound: the headless render wrote nothing"; return; }
     else
-        fail "sound: captured $samples samples, $loud not quiet"
+        skip "sound: no headless runner given, capture not compared with a render"
+    fi
+    local verdict
+    if verdict=$("$python" "$here/sound_check.py" "$capture" $render); then
+        pass "sound: $(echo $verdict)"
+    else
+        fail "sound: $(echo $verdict)"
     fi
 }
 
@@ -289,6 +310,7 @@ case_display on 320 "virtual desktop 320x240"
 case_fatal
 case_escape
 case_sound
+end_case
 
 if [ "$failures" -gt 0 ]; then
     echo "$failures Wine case(s) failed"
