@@ -96,10 +96,7 @@ int ThreadTrampoline(void* data) {
     std::lock_guard<std::mutex> hold(ObjectLock);
     object->exitCode = code;
     object->signalled = true;
-    if (object->closed) {
-        LiveObjects->erase(object);
-        delete object;
-    }
+    if (object->closed) delete object;
     ObjectChanged.notify_all();
     return static_cast<int>(code);
 }
@@ -221,8 +218,10 @@ BOOL CloseHandle(HANDLE handle) {
         KernelObject* object = Lookup(handle);
         if (object == nullptr) return 0;
         if (object->kind == ObjectKind::Thread && !object->signalled) {
-            // Still running: it frees itself when its routine returns.
+            // Still running: the handle is gone at once, and the thread
+            // frees its record when its routine returns.
             object->closed = true;
+            LiveObjects->erase(object);
             SDL_DetachThread(object->thread);
             return 1;
         }

@@ -167,14 +167,24 @@ HWND CreateWindowExA(DWORD, const char* className, const char* windowName, DWORD
     // The original covers the whole screen with its exclusive mode; here the
     // desktop's resolution is kept and the picture is scaled into it.
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+    int width = sdlhost::WindowedWidth, height = sdlhost::WindowedHeight;
+    SDL_DisplayMode desktop;
     if (sdlhost::Options.windowed) {
         flags |= SDL_WINDOW_RESIZABLE;
     } else {
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        // Made at the desktop's size and place as well: without a window
+        // manager to honour the full-screen request it still covers it all.
+        if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
+            x = 0;
+            y = 0;
+            width = desktop.w;
+            height = desktop.h;
+        }
     }
-    SDL_Window* sdl = SDL_CreateWindow(windowName != nullptr ? windowName : "",
-                                       SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                       sdlhost::WindowedWidth, sdlhost::WindowedHeight, flags);
+    SDL_Window* sdl = SDL_CreateWindow(windowName != nullptr ? windowName : "", x, y, width,
+                                       height, flags);
     if (sdl == nullptr) {
         std::fprintf(stderr, "vexmoor: no window: %s\n", SDL_GetError());
         return nullptr;
@@ -330,6 +340,9 @@ int32_t MessageBoxA(HWND owner, const char* text, const char* caption, UINT type
     if (SDL_ShowSimpleMessageBox(0, title.c_str(), lines.c_str(),
                                  state != nullptr ? state->sdl : nullptr) != 0) {
         // No display to show it on: the text goes to the terminal instead.
+        if (SDL_getenv("VEXMOOR_SDL_VERBOSE") != nullptr) {
+            std::fprintf(stderr, "vexmoor: no message box: %s\n", SDL_GetError());
+        }
         std::fprintf(stderr, "%s\n%s", title.c_str(), lines.c_str());
         if (lines.empty() || lines.back() != '\n') std::fputc('\n', stderr);
     }

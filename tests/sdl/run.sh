@@ -1,0 +1,199 @@
+#!/usr/bin/env bash
+# End-to-end run of the native intro on a virtual X server with a sound
+# server of its own: the picture after the fade-in against the headless run
+# of the same build, Space shows the bars, Esc fades out and ends the
+# process, the captured sound is the module's music, and without a sound
+# server the intro still shows (here in the 640x480 mode).
+#
+#   run.sh VEXMOOR [VEXMOOR_HEADLESS]
+#
+# Exit 0 passed, 1 failed, 77 skipped (no SDL build, no Xvfb, no tools).
+set -u
+
+skip() { echo "SKIPPED: $*"; exit 77; }
+fail() { echo "FAILED: $*"; exit 1; }
+
+vexmoor=${1:-}
+headless=${2:-}
+here=$(cd "$(dirname "$0")" && pwd)
+[ -n "$vexmoor" ] && [ -x "$vexmoor" ] || skip "the native executable was not built (SDL2 missing?)"
+for tool in Xvfb xdotool import; do
+  command -v "$tool" >/dev/null || skip "$tool is not installed"
+done
+python=/usr/bin/python3
+[ -x "$python" ] && "$python" -c "import PIL" 2>/dev/null || python=python3
+"$python" -c "import PIL" 2>/dev/null || skip "python3 with PIL is not installed"
+[ -n "$headless" ] && [ -x "$headless" ] || skip "vexmoor-headless is missing: nothing to compare with"
+
+work=$(mktemp -d /tmp/vexmoor-sdl-test.XXXXXX)
+pids=()
+notes=()
+cleanup() {
+  local pid
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${pids[@]}"; do
+    for _ in 1 2 3 4 5 6 7 8 9 10; do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
+    kill -9 "$pid" 2>/dev/null
+  done
+  if [ -n "${KEEP_WORK:-}" ]; then echo "work files kept in $work"; else rm -rf "$work"; fi
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+
+# wait_for SECONDS COMMAND...: polls every 0.1 s until the command succeeds.
+wait_for() {
+  local tenths=$(($1 * 10)); shift
+  while ! "$@" >/dev/null 2>&1; do
+    tenths=$((tenths - 1))
+    [ "$tenths" -gt 0 ] || return 1
+    sleep 0.1
+  done
+}
+
+# ---------------------------------------------------------------- X server
+display=""
+for n in $(seq 91 160); do
+  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
+done
+[ -n "$display" ] || skip "no free X display number"
+Xvfb "$display" -screen 0 1024x768x24 -br -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+export DISPLAY=$display
+wait_for 10 xdotool getdisplaygeometry || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+
+# ------------------------------------------------------------ sound server
+export XDG_RUNTIME_DIR=$work/xdg HOME=$work
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+export SDL_AUDIODRIVER=pulseaudio
+sound=no
+if command -v pulseaudio >/dev/null && command -v pactl >/dev/null; then
+  mkfifo "$work/sink.fifo"
+  # The reader first: the pipe sink blocks until someone reads.
+  cat "$work/sink.fifo" >"$work/capture.raw" &
+  reader=$!
+  pids+=($reader)
+  pulseaudio -n --daemonize=no --exit-idle-time=-1 --system=false --disallow-exit \
+    --load=module-native-protocol-unix \
+    --load="module-pipe-sink file=$work/sink.fifo sink_name=capture format=s16le rate=44100 channels=1 use_system_clock_for_timing=yes" \
+    >"$work/pulse.log" 2>&1 &
+  pulse=$!
+  pids+=($pulse)
+  if wait_for 10 pactl info; then sound=yes; else notes+=("the sound server did not start: sound not checked"); fi
+else
+  notes+=("pulseaudio is not installed: sound not checked")
+fi
+
+# --------------------------------------------------- the headless references
+mkdir -p "$work/ref" "$work/ref-bars"
+"$headless" --frames 601 --png "$work/ref" --keep 600 >/dev/null 2>&1
+[ -f "$work/ref/frame-00600.png" ] || fail "the headless run wrote no frame 600"
+printf '300 space\n' >"$work/space.script"
+"$headless" --frames 451 --script "$work/space.script" --png "$work/ref-bars" --keep 450 >/dev/null 2>&1
+"$headless" --seconds 5 --wav "$work/ref.wav" >/dev/null 2>&1
+
+shot() { import -window root "$work/$1.png" || fail "no screenshot $1"; }
+
+# forget PID: an ended process leaves the list, so its number is never
+# signalled once the system may have given it to another process.
+forget() {
+  local kept=() pid
+  for pid in "${pids[@]}"; do [ "$pid" = "$1" ] || kept+=("$pid"); done
+  pids=("${kept[@]}")
+}
+
+# ends PID SECONDS: waits for the process to end by itself; sets rc.
+ends() {
+  local tenths=$(($2 * 10))
+  while kill -0 "$1" 2>/dev/null; do
+    tenths=$((tenths - 1))
+    [ "$tenths" -gt 0 ] || return 1
+    sleep 0.1
+  done
+  wait "$1"
+  rc=$?
+  forget "$1"
+}
+
+# ------------------------------------------------ run 1: full screen, sound
+"$vexmoor" >"$work/run1.out" 2>"$work/run1.err" &
+run=$!
+pids+=($run)
+sleep 7  # the fade-in is over after about 4.5 s at 60 Hz
+kill -0 "$run" 2>/dev/null || fail "vexmoor ended early: $(cat "$work/run1.err")"
+shot intro
+"$python" "$here/picture_check.py" logo "$work/intro.png" "$work/ref/frame-00600.png" 320 ||
+  fail "the logo is not shown as the headless run shows it"
+
+xdotool key space
+sleep 2  # the bars slide in
+shot bars
+if [ -f "$work/ref-bars/frame-00450.png" ]; then
+  "$python" "$here/picture_check.py" bars "$work/bars.png" "$work/intro.png" \
+    "$work/ref-bars/frame-00450.png" 320 || fail "Space did not show the bars"
+else
+  notes+=("the headless run wrote no overlay frame: bars not checked")
+fi
+
+xdotool key Escape
+ends "$run" 15 || fail "vexmoor did not end within 15 s of Esc"
+# The exit code is the wParam of the last message taken from the queue: 0,
+# or VK_ESCAPE (27) when Esc's key-up was the last one.
+[ "$rc" -eq 0 ] || [ "$rc" -eq 27 ] || fail "vexmoor ended with code $rc after Esc"
+echo "Esc: the intro faded out and ended with code $rc"
+shot after
+if [ "$sound" = yes ]; then
+  kill "$pulse" 2>/dev/null
+  ends "$pulse" 5 || fail "the sound server did not end"
+  ends "$reader" 5 || fail "the capture reader did not end"
+  "$python" "$here/picture_check.py" sound "$work/capture.raw" "$work/ref.wav" ||
+    fail "the captured sound is not the module's music"
+fi
+
+# ----------------------------- run 2: no sound server, window, 640x480 mode
+"$vexmoor" --window --refuse 320x240x8 >"$work/run2.out" 2>"$work/run2.err" &
+run=$!
+pids+=($run)
+sleep 7
+kill -0 "$run" 2>/dev/null || fail "vexmoor without a sound server ended early: $(cat "$work/run2.err")"
+shot silent
+# The 640x480 window sits in the middle of the screen with nothing around it.
+"$python" "$here/picture_check.py" logo "$work/silent.png" "$work/ref/frame-00600.png" 640 ||
+  fail "without a sound server the intro is not shown"
+xdotool key Escape
+ends "$run" 15 || fail "vexmoor without a sound server did not end within 15 s of Esc"
+echo "no sound server: the intro ran and ended with code $rc"
+
+# ----------------------------------------------------------- help box
+"$vexmoor" -- -h >"$work/help.out" 2>"$work/help.err" &
+run=$!
+pids+=($run)
+# The box's title is set in a form xdotool's name search does not read, so
+# every window's name is asked for.
+find_box() {
+  local w
+  for w in $(xdotool search --classname '' 2>/dev/null); do
+    if [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "VEXMOOR iNTRO LOADER" ]; then
+      echo "$w"
+      return 0
+    fi
+  done
+  return 1
+}
+if wait_for 5 find_box; then
+  box=$(find_box)
+  sleep 0.5
+  shot help
+  xdotool mousemove --window "$box" 5 5 key Return
+  echo "help: shown in a message box"
+else
+  notes+=("the help box could not be shown (no X fonts?): its text went to stderr")
+fi
+ends "$run" 10 || fail "the help did not end the program"
+[ "$rc" -eq 0 ] || fail "the help ended with code $rc"
+if [ -z "${box:-}" ]; then
+  grep -q "Allowed command line parameters are:" "$work/help.err" ||
+    fail "the help text was neither shown nor written to stderr"
+fi
+
+for note in "${notes[@]}"; do echo "NOT CHECKED: $note"; done
+echo "PASSED"
