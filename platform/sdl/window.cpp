@@ -249,9 +249,22 @@ BOOL GetMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax) {
 }
 
 BOOL TranslateMessage(const MSG* message) {
-    // No character messages: the program reads virtual keys only.
-    (void)message;
-    return 0;
+    constexpr UINT WM_CHAR_MESSAGE = 0x0102;
+    if (message == nullptr || message->message != WM_KEYDOWN) return 0;
+    WPARAM key = message->wParam;
+    WPARAM character = 0;
+    bool shifted = (SDL_GetModState() & (KMOD_SHIFT | KMOD_CAPS)) != 0;
+    if (key >= 'A' && key <= 'Z') {
+        character = shifted ? key : key + ('a' - 'A');
+    } else if ((key >= '0' && key <= '9') || key == VK_ESCAPE || key == VK_SPACE ||
+               key == 0x08 || key == 0x09 || key == 0x0D) {
+        character = key;  // digits, Esc, Space, Backspace, Tab, Return type themselves
+    }
+    if (character == 0) return 0;
+    // The character comes next, before anything posted after the key.
+    sdlhost::Queue->push_front(
+        MSG{message->hwnd, WM_CHAR_MESSAGE, character, message->lParam, message->time, message->pt});
+    return 1;
 }
 
 LRESULT DispatchMessageA(const MSG* message) {

@@ -142,6 +142,33 @@ TEST_F(WindowAndDisplay, KeysAndButtonsArriveAsTheProgramsMessages) {
     EXPECT_TRUE(keyMenu);
 }
 
+TEST_F(WindowAndDisplay, TranslatingAKeyThatTypesPutsItsCharacterNext) {
+    ShowWindow(window_, SW_SHOWNORMAL);
+    DispatchAll();
+    PushKey(SDL_KEYDOWN, SDLK_ESCAPE, 0);
+    PushKey(SDL_KEYUP, SDLK_ESCAPE, 0);
+    PushKey(SDL_KEYDOWN, SDLK_PAUSE, 0);
+    MSG message;
+    std::vector<Seen> taken;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_PAINT) {
+            PAINTSTRUCT paint;
+            BeginPaint(window_, &paint);
+            continue;
+        }
+        taken.push_back({message.message, message.wParam});
+        TranslateMessage(&message);
+    }
+    constexpr UINT WM_CHAR = 0x0102;
+    ASSERT_EQ(taken.size(), 4u);  // Pause types nothing
+    EXPECT_EQ(taken[0].message, WM_KEYDOWN);
+    EXPECT_EQ(taken[1].message, WM_CHAR);
+    EXPECT_EQ(taken[1].wParam, VK_ESCAPE);
+    EXPECT_EQ(taken[2].message, WM_KEYUP);
+    EXPECT_EQ(taken[3].message, WM_KEYDOWN);
+    EXPECT_EQ(taken[3].wParam, VK_PAUSE);
+}
+
 TEST_F(WindowAndDisplay, FocusChangesArriveAsActivateAppOnlyWhenTheyChangeIt) {
     ShowWindow(window_, SW_SHOWNORMAL);
     DispatchAll();
