@@ -1,0 +1,179 @@
+// Every platform step that can fail, failed in turn, one whole run each
+// through vexmoor-headless: what the viewer sees, how the process ends, and
+// that nothing is left allocated or open after an orderly exit.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/hardening/child_run.h"
+
+namespace {
+
+using hardening::ChildResult;
+
+constexpr const char* Caption = "** VEXMOOR LOADER ERROR**";
+constexpr int EscExitCode = 27;      // wParam of the last message after Esc
+constexpr uint32_t EscFrame = 600;
+
+enum class Outcome {
+    Fatal,    // message box, exit 0, nothing presented
+    Silent,   // the intro runs to the end of its exit fade without sound
+    Plays,    // the music plays exactly as without the fault
+    Goes,     // the run goes on to its orderly exit (frames skipped, or the sound holds)
+};
+
+struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    Outcome outcome;
+    const char* message;  // Fatal only
+};
+
+const std::vector<Case>& Cases() {
+    static const std::vector<Case> cases = {
+        {"DirectDrawCreate", {"--fail", "DirectDrawCreate"}, Outcome::Fatal,
+         "FATAL: UNABLE TO CREATE DiRECTDRAW OBJECT."},
+        {"SetCooperativeLevel", {"--fail", "SetCooperativeLevel"}, Outcome::Fatal,
+         "FATAL: UNABLE TO SET COOPERATiVE LEVEL."},
+        {"SetDisplayMode", {"--fail", "SetDisplayMode"}, Outcome::Fatal,
+         "FATAL: UNABLE TO SET DiSPLAY MODE."},
+        {"NoTableMode", {"--refuse", "320x240x8", "--refuse", "640x480x8"}, Outcome::Fatal,
+         "FATAL: UNABLE TO SET DiSPLAY MODE."},
+        {"CreateSurface", {"--fail", "CreateSurface"}, Outcome::Fatal,
+         "FATAL: UNABLE TO CREATE PRiMARY SURFACE."},
+        {"CreatePalette", {"--fail", "CreatePalette"}, Outcome::Fatal,
+         "FATAL: UNABLE TO CREATE PALETTE."},
+        {"SetPalette", {"--fail", "SetPalette"}, Outcome::Fatal, "FATAL: UNABLE TO SET PALETTE."},
+        // The first mode refused is no error: the second one is taken.
+        {"SetDisplayModeOnce", {"--fail", "SetDisplayMode@1"}, Outcome::Plays, nullptr},
+
+        {"NoSoundDevice", {"--nosound-device"}, Outcome::Silent, nullptr},
+        {"DirectSoundCreate", {"--fail", "DirectSoundCreate"}, Outcome::Silent, nullptr},
+        {"DirectSoundSetCooperativeLevel", {"--fail", "DirectSound.SetCooperativeLevel"},
+         Outcome::Silent, nullptr},
+        {"CreateSoundBufferPrimary", {"--fail", "CreateSoundBuffer.primary"}, Outcome::Plays, nullptr},
+        {"SetFormat", {"--fail", "SetFormat"}, Outcome::Plays, nullptr},
+        {"CreateSoundBufferStream", {"--fail", "CreateSoundBuffer.stream"}, Outcome::Silent, nullptr},
+        {"CreateEventFirst", {"--fail", "CreateEvent.0"}, Outcome::Silent, nullptr},
+        {"CreateEventSecond", {"--fail", "CreateEvent.1"}, Outcome::Silent, nullptr},
+        // The player's own third event (how it tells its thread to end).
+        {"CreateEventThird", {"--fail", "CreateEvent.2"}, Outcome::Silent, nullptr},
+        {"QueryInterfaceNotify", {"--fail", "QueryInterface.notify"}, Outcome::Silent, nullptr},
+        {"CreateThread", {"--fail", "CreateThread"}, Outcome::Silent, nullptr},
+        {"Play", {"--fail", "Play"}, Outcome::Silent, nullptr},
+        {"GlobalAlloc1", {"--fail", "GlobalAlloc.1"}, Outcome::Silent, nullptr},
+        {"GlobalAlloc2", {"--fail", "GlobalAlloc.2"}, Outcome::Silent, nullptr},
+        {"GlobalAlloc3", {"--fail", "GlobalAlloc.3"}, Outcome::Silent, nullptr},
+        {"GlobalAlloc4", {"--fail", "GlobalAlloc.4"}, Outcome::Silent, nullptr},
+        {"GlobalAlloc5", {"--fail", "GlobalAlloc.5"}, Outcome::Plays, nullptr},  // there is none
+        // Results nobody examines: the run goes on.
+        {"SetNotificationPositions", {"--fail", "SetNotificationPositions"}, Outcome::Goes, nullptr},
+
+        // Mid-run failures of the surface and the sound buffer.
+        {"SurfaceLockOnce", {"--fail", "Surface.Lock@100"}, Outcome::Goes, nullptr},
+        {"SurfaceLockEvery", {"--fail", "Surface.Lock"}, Outcome::Goes, nullptr},
+        {"SurfaceLost", {"--lose", "300 lose:surface"}, Outcome::Goes, nullptr},
+        {"SurfaceLostRestoreFails", {"--lose", "300 lose:surface", "--fail", "Surface.Restore"},
+         Outcome::Goes, nullptr},
+        {"SurfaceLostRestoreFailsOnce", {"--lose", "300 lose:surface", "--fail", "Surface.Restore@1"},
+         Outcome::Goes, nullptr},
+        {"SoundLockOnce", {"--fail", "SoundBuffer.Lock@3"}, Outcome::Goes, nullptr},
+        {"SoundLockEvery", {"--fail", "SoundBuffer.Lock"}, Outcome::Silent, nullptr},
+        {"SoundLost", {"--lose", "300 lose:sound"}, Outcome::Goes, nullptr},
+        {"SoundLostRestoreFails", {"--lose", "300 lose:sound", "--fail", "SoundBuffer.Restore"},
+         Outcome::Goes, nullptr},
+    };
+    return cases;
+}
+
+struct RunOutput {
+    ChildResult result;
+    std::vector<int16_t> sound;
+};
+
+// "--lose LINE" is this table's own shorthand: an extra script line.
+RunOutput RunCase(const std::string& name, const std::vector<std::string>& caseArguments) {
+    const std::string dir = hardening::TempFolder("fault-" + name);
+    std::string script = std::to_string(EscFrame) + " esc\n";
+    std::vector<std::string> arguments;
+    for (size_t i = 0; i < caseArguments.size(); ++i) {
+        if (caseArguments[i] == "--lose" && i + 1 < caseArguments.size()) {
+            script += caseArguments[++i] + "\n";
+        } else {
+            arguments.push_back(caseArguments[i]);
+        }
+    }
+    hardening::WriteFile(dir + "/script.txt", script);
+    const std::string wav = dir + "/sound.wav";
+    std::vector<std::string> all{"--verbose", "--seconds", "60", "--script", dir + "/script.txt",
+                                 "--wav", wav};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    RunOutput run;
+    run.result = hardening::RunHeadless(all, 120);
+    run.sound = hardening::ReadWavSamples(wav);
+    return run;
+}
+
+bool Silent(const std::vector<int16_t>& sound) {
+    return std::all_of(sound.begin(), sound.end(), [](int16_t s) { return s == 0; });
+}
+
+const RunOutput& Baseline() {
+    static const RunOutput run = RunCase("baseline", {});
+    return run;
+}
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+class FaultMatrix : public ::testing::TestWithParam<Case> {};
+
+TEST(FaultMatrixBaseline, ExitsByEscWithMusicAndNothingLive) {
+    const RunOutput& base = Baseline();
+    ASSERT_EQ(base.result.exitCode, EscExitCode) << base.result.err;
+    EXPECT_TRUE(hardening::ParseLive(base.result.err).AllZero()) << base.result.err;
+    EXPECT_GT(hardening::FramesOf(base.result.err), long(EscFrame));
+    EXPECT_FALSE(Silent(base.sound));
+}
+
+TEST_P(FaultMatrix, RunEndsAsItShould) {
+    const Case& c = GetParam();
+    const RunOutput& base = Baseline();
+    const RunOutput run = RunCase(c.name, c.arguments);
+    const ChildResult& r = run.result;
+    const hardening::LiveLine live = hardening::ParseLive(r.err);
+    const long frames = hardening::FramesOf(r.err);
+    const long baseFrames = hardening::FramesOf(base.result.err);
+    ASSERT_EQ(r.signal, 0) << "crashed\n" << r.err;
+
+    switch (c.outcome) {
+        case Outcome::Fatal:
+            EXPECT_EQ(r.exitCode, 0) << r.err;
+            EXPECT_EQ(r.out, std::string(Caption) + "\n" + c.message + "\n");
+            EXPECT_EQ(frames, 0) << r.err;
+            EXPECT_TRUE(live.AllZero()) << r.err;
+            EXPECT_TRUE(run.sound.empty());
+            break;
+        case Outcome::Silent:
+        case Outcome::Plays:
+        case Outcome::Goes:
+            EXPECT_EQ(r.exitCode, EscExitCode) << r.err;
+            EXPECT_EQ(r.out, "") << "no message box";
+            EXPECT_TRUE(live.AllZero()) << r.err;
+            if (c.outcome == Outcome::Goes) {
+                // A skipped frame may shift the script by a frame.
+                EXPECT_NEAR(double(frames), double(baseFrames), 2.0) << r.err;
+            } else {
+                EXPECT_EQ(frames, baseFrames) << "presented to the end of the exit fade\n" << r.err;
+            }
+            if (c.outcome == Outcome::Silent) EXPECT_TRUE(Silent(run.sound)) << "the sound is silent or absent";
+            if (c.outcome == Outcome::Plays) EXPECT_TRUE(run.sound == base.sound) << "the music plays as without the fault";
+            break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStep, FaultMatrix, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+}  // namespace

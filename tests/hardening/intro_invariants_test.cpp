@@ -1,0 +1,125 @@
+// A million intro frames with every state variable checked after each one:
+// counters within their ranges, flags 0 or 1, and the pages coming round in
+// text order with the same frame pattern on every pass through the text.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "assets/assets.h"
+#include "intro/intro.h"
+#include "intro/state.h"
+#include "shell/shared.h"
+
+namespace {
+
+constexpr long DefaultFrames = 1000000;
+
+// The text fade lowers each component by one a frame from 255; then three
+// clearing frames: the countdown goes no lower than this before the reset.
+constexpr int32_t LowestCountdown = -(255 + 3);
+
+void StartIntro() {
+    ResetIntroState();
+    std::memset(CurrentPalette, 0, sizeof(plat::PALETTEENTRY) * 256);
+    ExpandSourcePalette();
+    ExitRequest = 0;
+    StatusNumber = 0;
+    Display = DisplayDescriptor{};
+    Display.modeWidth = 320;
+    Display.modeHeight = 240;
+    Display.modeBits = 8;
+    IntroPrepare();
+}
+
+// Start offsets of the pages in PageText: 0, and the byte after each page end.
+std::vector<uint32_t> PageStarts() {
+    std::vector<uint32_t> starts{0};
+    for (uint32_t i = 0; i < sizeof(PageText); ++i) {
+        if (PageText[i] == TextEnd) break;
+        if (PageText[i] == PageEnd && i + 1 < sizeof(PageText) && PageText[i + 1] != TextEnd)
+            starts.push_back(i + 1);
+    }
+    return starts;
+}
+
+bool IsFlag(int32_t v) { return v == 0 || v == 1; }
+
+std::string StateText() {
+    char text[400];
+    std::snprintf(text, sizeof text,
+                  "FadeInDone %d FadeOutDone %d TextWaiting %d PageComplete %d TextCursor %u "
+                  "FlagsCleared %d WriteRow %d WriteColumn %d FlyStep %d FlyRepeat %d FlyFinished %d "
+                  "HoldBlocked %d HoldCountdown %d TextFadeActive %d ClearCount %d StripIndex %u",
+                  FadeInDone, FadeOutDone, TextWaiting, PageComplete, TextCursor, FlagsCleared, WriteRow,
+                  WriteColumn, FlyStep, FlyRepeat, FlyFinished, HoldBlocked, HoldCountdown,
+                  TextFadeActive, ClearCount, StripIndex);
+    return text;
+}
+
+long FramesToRun() {
+    const char* text = std::getenv("VEXMOOR_INTRO_FRAMES");
+    return text ? std::atol(text) : DefaultFrames;
+}
+
+TEST(IntroInvariants, EveryCounterStaysInRangeAndThePagesCycleInOrder) {
+    StartIntro();
+    const std::vector<uint32_t> starts = PageStarts();
+    ASSERT_GE(starts.size(), 2u);
+
+    const long frames = FramesToRun();
+    std::vector<long> resetFrames;      // frames on which a page reset happened
+    std::vector<uint32_t> endCursors;   // TextCursor as each page's end was read
+    int32_t lowestCountdown = HoldFrames;
+    int32_t lastPageComplete = PageComplete;
+    int32_t lastHoldBlocked = HoldBlocked;
+    uint32_t lastStrip = StripIndex;
+
+    for (long frame = 1; frame <= frames; ++frame) {
+        IntroFrame();
+        const bool ok = IsFlag(FadeInDone) && FadeOutDone == 0 && IsFlag(TextWaiting) && IsFlag(PageComplete) &&
+                        IsFlag(FlagsCleared) && IsFlag(FlyRepeat) && IsFlag(FlyFinished) &&
+                        IsFlag(HoldBlocked) && IsFlag(TextFadeActive) && FlyStep >= 0 &&
+                        FlyStep <= FlySteps && HoldCountdown <= HoldFrames &&
+                        HoldCountdown >= LowestCountdown && ClearCount >= 0 && ClearCount <= 3 &&
+                        StripIndex < StripFrameCount && StripIndex == (lastStrip + 1) % StripFrameCount &&
+                        TextCursor < sizeof(PageText) && WriteRow >= 0 && WriteColumn >= 0 &&
+                        ExitRequest == 0;
+        if (!ok) FAIL() << "frame " << frame << ": " << StateText();
+        if (HoldCountdown < lowestCountdown) lowestCountdown = HoldCountdown;
+        // The countdown only runs once the fly-in has ended.
+        if (HoldBlocked == 1 && HoldCountdown != HoldFrames) FAIL() << "frame " << frame << ": " << StateText();
+
+        if (lastPageComplete == 0 && PageComplete == 1) endCursors.push_back(TextCursor);
+        if (lastHoldBlocked == 0 && HoldBlocked == 1) resetFrames.push_back(frame);
+        lastPageComplete = PageComplete;
+        lastHoldBlocked = HoldBlocked;
+        lastStrip = StripIndex;
+    }
+    RecordProperty("LowestHoldCountdown", lowestCountdown);
+    RecordProperty("PageResets", int(resetFrames.size()));
+
+    // Each page's end leaves the cursor at the next page's start, in order.
+    ASSERT_GT(endCursors.size(), 2 * starts.size()) << "at least two passes through the text";
+    for (size_t i = 0; i < endCursors.size(); ++i)
+        ASSERT_EQ(endCursors[i], starts[(i + 1) % starts.size()]) << "page end " << i;
+
+    // After the first pass, the gaps between page resets repeat page by page.
+    const size_t pages = starts.size();
+    ASSERT_GT(resetFrames.size(), 2 * pages + 1);
+    std::vector<long> gaps;
+    for (size_t i = 1; i < resetFrames.size(); ++i) gaps.push_back(resetFrames[i] - resetFrames[i - 1]);
+    for (size_t i = 0; i + pages < gaps.size(); ++i) {
+        ASSERT_EQ(gaps[i + pages], gaps[i]) << "gap " << i;
+        // At least the fly-in (64 steps and the repeat), the hold and the clearing.
+        ASSERT_GT(gaps[i], FlySteps + 1 + HoldFrames + 3) << "gap " << i;
+    }
+    long cycle = 0;
+    for (size_t i = 0; i < pages; ++i) cycle += gaps[i];
+    std::printf("intro: %ld frames, %zu page resets, text cycle %ld frames over %zu pages, lowest HoldCountdown %d\n",
+                frames, resetFrames.size(), cycle, pages, lowestCountdown);
+}
+
+}  // namespace
