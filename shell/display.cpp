@@ -102,16 +102,19 @@ void SetupDisplay() {
 
 void FatalCheck(plat::HRESULT result, const char* message) {
     if (result == plat::DD_OK) return;
-    // The palette object is left alone: releasing the display object ends it.
-    if (DirectDrawObject != nullptr) {
-        if (PrimarySurface != nullptr) {
-            plat::IDirectDrawSurface_Release(PrimarySurface);
-            PrimarySurface = nullptr;
-        }
-        plat::IDirectDraw_Release(DirectDrawObject);
-        DirectDrawObject = nullptr;
-    }
+    ReleaseDisplayObjects();
     plat::ShowWindow(MainWindow, plat::SW_HIDE);
     plat::MessageBoxA(nullptr, message, ErrorCaption, plat::MB_OK);
     plat::ExitProcess(static_cast<plat::UINT>(Message.wParam));
+}
+
+// The palette object is left alone: releasing the display object ends it.
+void ReleaseDisplayObjects() {
+    if (DirectDrawObject == nullptr) return;
+    if (PrimarySurface != nullptr) {
+        plat::IDirectDrawSurface_Release(PrimarySurface);
+        PrimarySurface = nullptr;
+    }
+    plat::IDirectDraw_Release(DirectDrawObject);
+    DirectDrawObject = nullptr;
 }

@@ -13,3 +13,6 @@ void SetupDisplay();
 // Returns at once when result is 0; otherwise releases the display objects,
 // hides the window, shows the message and ends the process with code 0.
 void FatalCheck(plat::HRESULT result, const char* message);
+// Releases the primary surface and then the DirectDraw object, where they
+// exist, and forgets them.
+void ReleaseDisplayObjects();

@@ -106,13 +106,6 @@ void Shutdown() {
         FreeModule();
     }
     plat::ShowWindow(MainWindow, plat::SW_HIDE);
-    if (DirectDrawObject != nullptr) {
-        if (PrimarySurface != nullptr) {
-            plat::IDirectDrawSurface_Release(PrimarySurface);
-            PrimarySurface = nullptr;
-        }
-        plat::IDirectDraw_Release(DirectDrawObject);
-        DirectDrawObject = nullptr;
-    }
+    ReleaseDisplayObjects();
     plat::ExitProcess(static_cast<plat::UINT>(Message.wParam));
 }
