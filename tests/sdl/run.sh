@@ -2,8 +2,9 @@
 # End-to-end run of the native intro on a virtual X server with a sound
 # server of its own: the picture after the fade-in against the headless run
 # of the same build, Space shows the bars, Esc fades out and ends the
-# process, the captured sound is the module's music, and without a sound
-# server the intro still shows (here in the 640x480 mode).
+# process, the captured sound is the module's music, without a sound server
+# the intro still shows (here in the 640x480 mode), -nok leaves only Alt-F4,
+# and the help comes in a message box.
 #
 #   run.sh VEXMOOR [VEXMOOR_HEADLESS]
 #
@@ -162,6 +163,20 @@ shot silent
 xdotool key Escape
 ends "$run" 15 || fail "vexmoor without a sound server did not end within 15 s of Esc"
 echo "no sound server: the intro ran and ended with code $rc"
+
+# ----------------------------------- run 3: -nok, then Alt-F4 ends it at once
+"$vexmoor" --window -- -nok >"$work/run3.out" 2>"$work/run3.err" &
+run=$!
+pids+=($run)
+sleep 3
+xdotool key Escape
+sleep 2
+kill -0 "$run" 2>/dev/null || fail "with -nok, Esc still ended the program"
+xdotool key alt+F4
+ends "$run" 5 || fail "Alt-F4 did not end the program"
+# The last message taken was Alt-F4's key-down: VK_F4 is the exit code.
+[ "$rc" -eq 115 ] || fail "Alt-F4 ended the program with code $rc"
+echo "-nok: Esc ignored; Alt-F4 ended the program at once with code $rc"
 
 # ----------------------------------------------------------- help box
 "$vexmoor" -- -h >"$work/help.out" 2>"$work/help.err" &
