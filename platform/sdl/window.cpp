@@ -290,8 +290,10 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
     if (state == nullptr) return 0;
     switch (message) {
         case WM_SYSKEYDOWN:
+            // Posted, as Windows does: the loop then retrieves it, so its
+            // wParam becomes the exit code.
             if (wParam == VK_F4 && (lParam & AltDown) != 0) {
-                sdlhost::Send(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+                sdlhost::PostMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
             }
             return 0;
         case WM_SYSKEYUP:

@@ -174,8 +174,9 @@ sleep 2
 kill -0 "$run" 2>/dev/null || fail "with -nok, Esc still ended the program"
 xdotool key alt+F4
 ends "$run" 5 || fail "Alt-F4 did not end the program"
-# The last message taken was Alt-F4's key-down: VK_F4 is the exit code.
-[ "$rc" -eq 115 ] || fail "Alt-F4 ended the program with code $rc"
+# The last message taken was the posted WM_SYSCOMMAND SC_CLOSE (0xF060),
+# of which the process keeps the low byte.
+[ "$rc" -eq 96 ] || fail "Alt-F4 ended the program with code $rc"
 echo "-nok: Esc ignored; Alt-F4 ended the program at once with code $rc"
 
 # ----------------------------------------------------------- help box
