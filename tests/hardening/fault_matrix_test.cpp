@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,10 @@ TEST_P(FaultMatrix, RunEndsAsItShould) {
     const long frames = hardening::FramesOf(r.err);
     const long baseFrames = hardening::FramesOf(base.result.err);
     ASSERT_EQ(r.signal, 0) << "crashed\n" << r.err;
+    static const char* const outcomeNames[] = {"fatal box", "silent", "plays", "goes on"};
+    std::printf("fault: %-32s %-9s exit %3d, %4ld frames, live %s, sound %s\n", c.name,
+                outcomeNames[int(c.outcome)], r.exitCode, frames, live.AllZero() ? "none" : "LEFT",
+                run.sound.empty() ? "absent" : Silent(run.sound) ? "silent" : "playing");
 
     switch (c.outcome) {
         case Outcome::Fatal:

@@ -3,6 +3,8 @@
 // text order with the same frame pattern on every pass through the text.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>

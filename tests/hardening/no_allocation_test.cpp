@@ -4,6 +4,8 @@
 // beside them, make no heap call and take no GlobalAlloc block.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "intro/intro.h"
 #include "platform/headless/headless.h"
 #include "player/player.h"

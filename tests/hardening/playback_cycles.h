@@ -16,8 +16,10 @@ constexpr uint32_t ProgramOptions = SixteenBitOutput | LongBuffer | HighPriority
 constexpr int PlaybackCycles = 100;
 
 // letPlay moves time on (virtual or real) so that the thread serves some
-// notifications between the start and the stop.
-inline void CyclePlayback(plat::HWND window, const std::function<void(int)>& letPlay) {
+// notifications between the start and the stop. restartAfterStop starts odd
+// cycles again on the same buffer, whose play position Stop left where it was.
+inline void CyclePlayback(plat::HWND window, const std::function<void(int)>& letPlay,
+                          bool restartAfterStop = true) {
     BuildPitchTables();
     ASSERT_EQ(LoadModule(ModuleImage, ModuleImageSize, nullptr, window, 44100, ProgramOptions, 7), 0u)
         << LoadModuleError();
@@ -33,7 +35,7 @@ inline void CyclePlayback(plat::HWND window, const std::function<void(int)>& let
             if (cycle % 4 == 1) StopPlayback();
         }
         EXPECT_EQ(PlayerFlags & Playing, freeWhilePlaying ? Playing : 0);
-        if (cycle % 2 == 1) {
+        if (restartAfterStop && cycle % 2 == 1) {
             ASSERT_EQ(StartPlayback(), freeWhilePlaying ? 1u : 0u) << "a restart";
             letPlay(cycle);
         }

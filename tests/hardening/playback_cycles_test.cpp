@@ -34,3 +34,21 @@ TEST(PlaybackCycles, HeadlessDeviceStartStopFreeLoadAHundredTimes) {
 }
 
 }  // namespace
+
+namespace {
+
+// StartPlayback sets Playing after Play, while the thread that the
+// notification at offset 0 has already woken reads PlayerFlags for the
+// stream format. Shown by ThreadSanitizer with known_races.supp left out.
+TEST(PlaybackCycles, PlayerFlagsRaceAtStart) {
+    GTEST_SKIP() << "StartPlayback writes PlayerFlags while the player thread reads it in FillHalf";
+    ASSERT_TRUE(headless::Configure(headless::Config{}));
+    plat::HWND window = MakeWindow();
+    BuildPitchTables();
+    ASSERT_EQ(LoadModule(ModuleImage, ModuleImageSize, nullptr, window, 44100, hardening::ProgramOptions, 7), 0u);
+    ASSERT_EQ(StartPlayback(), 0u);
+    headless::AdvanceMicros(1500000);
+    FreeModule();
+}
+
+}  // namespace

@@ -19,4 +19,20 @@ TEST(PlaybackCycles, SdlDeviceStartStopFreeLoadAHundredTimes) {
     });
 }
 
+// The player thread writes a half between Lock and Unlock and the device
+// callback later reads it; the SDL device takes its lock only on the reading
+// side, so the bytes are ordered by time alone (a data race under TSan;
+// known_races.supp lists it while this stays skipped).
+TEST(PlaybackCycles, SdlDeviceUnlockOrdersTheBytesBeforeTheCallbackReadsThem) {
+    GTEST_SKIP() << "IDirectSoundBuffer_Unlock does not synchronise with the SDL device callback";
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    static int windowStandIn;
+    BuildPitchTables();
+    ASSERT_EQ(LoadModule(ModuleImage, ModuleImageSize, nullptr, reinterpret_cast<plat::HWND>(&windowStandIn),
+                         44100, hardening::ProgramOptions, 7), 0u);
+    ASSERT_EQ(StartPlayback(), 0u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    FreeModule();
+}
+
 }  // namespace

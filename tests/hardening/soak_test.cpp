@@ -4,6 +4,8 @@
 // at start-up, and memory does not grow with the input.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <algorithm>
 #include <cstdlib>
 #include <random>
