@@ -5,7 +5,8 @@
 // pseudo-relocations) is not linked, because the program uses none of it
 // and never returns from its entry (every way out is ExitProcess). What the
 // start-up did that still matters is done here: the x87 unit is reset to the
-// state the run-time would leave, and the static constructors run.
+// state the run-time would leave, and the static constructors run. The
+// packed built-in data is unpacked before the program reads any of it.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -13,11 +14,15 @@
 
 #include <cstdint>
 
+#include "assets/assets.h"
 #include "shell/entry.h"
 
 #ifdef VEXMOOR_CRT_START
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { ProgramEntry(); }
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    UnpackBuiltInData();
+    ProgramEntry();
+}
 
 #else
 
@@ -41,6 +46,7 @@ extern "C" __attribute__((force_align_arg_pointer, noreturn, used)) void Process
     // the run-time's reset leaves for the program's floating-point tables.
     __asm__ __volatile__("fninit");
     RunStaticConstructors();
+    UnpackBuiltInData();
     ProgramEntry();
 }
 

@@ -1,0 +1,20 @@
+# Runs the packer into WORK_DIR and fails if a generated file differs from
+# the one committed in PACKED_DIR.
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR})
+execute_process(COMMAND ${PACKER} ${WORK_DIR} RESULT_VARIABLE result ERROR_VARIABLE message)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "the packer failed: ${message}")
+endif()
+set(stale "")
+foreach(name packed_streams.h packed_streams.cpp)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK_DIR}/${name} ${PACKED_DIR}/${name}
+                  RESULT_VARIABLE differs)
+  if(NOT differs EQUAL 0)
+    list(APPEND stale ${name})
+  endif()
+endforeach()
+if(stale)
+  string(REPLACE ";" ", " stale "${stale}")
+  message(FATAL_ERROR "${stale} in assets/packed no longer match the built-in data; run: cmake --build BUILD --target vexmoor_pack_regenerate")
+endif()
