@@ -138,7 +138,7 @@ void UpdateMixValues(Channel& channel) {
     if (v < 0) v = 0;
     if (v > MaxVolume) v = MaxVolume;
 
-    if (!(PlayerFlags & OutputStereo)) {
+    if (!(StreamKind & OutputStereo)) {
         channel.leftGain = channel.rightGain = static_cast<uint32_t>(v) * Amplification;
     } else {
         int32_t swing = channel.panning < 128 ? channel.panning : 256 - channel.panning;

@@ -140,8 +140,8 @@ uint8_t* Convert8(const int32_t* values, uint32_t count, uint8_t* out) {
 }  // namespace
 
 void MixFrames(uint8_t* out, uint32_t frames) {
-    const bool stereo = (PlayerFlags & OutputStereo) != 0;
-    const bool sixteen = (PlayerFlags & Output16) != 0;
+    const bool stereo = (StreamKind & OutputStereo) != 0;
+    const bool sixteen = (StreamKind & Output16) != 0;
     while (frames > 0) {
         uint32_t chunk = frames < TickSamplesLeft ? frames : TickSamplesLeft;
         frames -= chunk;
@@ -179,8 +179,8 @@ void FillHalf(uint32_t offset) {
                                       &secondBytes, 0) != plat::DS_OK)
         return;
     uint32_t frames = firstBytes;
-    if (PlayerFlags & OutputStereo) frames >>= 1;
-    if (PlayerFlags & Output16) frames >>= 1;
+    if (StreamKind & OutputStereo) frames >>= 1;
+    if (StreamKind & Output16) frames >>= 1;
     MixFrames(static_cast<uint8_t*>(first), frames);
     plat::IDirectSoundBuffer_Unlock(StreamBuffer, first, firstBytes, second, secondBytes);
 }

@@ -4,6 +4,7 @@
 #include "player/records.h"
 
 uint32_t HalfSize;
+uint8_t StreamKind;
 plat::LPDIRECTSOUNDBUFFER StreamBuffer;
 
 namespace {
@@ -73,6 +74,7 @@ uint32_t OpenSoundOutput(plat::HWND window, uint32_t options) {
     if (options & HighPriorityThread) PlayerFlags |= HighPriority;
     if (options & StereoOutput) PlayerFlags |= OutputStereo;
     if (options & SixteenBitOutput) PlayerFlags |= Output16;
+    StreamKind = PlayerFlags & (Output16 | OutputStereo);
     plat::WORD channels = (options & StereoOutput) ? 2 : 1;
     plat::WORD bytesPerValue = (options & SixteenBitOutput) ? 2 : 1;
     StreamFormat.wFormatTag = plat::WAVE_FORMAT_PCM;

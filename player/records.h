@@ -227,7 +227,13 @@ void RowStartPatternBreak(uint8_t row);
 void RowStartSetSpeed(uint8_t speed);
 void RowStartSetGlobalVolume(uint8_t volume);
 
-// Mixes frames of output into out in the stream's format (PlayerFlags),
+// The stream's format as it was opened: Output16 and OutputStereo. The
+// player thread reads this copy, never PlayerFlags, whose Playing bit the
+// main thread changes while the thread runs. Written only while no player
+// thread exists.
+extern uint8_t StreamKind;
+
+// Mixes frames of output into out in the stream's format (StreamKind),
 // running PlayerTick every SamplesPerTick frames. FillHalf is this between
 // a Lock and an Unlock.
 void MixFrames(uint8_t* out, uint32_t frames);

@@ -38,10 +38,9 @@ TEST(PlaybackCycles, HeadlessDeviceStartStopFreeLoadAHundredTimes) {
 namespace {
 
 // StartPlayback sets Playing after Play, while the thread that the
-// notification at offset 0 has already woken reads PlayerFlags for the
-// stream format. Shown by ThreadSanitizer with known_races.supp left out.
-TEST(PlaybackCycles, PlayerFlagsRaceAtStart) {
-    GTEST_SKIP() << "StartPlayback writes PlayerFlags while the player thread reads it in FillHalf";
+// notification at offset 0 has already woken mixes; the thread reads the
+// stream format from its own copy, so ThreadSanitizer finds no race here.
+TEST(PlaybackCycles, PlayingIsSetWhileTheThreadAlreadyMixes) {
     ASSERT_TRUE(headless::Configure(headless::Config{}));
     plat::HWND window = MakeWindow();
     BuildPitchTables();
