@@ -25,6 +25,9 @@
 struct plat::IDirectDraw {
     bool exclusive = false;
     uint32_t width = 0, height = 0, bits = 0;  // the mode set, 0 before
+    // Palettes made from this object: they end with it, as DirectDraw's do
+    // (the program never releases its palette on its own).
+    std::vector<IDirectDrawPalette*> palettes;
 };
 
 struct plat::IDirectDrawSurface {
@@ -250,6 +253,7 @@ HRESULT IDirectDraw_CreatePalette(LPDIRECTDRAW directDraw, DWORD flags,
     }
     IDirectDrawPalette* made = new IDirectDrawPalette{};
     std::memcpy(made->entries, entries, sizeof(made->entries));
+    directDraw->palettes.push_back(made);
     *palette = made;
     return DD_OK;
 }
@@ -272,6 +276,8 @@ uint32_t IDirectDraw_Release(LPDIRECTDRAW directDraw) {
     if (directDraw == nullptr || directDraw != TheDirectDraw) return 0;
     // The original gives the desktop its mode back here; this one never took it.
     sdlhost::DropRenderer();
+    if (ThePrimary != nullptr) ThePrimary->palette = nullptr;
+    for (IDirectDrawPalette* palette : TheDirectDraw->palettes) delete palette;
     delete TheDirectDraw;
     TheDirectDraw = nullptr;
     return 0;

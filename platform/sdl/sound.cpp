@@ -328,10 +328,10 @@ HRESULT IDirectSoundBuffer_Lock(LPDIRECTSOUNDBUFFER buffer, DWORD offset, DWORD 
         return sdlhost::DSERR_INVALIDPARAM;
     }
     const DWORD size = static_cast<DWORD>(buffer->data.size());
-    if ((flags & sdlhost::DSBLOCK_FROMWRITECURSOR) != 0) {
-        DeviceLock hold;
-        offset = buffer->position;
-    }
+    // Held for the moment of the lock: what the callback read before comes
+    // before what the caller writes now.
+    DeviceLock hold;
+    if ((flags & sdlhost::DSBLOCK_FROMWRITECURSOR) != 0) offset = buffer->position;
     if ((flags & sdlhost::DSBLOCK_ENTIREBUFFER) != 0) bytes = size;
     if (offset >= size || bytes == 0 || bytes > size) return sdlhost::DSERR_INVALIDPARAM;
     DWORD head = std::min(bytes, size - offset);
@@ -357,7 +357,11 @@ HRESULT IDirectSoundBuffer_Unlock(LPDIRECTSOUNDBUFFER buffer, void* first, DWORD
     if (!inside(first, firstBytes) || !inside(second, secondBytes)) {
         return sdlhost::DSERR_INVALIDPARAM;
     }
-    return DS_OK;  // the memory is the buffer: nothing to hand over
+    // The memory is the buffer: nothing to hand over. Taking the device lock
+    // (which the device's callback holds while it reads) orders the bytes
+    // written since Lock before the callback's next read.
+    DeviceLock hold;
+    return DS_OK;
 }
 
 HRESULT IDirectSoundBuffer_Play(LPDIRECTSOUNDBUFFER buffer, DWORD reserved, DWORD priority,

@@ -20,11 +20,9 @@ TEST(PlaybackCycles, SdlDeviceStartStopFreeLoadAHundredTimes) {
 }
 
 // The player thread writes a half between Lock and Unlock and the device
-// callback later reads it; the SDL device takes its lock only on the reading
-// side, so the bytes are ordered by time alone (a data race under TSan;
-// known_races.supp lists it while this stays skipped).
+// callback later reads it: Lock and Unlock take the device's lock, which
+// orders those bytes with the callback's reads (ThreadSanitizer checks it).
 TEST(PlaybackCycles, SdlDeviceUnlockOrdersTheBytesBeforeTheCallbackReadsThem) {
-    GTEST_SKIP() << "IDirectSoundBuffer_Unlock does not synchronise with the SDL device callback";
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     static int windowStandIn;
     BuildPitchTables();
