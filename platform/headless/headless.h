@@ -52,6 +52,9 @@ struct Config {
     std::vector<Mode> refused;
     std::vector<FailRule> failures;
     bool noSoundDevice = false;
+    // Keep every played byte for PlayedSound(). The executable turns it off:
+    // it streams what plays to --wav, and an hour's run stays flat in memory.
+    bool keepPlayedSound = true;
     bool counts = false;
     bool verbose = false;
     std::string rawPath, rgbPath, pngDir, wavPath, tracePath;
@@ -95,7 +98,8 @@ struct DisplayView {
 };
 DisplayView CurrentDisplay();
 
-// Bytes the sound device's first stream buffer has played so far.
+// Bytes the sound device's first stream buffer has played so far (empty
+// when the configuration does not keep them).
 const std::vector<uint8_t>& PlayedSound();
 
 // Step names that --fail accepts, in index order.

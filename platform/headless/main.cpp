@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
         return 0;
     case headless::ParseResult::Run: break;
     }
+    options.config.keepPlayedSound = false;
     if (!headless::Configure(options.config, &error)) {
         std::fprintf(stderr, "vexmoor-headless: %s\n", error.c_str());
         return headless::ExitBadOptions;

@@ -156,7 +156,8 @@ void MoveBuffer(IDirectSoundBuffer& b, uint64_t now, std::vector<HANDLE>& events
                 const uint64_t at = (b.position + i) % size;
                 const uint64_t run = std::min<uint64_t>(stepEnd - i, size - at);
                 CaptureSoundBytes(b.memory.data() + at, size_t(run));
-                gPlayed.insert(gPlayed.end(), b.memory.data() + at, b.memory.data() + at + run);
+                if (gConfig.keepPlayedSound)
+                    gPlayed.insert(gPlayed.end(), b.memory.data() + at, b.memory.data() + at + run);
                 i += run;
             }
         }

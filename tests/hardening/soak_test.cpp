@@ -100,14 +100,12 @@ TEST(Soak, AnHourOfRandomInputWithSound) {
     const std::string wav = dir + "/soak.wav";
     const std::string trace = dir + "/trace.txt";
 
-    const Soak early = RunFor(dir, EarlySeconds, script, {});
+    // The same run stopped after five minutes and after the hour: what
+    // memory it holds at the end must not have grown meanwhile.
+    const Soak early = RunFor(dir, EarlySeconds, script, {"--wav", dir + "/early.wav", "--trace", dir + "/early.txt"});
     const Soak full = RunFor(dir, SoakSeconds, script, {"--wav", wav, "--trace", trace});
-    // The same hour without input: the backend keeps every played byte for
-    // its captures, which grows both runs alike.
-    const Soak idleEarly = RunFor(dir, EarlySeconds, "", {});
-    const Soak idleFull = RunFor(dir, SoakSeconds, "", {});
 
-    for (const Soak* s : {&early, &full, &idleEarly, &idleFull}) {
+    for (const Soak* s : {&early, &full}) {
         ASSERT_EQ(s->result.signal, 0) << s->result.err;
         ASSERT_EQ(s->result.exitCode, StoppedExitCode) << "ended before the time limit\n" << s->result.err;
         ASSERT_TRUE(s->live.found) << s->result.err;
@@ -142,17 +140,13 @@ TEST(Soak, AnHourOfRandomInputWithSound) {
     const bool sameAsRender = std::equal(music.begin(), music.end(), sound.begin());
 
     const long growth = full.result.maxRssKiB - early.result.maxRssKiB;
-    const long idleGrowth = idleFull.result.maxRssKiB - idleEarly.result.maxRssKiB;
-    EXPECT_LT(std::abs(growth - idleGrowth), RssMarginKiB)
-        << "input made memory grow: " << growth << " KiB against " << idleGrowth << " KiB idle";
+    EXPECT_LT(growth, RssMarginKiB) << "memory grew by " << growth << " KiB between 5 and 60 minutes";
     std::printf("soak: %u s virtual, %ld frames, exit %d; live at 5 min: GlobalAlloc %u; at 60 min: GlobalAlloc %u, "
                 "events %u, threads %u\n",
                 SoakSeconds, frames, full.result.exitCode, early.live.globalAlloc, full.live.globalAlloc,
                 full.live.events, full.live.threads);
-    std::printf("soak: max RSS %ld KiB at 5 min, %ld KiB at 60 min (idle run: %ld, %ld KiB; growth %ld vs %ld KiB, "
-                "the backend's kept capture is %zu KiB)\n",
-                early.result.maxRssKiB, full.result.maxRssKiB, idleEarly.result.maxRssKiB,
-                idleFull.result.maxRssKiB, growth, idleGrowth, sound.size() * 2 / 1024);
+    std::printf("soak: max RSS %ld KiB at 5 min, %ld KiB at 60 min (growth %ld KiB)\n",
+                early.result.maxRssKiB, full.result.maxRssKiB, growth);
     std::printf("soak: longest quiet stretch %.3f s (the music's own: %.3f s); first 600 s %s the render\n",
                 double(soakRest) / SampleRate, double(musicRest) / SampleRate,
                 sameAsRender ? "equal to" : "differ from");
