@@ -126,20 +126,27 @@ wait_picture() {
 }
 
 # Checks a screenshot against the frames of a headless run of the same
-# program; the picture is one of them.
+# program; the picture is one of them. A screenshot can catch the screen in
+# the middle of a copy or a palette change, which no whole frame shows: then
+# a few fresh screenshots are tried before the case fails.
 match_headless() {
-    local mode=$1 shot=$2 found
+    local mode=$1 shot=$2 found attempt
     if [ -z "$headless" ]; then
         skip "$3: no headless runner given, screenshot not compared with its frames"
         return 0
     fi
-    found=$(timeout 120 "$headless" --frames 6000 --raw - -- -nos 2>/dev/null |
-        "$python" "$here/screen_check.py" match "$shot" "$mode")
-    if [ "$found" != none ] && [ -n "$found" ]; then
-        pass "$3: the screen is headless frame $found"
-    else
-        fail "$3: the screenshot is none of the first 6000 headless frames"
-    fi
+    for attempt in 1 2 3 4; do
+        found=$(timeout 120 "$headless" --frames 6000 --raw - -- -nos 2>/dev/null |
+            "$python" "$here/screen_check.py" match "$shot" "$mode")
+        if [ "$found" != none ] && [ -n "$found" ]; then
+            pass "$3: the screen is headless frame $found (screenshot $attempt)"
+            return 0
+        fi
+        sleep 0.3
+        shot="$case_dir/again$attempt.png"
+        import -window root "$shot" 2>/dev/null || true
+    done
+    fail "$3: four screenshots were none of the first 6000 headless frames"
 }
 
 # ------------------------------------------------------------------ help box
