@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,16 @@ bool OpenCaptures(std::string& error) {
     if (!gConfig.rgbPath.empty() && !(gRgb = OpenOutput(gConfig.rgbPath))) {
         error = "--rgb: cannot write " + gConfig.rgbPath;
         return false;
+    }
+    if (!gConfig.pngDir.empty()) {
+        // The folder is made if need be; a path that cannot be one is refused
+        // before the run instead of failing frame by frame.
+        std::error_code ignored;
+        std::filesystem::create_directories(gConfig.pngDir, ignored);
+        if (!std::filesystem::is_directory(gConfig.pngDir)) {
+            error = "--png: cannot make the folder " + gConfig.pngDir;
+            return false;
+        }
     }
     if (!gConfig.wavPath.empty()) {
         std::FILE* probe = std::fopen(gConfig.wavPath.c_str(), "wb");

@@ -113,6 +113,15 @@ TEST(Executable, KeepsTheNamedFramesAsPictures) {
     EXPECT_TRUE(Slurp(folder + "/frame-00002.png").empty());
     EXPECT_FALSE(Slurp(folder + "/frame-00003.png").empty());
     EXPECT_TRUE(Slurp(folder + "/frame-00009.png").empty()) << "the run stopped at 4";
+
+    // A folder that does not exist yet is made; a path that cannot be one is
+    // refused before the program runs.
+    const Outcome nested = Start({"--frames", "2", "--png", folder + "/a/b", "--keep", "2", "--", "-nos"});
+    EXPECT_EQ(nested.exitCode, 124) << nested.err;
+    EXPECT_FALSE(Slurp(folder + "/a/b/frame-00002.png").empty());
+    const Outcome file = Start({"--frames", "2", "--png", folder + "/frame-00001.png", "--keep", "2"});
+    EXPECT_EQ(file.exitCode, 2);
+    EXPECT_NE(file.err.find("--png: cannot make the folder"), std::string::npos) << file.err;
 }
 
 // The player thread refills while the clock waits for it: two runs of the
