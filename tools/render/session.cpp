@@ -77,7 +77,9 @@ void End() {
 
 std::string TraceLine() {
     char text[96];
-    uint32_t row = uint32_t((RowPointer - OrderPatterns[OrderPosition]) / ChannelCount);
+    // The row the next row tick plays: at a pattern's end (one row left to
+    // count down) that is row 0 of the next position, not one past the end.
+    uint32_t row = RowsLeft == 1 ? 0 : uint32_t((RowPointer - OrderPatterns[OrderPosition]) / ChannelCount);
     std::snprintf(text, sizeof text, "%u %u %u", OrderPosition, row, TickCounter);
     std::string line = text;
     for (uint32_t c = 0; c < ChannelCount; ++c) {
