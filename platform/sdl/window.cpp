@@ -14,8 +14,10 @@
 #include <deque>
 #include <string>
 
+#include "assets/assets.h"
 #include "platform/platform.h"
 #include "platform/sdl/backend.h"
+#include "platform/sdl/icon.h"
 
 struct plat::WindowObject {
     sdlhost::Window window;
@@ -33,7 +35,12 @@ constexpr Uint32 PumpWaitMs = 100;  // longest sleep between looks at the clock 
 struct ClassRecord {
     std::string name;
     plat::WNDPROC procedure = nullptr;
+    plat::HICON icon = nullptr;
 };
+
+// The executable's one icon resource, decoded when LoadIconA asks for it.
+constexpr uint16_t ProgramIconResource = 200;
+uint32_t ProgramIcon[IconSize * IconSize];
 
 ClassRecord RegisteredClass;  // the program registers one class
 plat::WindowObject* TheWindow = nullptr;
@@ -136,9 +143,9 @@ namespace plat {
 using sdlhost::TheWindow;
 
 HICON LoadIconA(HINSTANCE instance, const char* name) {
-    static char programIcon;
-    // The window keeps SDL's default icon; the handle only has to be valid.
-    return instance != nullptr && name != nullptr ? &programIcon : nullptr;
+    if (instance == nullptr || name != ResourceId(sdlhost::ProgramIconResource)) return nullptr;
+    if (!sdlhost::DecodeIcon(IconImage, IconImageSize, sdlhost::ProgramIcon)) return nullptr;
+    return sdlhost::ProgramIcon;
 }
 
 HGDIOBJ GetStockObject(int32_t object) {
@@ -153,6 +160,7 @@ ATOM RegisterClassA(const WNDCLASSA* windowClass) {
     }
     sdlhost::RegisteredClass.name = windowClass->lpszClassName;
     sdlhost::RegisteredClass.procedure = windowClass->lpfnWndProc;
+    sdlhost::RegisteredClass.icon = windowClass->hIcon;
     return 0xC000;  // the first atom of a registered class there
 }
 
@@ -188,6 +196,15 @@ HWND CreateWindowExA(DWORD, const char* className, const char* windowName, DWORD
     if (sdl == nullptr) {
         std::fprintf(stderr, "vexmoor: no window: %s\n", SDL_GetError());
         return nullptr;
+    }
+    if (sdlhost::RegisteredClass.icon != nullptr) {
+        SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+            sdlhost::RegisteredClass.icon, sdlhost::IconSize, sdlhost::IconSize, 32,
+            4 * sdlhost::IconSize, SDL_PIXELFORMAT_ARGB8888);
+        if (icon != nullptr) {
+            SDL_SetWindowIcon(sdl, icon);
+            SDL_FreeSurface(icon);
+        }
     }
     TheWindow = new WindowObject{};
     TheWindow->window.sdl = sdl;
