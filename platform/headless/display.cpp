@@ -331,6 +331,7 @@ HRESULT IDirectDrawPalette_SetEntries(LPDIRECTDRAWPALETTE palette, DWORD flags, 
                                       DWORD count, const PALETTEENTRY* entries) {
     if (!Known(gPalettes, palette)) return DderrInvalidObject;
     if (flags || !entries || first > 256 || count > 256 - first) return DderrInvalidParams;
+    Trace("IDirectDrawPalette_SetEntries %u %u", first, count);
     std::memcpy(palette->entries + first, entries, count * sizeof(PALETTEENTRY));
     return DD_OK;
 }

@@ -95,6 +95,7 @@ void ExitProcess(UINT exitCode) {
 void NoteFramePresented() {
     using namespace headless;
     ++gFramesPresented;
+    Trace("frame %u presented", gFramesPresented);
     CaptureNoteFrame(gFramesPresented);
     if (gConfig.frameLimit && gFramesPresented >= gConfig.frameLimit) {
         EndRun(ExitStopped, "stopped after " + std::to_string(gFramesPresented) + " frames");

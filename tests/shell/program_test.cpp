@@ -220,4 +220,48 @@ TEST(Program, NoFramesRunWhileTheApplicationIsInactive) {
     EXPECT_NE(r.exitCode, 0);
 }
 
+// Palette uploads per frame, read from the trace: the palette goes to the
+// display only on frames in which a fade works, at once, and the third
+// clearing frame uploads twice (after the last comparison and again after
+// the text colour is set back to white).
+std::vector<int> UploadsPerFrame(const std::string& trace, size_t frames) {
+    std::vector<int> uploads(frames + 1, 0);
+    size_t frame = 1, at = 0;
+    while (frame <= frames) {
+        size_t end = trace.find('\n', at);
+        if (end == std::string::npos) break;
+        std::string line = trace.substr(at, end - at);
+        at = end + 1;
+        if (line.find("IDirectDrawPalette_SetEntries 0 256") != std::string::npos) ++uploads[frame];
+        if (line.find(" presented") != std::string::npos) ++frame;
+    }
+    return uploads;
+}
+
+TEST(Program, ThePaletteIsUploadedOnlyOnFramesInWhichAFadeWorks) {
+    const size_t frames = 700;
+    std::string trace = TempFolder("uploads") + "/trace.txt";
+    RunHeadless({"--frames", std::to_string(frames), "--trace", trace, "--", "-nos"});
+    std::vector<int> uploads = UploadsPerFrame(ReadFile(trace), frames);
+    auto expected = [](size_t f) {
+        if (f <= 253) return 1;               // fade-in, its last frame included
+        if (f < 527) return 0;                // the first page is held
+        if (f <= 657) return 1;               // the text colour fades
+        if (f == 658 || f == 659) return 1;   // clearing frames
+        if (f == 660) return 2;               // the third clearing frame and the page reset
+        return 0;
+    };
+    for (size_t f = 1; f <= frames; ++f) ASSERT_EQ(uploads[f], expected(f)) << "frame " << f;
+}
+
+TEST(Program, TheExitFadeUploadsEveryFrameUntilBlack) {
+    std::string trace = TempFolder("uploads") + "/trace.txt";
+    RunHeadless({"--script", WriteScript("300 esc\n"), "--trace", trace, "--", "-nos"});
+    std::vector<int> uploads = UploadsPerFrame(ReadFile(trace), 553);
+    // Esc before frame 300: the fade starts on frame 300 and takes 252 steps
+    // plus the frame that finds black.
+    for (size_t f = 254; f < 300; ++f) ASSERT_EQ(uploads[f], 0) << "frame " << f;
+    for (size_t f = 300; f <= 552; ++f) ASSERT_EQ(uploads[f], 1) << "frame " << f;
+}
+
 }  // namespace
