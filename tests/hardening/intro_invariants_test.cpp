@@ -6,13 +6,13 @@
 #include <cstdio>
 
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "assets/assets.h"
 #include "intro/intro.h"
 #include "intro/state.h"
+#include "tests/intro/fixture.h"
 #include "shell/shared.h"
 
 namespace {
@@ -22,19 +22,6 @@ constexpr long DefaultFrames = 1000000;
 // The text fade lowers each component by one a frame from 255; then three
 // clearing frames: the countdown goes no lower than this before the reset.
 constexpr int32_t LowestCountdown = -(255 + 3);
-
-void StartIntro() {
-    ResetIntroState();
-    std::memset(CurrentPalette, 0, sizeof(plat::PALETTEENTRY) * 256);
-    ExpandSourcePalette();
-    ExitRequest = 0;
-    StatusNumber = 0;
-    Display = DisplayDescriptor{};
-    Display.modeWidth = 320;
-    Display.modeHeight = 240;
-    Display.modeBits = 8;
-    IntroPrepare();
-}
 
 // Start offsets of the pages in PageText: 0, and the byte after each page end.
 std::vector<uint32_t> PageStarts() {
@@ -67,7 +54,7 @@ long FramesToRun() {
 }
 
 TEST(IntroInvariants, EveryCounterStaysInRangeAndThePagesCycleInOrder) {
-    StartIntro();
+    introtest::StartIntro();
     const std::vector<uint32_t> starts = PageStarts();
     ASSERT_GE(starts.size(), 2u);
 
