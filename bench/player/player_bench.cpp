@@ -10,14 +10,21 @@
 
 namespace {
 
-void RenderOneSecond(benchmark::State& state, const std::vector<uint8_t>& image) {
+// A fresh headless backend with the image loaded as the render tool loads it;
+// false (the benchmark skipped with the reason) when it does not load.
+bool LoadFresh(benchmark::State& state, const std::vector<uint8_t>& image, render::Settings& settings) {
     headless::Configure(headless::Config{});
     std::string message;
-    render::Settings settings;
     if (render::Load(image, settings, message) != 0) {
         state.SkipWithError(message.c_str());
-        return;
+        return false;
     }
+    return true;
+}
+
+void RenderOneSecond(benchmark::State& state, const std::vector<uint8_t>& image) {
+    render::Settings settings;
+    if (!LoadFresh(state, image, settings)) return;
     render::Begin();
     std::vector<uint8_t> pcm;
     pcm.reserve(44100 * 2);
@@ -43,13 +50,8 @@ void BM_RenderBuiltInModule(benchmark::State& state) {
 
 // LoadModule alone: the tables are built once before, as the program does.
 void LoadImage(benchmark::State& state, const std::vector<uint8_t>& image) {
-    headless::Configure(headless::Config{});
-    std::string message;
     render::Settings settings;
-    if (render::Load(image, settings, message) != 0) {
-        state.SkipWithError(message.c_str());
-        return;
-    }
+    if (!LoadFresh(state, image, settings)) return;
     plat::HWND window = plat::CreateWindowExA(0, "VexmoorRender", "bench", 0, 0, 0, 1, 1, nullptr,
                                               nullptr, nullptr, nullptr);
     for (auto _ : state) {
