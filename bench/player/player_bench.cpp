@@ -62,7 +62,7 @@ void LoadImage(benchmark::State& state, const std::vector<uint8_t>& image) {
             break;
         }
     }
-    render::End();
+    FreeModule();
 }
 void BM_LoadBuiltInModule(benchmark::State& state) {
     if (ModuleImageSize == 0) {

@@ -12,8 +12,7 @@ void LoadAndPlay(const uint8_t* data, size_t size) {
         render::Settings settings;
         settings.stereo = (kind & 1) != 0;
         settings.eightBit = (kind & 2) != 0;
-        // A low rate keeps each run short; the headless device also keeps
-        // the memory of every stream buffer ever made.
+        // A low rate keeps each run short.
         settings.rate = 8000;
         std::string message;
         if (render::Load(image, settings, message) != 0) return;

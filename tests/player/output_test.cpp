@@ -1,6 +1,7 @@
 // The sound output through the headless device: start, stop and release,
 // the stream it plays, and every sound step failing with its result code and
 // everything made before it undone.
+#include "player/output.h"
 #include "tests/player/player_fixture.h"
 
 namespace {
@@ -42,7 +43,7 @@ TEST_F(PlayerTest, StartStopAndFreeInEveryOrder) {
     EXPECT_EQ(StartPlayback(), 1u) << "nothing loaded";
     StopPlayback();
     FreeModule();
-    ASSERT_EQ(Load(Tune()), 0u) << message;
+    ASSERT_EQ(LoadWithOutput(Tune()), 0u) << message;
     EXPECT_EQ(StartPlayback(), 0u);
     EXPECT_EQ(StartPlayback(), 1u) << "already playing";
     headless::AdvanceMicros(2500000);
@@ -65,7 +66,7 @@ TEST_F(PlayerTest, ThePlayedStreamIsWhatTheRendererMakes) {
     render::End();
 
     Configure({});  // the device captures the first stream buffer made after this
-    ASSERT_EQ(Load(m), 0u) << message;
+    ASSERT_EQ(LoadWithOutput(m), 0u) << message;
     ASSERT_EQ(StartPlayback(), 0u);
     headless::AdvanceMicros(3000000);
     StopPlayback();
@@ -88,9 +89,9 @@ TEST_F(PlayerTest, OutputFormats) {
         s.stereo = c.stereo;
         s.eightBit = c.eightBit;
         s.rate = c.rate;
-        ASSERT_EQ(Load(Tune(), s), 0u) << message;
+        ASSERT_EQ(LoadWithOutput(Tune(), s), 0u) << message;
         EXPECT_EQ(HalfSize, c.half) << "LongBuffer: two seconds";
-        render::End();
+        FreeModule();
     }
 }
 
@@ -121,7 +122,7 @@ TEST_F(PlayerTest, EverySoundStepCanFail) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.step) + "@" + std::to_string(c.call));
         Configure({{FailStep(c.step), c.call}});
-        EXPECT_EQ(Load(Tune()), c.load) << message;
+        EXPECT_EQ(LoadWithOutput(Tune()), c.load) << message;
         if (c.load != 0) {
             EXPECT_TRUE(PlayerFlags & NotLoaded);
             EXPECT_TRUE(NothingLive()) << headless::FormatCounts(headless::LiveCounts());
