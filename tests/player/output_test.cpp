@@ -99,25 +99,25 @@ TEST_F(PlayerTest, EverySoundStepCanFail) {
     struct Case {
         const char* step;
         uint32_t call;
-        uint32_t load, start;
+        PlayerResult load, start;
     };
     const Case cases[] = {
-        {"DirectSoundCreate", 0, 6, 1},
-        {"DirectSound.SetCooperativeLevel", 0, 6, 1},
-        {"CreateSoundBuffer.stream", 0, 6, 1},
-        {"CreateEvent", 1, 7, 1},
-        {"CreateEvent", 2, 7, 1},
-        {"CreateEvent", 3, 7, 1},
-        {"QueryInterface.notify", 0, 8, 1},
-        {"GlobalAlloc", 1, 4, 1},
-        {"GlobalAlloc", 2, 4, 1},
-        {"GlobalAlloc", 3, 4, 1},
-        {"GlobalAlloc", 4, 4, 1},
-        {"CreateSoundBuffer.primary", 0, 0, 0},
-        {"SetFormat", 0, 0, 0},
-        {"SetNotificationPositions", 0, 0, 0},
-        {"CreateThread", 0, 0, 2},
-        {"Play", 0, 0, 3},
+        {"DirectSoundCreate", 0, NoSoundDevice, NothingToStart},
+        {"DirectSound.SetCooperativeLevel", 0, NoSoundDevice, NothingToStart},
+        {"CreateSoundBuffer.stream", 0, NoSoundDevice, NothingToStart},
+        {"CreateEvent", 1, NoSoundEvent, NothingToStart},
+        {"CreateEvent", 2, NoSoundEvent, NothingToStart},
+        {"CreateEvent", 3, NoSoundEvent, NothingToStart},
+        {"QueryInterface.notify", 0, NoNotifyInterface, NothingToStart},
+        {"GlobalAlloc", 1, OutOfMemory, NothingToStart},
+        {"GlobalAlloc", 2, OutOfMemory, NothingToStart},
+        {"GlobalAlloc", 3, OutOfMemory, NothingToStart},
+        {"GlobalAlloc", 4, OutOfMemory, NothingToStart},
+        {"CreateSoundBuffer.primary", 0, PlayerOk, PlayerOk},
+        {"SetFormat", 0, PlayerOk, PlayerOk},
+        {"SetNotificationPositions", 0, PlayerOk, PlayerOk},
+        {"CreateThread", 0, PlayerOk, NoPlayerThread},
+        {"Play", 0, PlayerOk, PlayRefused},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.step) + "@" + std::to_string(c.call));
