@@ -94,7 +94,7 @@ fi
 
 # The intro's exit code, reported and passed on.
 finish() {
-  echo "run.sh: the intro ended with exit code $1" >&2
+  echo "run.sh: exit code of the intro: $1" >&2
   exit "$1"
 }
 
@@ -150,6 +150,8 @@ case $mode in
     status=0
     "$root/native/platform/headless/vexmoor-headless" --seconds "$seconds" \
       --png "$out" --keep 1,60,300,600,900,1200 --wav "$out/sound.wav" -- "${intro[@]}" || status=$?
+    # A header alone when nothing played (-nos, or an intro that ended at once).
+    [ "$(stat -c %s "$out/sound.wav" 2>/dev/null || echo 0)" -gt 44 ] || rm -f "$out/sound.wav"
     shopt -s nullglob
     written=("$out"/*)
     if [ ${#written[@]} -gt 0 ]; then

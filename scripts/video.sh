@@ -90,9 +90,16 @@ seconds=${seconds:-60}
 [ -z "$esc" ] || [ "$esc" -lt "$seconds" ] || bad "--esc: $esc is not before the end of the video ($seconds s)"
 [ -z "$esc" ] || [ -z "$script" ] || bad "--esc and --script: give the Esc in the script instead"
 
-"$top/scripts/install-deps.sh" video
-"$top/scripts/build.sh" "$root" native >/dev/null
-runner=$root/native/platform/headless/vexmoor-headless
+# VEXMOOR_HEADLESS names a runner already built (the tests give theirs):
+# then nothing is installed or built.
+runner=${VEXMOOR_HEADLESS:-}
+if [ -z "$runner" ]; then
+  "$top/scripts/install-deps.sh" video
+  "$top/scripts/build.sh" "$root" native >/dev/null
+  runner=$root/native/platform/headless/vexmoor-headless
+fi
+[ -x "$runner" ] || { echo "video.sh: $runner is not an executable" >&2; exit 1; }
+command -v ffmpeg >/dev/null || { echo "video.sh: ffmpeg is not installed (scripts/install-deps.sh video)" >&2; exit 1; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vexmoor-video.XXXXXX")
 runner_pid=
