@@ -62,17 +62,22 @@ while [ $# -gt 0 ]; do
       [ "$mode" = native ] || bad "--headless: only one of --wine and --headless"
       mode=headless
       ;;
-    --seconds)
-      [ $# -ge 2 ] || bad "--seconds needs a value"
-      [[ "$2" =~ ^[0-9]+$ ]] && [ ${#2} -le 4 ] && [ "$2" -ge 1 ] && [ "$2" -le 3600 ] ||
-        bad "--seconds: '$2' is not a whole number of seconds from 1 to 3600"
-      seconds=$((10#$2))
+    --seconds | --seconds=*)
+      if [ "$1" = --seconds ]; then
+        [ $# -ge 2 ] || bad "--seconds needs a value"
+        value=$2
+        shift
+      else
+        value=${1#*=}
+      fi
+      [[ "$value" =~ ^[0-9]{1,4}$ ]] && [ "$((10#$value))" -ge 1 ] && [ "$((10#$value))" -le 3600 ] ||
+        bad "--seconds: '$value' is not a whole number of seconds from 1 to 3600"
+      seconds=$((10#$value))
       seconds_given=yes
-      shift
       ;;
     -h | -\? | -nos | -nok) intro+=("$1") ;;
     --) shift; intro+=("$@"); break ;;
-    --seconds=* | --window=* | --wine=* | --headless=*) bad "${1%%=*} takes no '=': give the value as the next argument" ;;
+    --window=* | --wine=* | --headless=* | --help=*) bad "${1%%=*} takes no value" ;;
     -*) bad "unknown option '$1' (see --help)" ;;
     *) bad "unexpected argument '$1': the intro's own arguments go after -- (see --help)" ;;
   esac
