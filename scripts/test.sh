@@ -9,7 +9,8 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 root=${BUILD_ROOT:-$top/build}
 jobs=$(nproc)
 
-"$top/scripts/install-deps.sh"
+# Everything in scripts/packages.txt, the 32-bit Wine for the i686 exe too.
+"$top/scripts/install-deps.sh" test
 "$top/scripts/build.sh" "$root"
 
 echo "== native tests"
