@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "platform/headless/image_writers.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ TEST(Writers, AnIndexedPngReadsBackItsPixelsAndPalette) {
     const uint8_t pixels[6] = {0, 1, 2, 250, 251, 255};
     uint8_t palette[768];
     for (int i = 0; i < 768; ++i) palette[i] = uint8_t(i * 7);
-    const std::string path = "/tmp/headless_writers_test.png";
+    const std::string path = support::TempFolder("writers") + "/picture.png";
     ASSERT_TRUE(headless::WritePng(path, 3, 2, pixels, palette));
     const std::vector<uint8_t> png = Slurp(path);
     ASSERT_GT(png.size(), 8u);
@@ -57,7 +58,7 @@ TEST(Writers, AnIndexedPngReadsBackItsPixelsAndPalette) {
 }
 
 TEST(Writers, AWavFileCarriesItsFormatAndSizes) {
-    const std::string path = "/tmp/headless_writers_test.wav";
+    const std::string path = support::TempFolder("writers") + "/sound.wav";
     headless::WavWriter wav;
     ASSERT_TRUE(wav.Open(path, plat::WAVEFORMATEX{1, 1, 44100, 88200, 2, 16, 0}));
     const uint8_t bytes[5] = {1, 2, 3, 4, 5};
