@@ -16,8 +16,6 @@ jobs=$(nproc)
 echo "== native tests"
 ctest --test-dir "$root/native" --output-on-failure -j "$jobs" --timeout 900
 
-if [ -x "$top/scripts/extra-checks.sh" ]; then
-  echo "== further checks"
-  "$top/scripts/extra-checks.sh" "$root"
-fi
+echo "== further checks"
+"$top/scripts/extra-checks.sh" "$root"
 echo "== all tests passed"

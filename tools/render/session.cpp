@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "host/writers.h"
 #include "player/render.h"
 
 namespace render {
@@ -15,15 +16,6 @@ void CallObserver() {
 // Frames in one half of the stream buffer the player would stream into:
 // with LongBuffer a half holds one second.
 uint32_t gHalfFrames;
-
-void Put16(std::vector<uint8_t>& out, uint32_t v) {
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
 
 }  // namespace
 
@@ -88,23 +80,13 @@ std::string TraceLine() {
 }
 
 std::vector<uint8_t> WavHeader(const Settings& settings, uint32_t dataBytes) {
-    const uint16_t channels = settings.stereo ? 2 : 1;
-    const uint16_t bits = settings.eightBit ? 8 : 16;
-    const uint16_t align = uint16_t(channels * bits / 8);
-    std::vector<uint8_t> h;
-    for (char c : std::string("RIFF")) h.push_back(uint8_t(c));
-    Put32(h, 36 + dataBytes);
-    for (char c : std::string("WAVEfmt ")) h.push_back(uint8_t(c));
-    Put32(h, 16);
-    Put16(h, 1);
-    Put16(h, channels);
-    Put32(h, settings.rate);
-    Put32(h, settings.rate * align);
-    Put16(h, align);
-    Put16(h, bits);
-    for (char c : std::string("data")) h.push_back(uint8_t(c));
-    Put32(h, dataBytes);
-    return h;
+    host::WavFormat format;
+    format.channels = settings.stereo ? 2 : 1;
+    format.bitsPerSample = settings.eightBit ? 8 : 16;
+    format.blockAlign = uint16_t(format.channels * format.bitsPerSample / 8);
+    format.samplesPerSecond = settings.rate;
+    format.bytesPerSecond = settings.rate * format.blockAlign;
+    return host::WavHeader(format, dataBytes);
 }
 
 }  // namespace render
