@@ -199,6 +199,25 @@ TEST_F(Timeline, PagesCycleFrameExactlyWithStatusNumberFromItsLastWriter) {
     }
 }
 
+// The host is asked for an upload on every frame a fade works: each fade-in
+// frame (its last, which changes nothing, included), each text fade and
+// clearing frame, and once more on a page reset, after the text turns white.
+TEST_F(Timeline, ThePaletteGoesToTheHostOnEveryFrameAFadeWorks) {
+    constexpr int Frames = 2600;
+    const auto cycles = ExpectedCycles(Frames);
+    const int fadeInLast = LargestTargetComponent() + 1;
+    for (int n = 1; n <= Frames; ++n) {
+        int expected = n <= fadeInLast ? 1 : 0;
+        for (const PageCycle& c : cycles) {
+            if (n >= c.fadeFirst && n <= c.reset) expected += 1;
+            if (n == c.reset) expected += 1;
+        }
+        const int before = introtest::PaletteUploads;
+        IntroFrame();
+        ASSERT_EQ(introtest::PaletteUploads - before, expected) << "frame " << n;
+    }
+}
+
 struct ExitCase {
     int requestBefore;  // ExitRequest = 1 just before this frame
     int code;
