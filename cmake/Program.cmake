@@ -18,7 +18,10 @@ endfunction()
 # backend's process entry calling ProgramEntry is an object of the executable,
 # not of the library, so it closes no loop. The one call back from a backend
 # library into the core is the SDL window's icon, built-in data: assets is
-# named again after the backend for it.
+# named again after the backend for it. The intro's one request of its host,
+# UploadPalette (intro/host.h), is defined beside the display set-up in the
+# shell, which every program of the shell pulls in for itself; a target that
+# runs the intro without the shell brings its own host (tests/intro/host.cpp).
 function(vexmoor_link_core target backend)
   target_link_libraries(${target} PRIVATE
     vexmoor_shell vexmoor_intro vexmoor_player vexmoor_assets ${backend} vexmoor_assets)

@@ -1,7 +1,8 @@
 // The status line (version, display mode, frame rate, the intro's number)
 // and the credits ticker, on two bars that slide in from the top and bottom
-// edges over ten frames. Drawn into the target set in the DisplayDescriptor,
-// which the intro's next frame repaints under the bars.
+// edges over ten frames. Drawn into the target that PrepareOverlay sets in
+// the DisplayDescriptor, the ScreenBuffer, which the intro's next frame
+// repaints under the bars.
 #include "shell/overlay.h"
 
 #include <cstring>
