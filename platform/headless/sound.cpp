@@ -324,7 +324,7 @@ uint32_t IDirectSound_Release(LPDIRECTSOUND deviceHandle) {
     {
         std::lock_guard<std::mutex> hold(gSoundLock);
         IDirectSound* directSound = gDevices.Find(deviceHandle);
-    if (!directSound) return 0;
+        if (!directSound) return 0;
         left = --directSound->references;
         if (!left) {
             // The device takes its buffers with it.
@@ -384,7 +384,7 @@ HRESULT IDirectSoundBuffer_GetStatus(LPDIRECTSOUNDBUFFER bufferHandle, DWORD* st
     {
         std::lock_guard<std::mutex> hold(gSoundLock);
         IDirectSoundBuffer* buffer = gBuffers.Find(bufferHandle);
-    if (!buffer || !status) return DSERR_INVALIDPARAM;
+        if (!buffer || !status) return DSERR_INVALIDPARAM;
         *status = 0;
         if (buffer->playing) *status |= DSBSTATUS_PLAYING | (buffer->looping ? DsbstatusLooping : 0);
         if (buffer->lost) *status |= DSBSTATUS_BUFFERLOST;
@@ -450,7 +450,7 @@ HRESULT IDirectSoundBuffer_Play(LPDIRECTSOUNDBUFFER bufferHandle, DWORD reserved
     {
         std::lock_guard<std::mutex> hold(gSoundLock);
         IDirectSoundBuffer* buffer = gBuffers.Find(bufferHandle);
-    if (!buffer || reserved || priority) return DSERR_INVALIDPARAM;
+        if (!buffer || reserved || priority) return DSERR_INVALIDPARAM;
         if (buffer->primary) return DSERR_INVALIDCALL;
         if (Fails(Step::Play)) return E_FAIL;
         if (buffer->lost) return DSERR_BUFFERLOST;
@@ -476,7 +476,7 @@ HRESULT IDirectSoundBuffer_Stop(LPDIRECTSOUNDBUFFER bufferHandle) {
     {
         std::lock_guard<std::mutex> hold(gSoundLock);
         IDirectSoundBuffer* buffer = gBuffers.Find(bufferHandle);
-    if (!buffer) return DSERR_INVALIDPARAM;
+        if (!buffer) return DSERR_INVALIDPARAM;
         StopBuffer(*buffer, events);
     }
     SignalAll(events);
@@ -490,7 +490,7 @@ uint32_t IDirectSoundBuffer_Release(LPDIRECTSOUNDBUFFER bufferHandle) {
     {
         std::lock_guard<std::mutex> hold(gSoundLock);
         IDirectSoundBuffer* buffer = gBuffers.Find(bufferHandle);
-    if (!buffer) return 0;
+        if (!buffer) return 0;
         left = --buffer->references;
         if (!left) ReleaseBuffer(*buffer, events);
     }
@@ -524,7 +524,7 @@ uint32_t IDirectSoundNotify_Release(LPDIRECTSOUNDNOTIFY notifyHandle) {
     {
         std::lock_guard<std::mutex> hold(gSoundLock);
         IDirectSoundNotify* notify = gNotifies.Find(notifyHandle);
-    if (!notify) return 0;
+        if (!notify) return 0;
         left = --notify->references;
         if (!left) {
             IDirectSoundBuffer* b = notify->buffer;
