@@ -67,3 +67,45 @@ TEST(Cycles, TwoHundredLoadPlayFreeCyclesGiveTheHeapBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// Freed objects' memory goes to the next ones made; their handles do not.
+TEST(Cycles, HandlesOfFreedObjectsStayRefusedAfterNewOnesAreMade) {
+    ASSERT_TRUE(headless::Configure(headless::Config{}));
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = Quiet;
+    windowClass.lpszClassName = "Stale";
+    ASSERT_NE(RegisterClassA(&windowClass), 0);
+    HWND oldWindow = CreateWindowExA(0, "Stale", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    DefWindowProcA(oldWindow, WM_CLOSE, 0, 0);
+    HWND newWindow = CreateWindowExA(0, "Stale", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(UpdateWindow(oldWindow), 0);
+    EXPECT_EQ(UpdateWindow(newWindow), 1);
+
+    LPDIRECTSOUND oldSound = nullptr, newSound = nullptr;
+    ASSERT_EQ(DirectSoundCreate(nullptr, &oldSound, nullptr), DS_OK);
+    IDirectSound_Release(oldSound);
+    ASSERT_EQ(DirectSoundCreate(nullptr, &newSound, nullptr), DS_OK);
+    EXPECT_NE(IDirectSound_SetCooperativeLevel(oldSound, newWindow, DSSCL_PRIORITY), DS_OK);
+    EXPECT_EQ(IDirectSound_SetCooperativeLevel(newSound, newWindow, DSSCL_PRIORITY), DS_OK);
+    IDirectSound_Release(newSound);
+
+    HANDLE oldEvent = CreateEventA(nullptr, 1, 1, nullptr);
+    CloseHandle(oldEvent);
+    HANDLE newEvent = CreateEventA(nullptr, 1, 1, nullptr);
+    EXPECT_EQ(WaitForSingleObject(oldEvent, 0), WAIT_FAILED);
+    EXPECT_EQ(WaitForSingleObject(newEvent, 0), WAIT_OBJECT_0);
+    CloseHandle(newEvent);
+
+    LPDIRECTDRAW oldDraw = nullptr, newDraw = nullptr;
+    ASSERT_EQ(DirectDrawCreate(nullptr, &oldDraw, nullptr), DD_OK);
+    IDirectDraw_Release(oldDraw);
+    ASSERT_EQ(DirectDrawCreate(nullptr, &newDraw, nullptr), DD_OK);
+    EXPECT_NE(IDirectDraw_SetCooperativeLevel(oldDraw, newWindow, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
+    EXPECT_EQ(IDirectDraw_SetCooperativeLevel(newDraw, newWindow, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
+    IDirectDraw_Release(newDraw);
+    DefWindowProcA(newWindow, WM_CLOSE, 0, 0);
+}
+
+}  // namespace
