@@ -164,9 +164,12 @@ BOOL GetMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax) {
 }
 
 BOOL WaitMessage() {
+    // Returns once something arrived; a message sent meanwhile (activation)
+    // is handled inside the wait and counts as arrived.
     for (;;) {
+        bool arrived = AnythingQueued();
         DispatchSent();
-        if (AnythingQueued()) return 1;
+        if (arrived) return 1;
         GiveBrowserTurn(false);
     }
 }

@@ -177,6 +177,23 @@ async function noKeys(browser) {
   await sleep(2000);
   const later = await state(page);
   check(later.state === "running" && later.frames > frames + 60, "?nok: Esc and a click are ignored");
+  // The page losing the focus deactivates the program: it waits, and the
+  // picture stands still, until the focus comes back.
+  await page.evaluate(() => window.dispatchEvent(new FocusEvent("blur")));
+  await sleep(500);
+  const paused = (await state(page)).frames;
+  await sleep(1000);
+  const stillPaused = (await state(page)).frames;
+  await page.evaluate(() => window.dispatchEvent(new FocusEvent("focus")));
+  await sleep(1000);
+  const resumed = (await state(page)).frames;
+  check(stillPaused === paused && resumed > stillPaused + 30,
+    "inactive without the focus, active again with it (frames " + paused + ", " + stillPaused + ", " + resumed + ")");
+  await page.evaluate(() => { Object.defineProperty(document, "hidden", { value: true, configurable: true }); Object.defineProperty(document, "visibilityState", { value: "hidden", configurable: true }); document.dispatchEvent(new Event("visibilitychange")); });
+  await sleep(500);
+  const hidden = (await state(page)).frames;
+  await sleep(1000);
+  check((await state(page)).frames === hidden, "inactive while the page is hidden");
   await page.close();
 }
 
