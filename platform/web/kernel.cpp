@@ -55,7 +55,6 @@ struct KernelObject {
     void* parameter = nullptr;
     DWORD exitCode = 0;
     bool ended = false;
-    bool closed = false;  // the handle went while the thread ran
     Waiting waiting;
 };
 
@@ -186,8 +185,6 @@ void RunReadyThreads() {
     }
 }
 
-void GiveBrowserTurn(bool frame);  // window.cpp and display.cpp wait through here
-
 void YieldIfOverdue() {
     if (Running != nullptr) return;
     if (emscripten_get_now() - LastTurnMs >= OverdueTurnMs) GiveBrowserTurn(false);
@@ -307,7 +304,7 @@ HANDLE CreateThread(void*, size_t stackSize, LPTHREAD_START_ROUTINE routine, voi
 BOOL CloseHandle(HANDLE handle) {
     KernelObject* object = Lookup(handle);
     if (object == nullptr) return 0;
-    if (object->kind == ObjectKind::Thread && !object->ended) object->closed = true;
+    // A thread still running keeps its record (and runs on) without a handle.
     Forget(object);
     return 1;
 }
