@@ -67,7 +67,7 @@ TEST(RenderTool, RefusesWithAClearMessage) {
         {bad + out + " --rate 0", "--rate"},
         {bad + out + " --seconds -2", "--seconds"},
         {bad + out + " --loud", "unknown option --loud"},
-        {Temp("missing.xm") + out, "cannot open"},
+        {Temp("missing.xm") + out, "cannot read"},
         {"/dev/null" + out, "not an XM module"},
         {bad + out, "no channels or more than 32"},
         {bad, "no output file"},

@@ -34,10 +34,11 @@ uint32_t OptionsFor(const Settings& settings) {
     return options;
 }
 
-uint32_t Load(const std::vector<uint8_t>& image, const Settings& settings, std::string& message) {
+uint32_t Load(const std::vector<uint8_t>& image, const Settings& settings, std::string& message,
+              char* nameBuffer) {
     BuildPitchTables();
     gHalfFrames = settings.rate;
-    uint32_t result = ParseModule(image.data(), image.size(), nullptr, settings.rate, OptionsFor(settings),
+    uint32_t result = ParseModule(image.data(), image.size(), nameBuffer, settings.rate, OptionsFor(settings),
                                   settings.amplification);
     message = result == PlayerOk ? "" : LoadModuleError();
     return result;
@@ -63,6 +64,8 @@ void Render(uint64_t frames, std::vector<uint8_t>& out) {
         frames -= piece;
     }
 }
+
+void Mix(uint8_t* out, uint32_t frames) { MixFrames(out, frames); }
 
 void End() {
     TickObserver = nullptr;
@@ -105,6 +108,14 @@ std::vector<uint8_t> WavHeader(const Settings& settings, uint32_t dataBytes) {
     for (char c : std::string("data")) h.push_back(uint8_t(c));
     Put32(h, dataBytes);
     return h;
+}
+
+}  // namespace render
+
+namespace render {
+
+ModuleFacts Facts() {
+    return ModuleFacts{Song.ChannelCount, InstrumentCount, Song.SongLength, Song.RestartPosition, Song.Speed, Song.Bpm};
 }
 
 }  // namespace render
