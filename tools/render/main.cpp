@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tools/render/input_file.h"
+#include "tools/render/load_report.h"
 #include "tools/render/options.h"
 #include "tools/render/session.h"
 #include "tools/render/song_end.h"
@@ -97,6 +98,10 @@ void PrintInfo(const std::vector<uint8_t>& image, const render::Request& request
     std::printf("tempo        %u\n", facts.tempo);
     std::printf("length       %s s%s\n", Seconds(passFrames, request.settings.rate).c_str(),
                 passEnded ? " (one pass)" : " or more (the pass had not ended at the limit)");
+    const std::string dropped = render::DroppedCommandsText(LastLoadReport);
+    std::printf("not played   %s\n", dropped.empty() ? "none" : dropped.c_str());
+    const std::string cut = render::CutShortText(LastLoadReport);
+    if (!cut.empty()) std::printf("cut short    %s (past the end of the file)\n", cut.c_str());
 }
 
 // Full-scale samples of a block in the output format: what clipping leaves.
@@ -192,6 +197,7 @@ int main(int argc, char** argv) {
     })
                         : std::function<void()>());
 
+    const LoadReport report = LastLoadReport;
     const uint32_t perFrame = render::BytesPerFrame();
     std::vector<uint8_t> header = render::WavHeader(request.settings, uint32_t(plan.frames * perFrame));
     bool ok = out.Write(header.data(), header.size(), error);
@@ -231,6 +237,11 @@ int main(int argc, char** argv) {
         return Fail(error);
     }
 
+    const std::string dropped = render::DroppedCommandsText(report);
+    if (!dropped.empty()) Warn(request, "commands the player does not play: " + dropped);
+    const std::string cut = render::CutShortText(report);
+    if (!cut.empty())
+        Warn(request, what + " is cut short: " + cut + " run past the end of the file (played as silence)");
     if (plan.capIsLimit && !plan.songEnded && plan.frames > 0)
         Note(request, "the song had not come back to a position it played after " +
                           Seconds(plan.frames, request.settings.rate) + " s: cut there");
