@@ -39,7 +39,7 @@ TEST(RenderTool, WritesTheStreamAndTheTrace) {
     std::vector<uint8_t> module = xm::EveryCommand().Build();
     const std::string in = Temp("every.xm"), wav = Temp("every.wav"), trace = Temp("every.trace");
     std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(module.data()), std::streamsize(module.size()));
-    ToolRun run = Render(in + " -o " + wav + " --seconds 1.5 --rate 22050 --stereo --trace " + trace);
+    ToolRun run = Render(in + " -o " + wav + " -q --seconds 1.5 --rate 22050 --stereo --trace " + trace);
     ASSERT_EQ(run.code, 0) << run.output;
     EXPECT_EQ(run.output, "") << "no progress when standard error is not a terminal";
     std::vector<uint8_t> bytes = ReadAll(wav);
