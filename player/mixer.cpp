@@ -3,6 +3,7 @@
 // the sequencer ticks every SamplesPerTick frames.
 #include <cstring>
 
+#include "player/mix_vector.h"
 #include "player/records.h"
 
 uint32_t TickSamplesLeft;
@@ -48,11 +49,27 @@ inline uint64_t MixFrame(const int16_t* base, uint64_t pos, uint64_t step, uint3
     return pos + step;
 }
 
+// How a routine runs the frames between end tests.
+enum class Run {
+    Plain,   // frame by frame
+    Vector,  // mono interpolated: the AVX2 blocks first, the rest plain
+    Silent,  // a voice of gain 0: the position advances in closed form, nothing is mixed
+};
+
+// The position after frames (at least 1) of frame by frame advance, without
+// an end test between: interpolated frames clear the low bit before adding.
+template <bool Interpolate>
+inline uint64_t Advance(uint64_t pos, uint64_t step, uint64_t frames) {
+    if (!Interpolate) return pos + frames * step;
+    const uint64_t even = step & ~static_cast<uint64_t>(1);
+    return (pos & ~static_cast<uint64_t>(1)) + frames * even + (step & 1);
+}
+
 // Stereo: two values per frame, left then right. Store: the first voice of a
 // chunk overwrites the accumulator instead of adding. Interpolate: only for
 // steps below one frame, linear between the frame and the next (the guard
-// sample at the end).
-template <bool Stereo, bool Store, bool Interpolate>
+// sample at the end). Every run leaves the same position, loop and end state.
+template <bool Stereo, bool Store, bool Interpolate, Run Runs = Run::Plain>
 void MixVoice(Channel& channel, uint32_t frames, int32_t* out) {
     const SampleRecord& sample = *channel.sample;
     const int16_t* base = sample.start;
@@ -72,9 +89,24 @@ void MixVoice(Channel& channel, uint32_t frames, int32_t* out) {
         // advances by more than step.
         uint64_t safe = step == 0 ? frames : (endPos - pos - 1) / step;
         uint32_t stop = safe < frames - n ? n + static_cast<uint32_t>(safe) : frames;
-        for (; n < stop; ++n) pos = MixFrame<Stereo, Store, Interpolate>(base, pos, step, left, right, out, n);
+        if (Runs == Run::Silent) {
+            if (stop > n) pos = Advance<Interpolate>(pos, step, stop - n);
+            n = stop;
+        } else {
+#if VEXMOOR_VECTOR_MIX
+            if (Runs == Run::Vector && stop > n) {
+                const uint32_t done = MixMonoBlocksAvx2<Store>(base, pos & ~static_cast<uint64_t>(1),
+                                                               step & ~static_cast<uint64_t>(1), endIndex,
+                                                               stop - n, left, out + n);
+                if (done > 0) pos = Advance<Interpolate>(pos, step, done);
+                n += done;
+            }
+#endif
+            for (; n < stop; ++n) pos = MixFrame<Stereo, Store, Interpolate>(base, pos, step, left, right, out, n);
+        }
         if (n == frames) break;
-        pos = MixFrame<Stereo, Store, Interpolate>(base, pos, step, left, right, out, n);
+        if (Runs == Run::Silent) pos = Advance<Interpolate>(pos, step, 1);
+        else pos = MixFrame<Stereo, Store, Interpolate>(base, pos, step, left, right, out, n);
         ++n;
         if ((pos >> FracBits) >= endIndex) {
             if (loops) {
@@ -101,18 +133,39 @@ void MixVoice(Channel& channel, uint32_t frames, int32_t* out) {
 constexpr int MixStereo = 1;
 constexpr int MixFirstVoice = 2;  // stores instead of adding
 constexpr int MixInterpolate = 4;
+constexpr int MixVector = 8;      // the AVX2 blocks (mono interpolated only)
+
+#if VEXMOOR_VECTOR_MIX
+constexpr Run VectorRun = Run::Vector;
+#else
+constexpr Run VectorRun = Run::Plain;
+#endif
 
 constexpr MixRoutine MixRoutines[] = {
-    MixVoice<false, false, false>,  // 0 mono, adds, nearest
-    MixVoice<true, false, false>,   // 1 stereo, adds, nearest
-    MixVoice<false, true, false>,   // 2 mono, stores, nearest
-    MixVoice<true, true, false>,    // 3 stereo, stores, nearest
-    MixVoice<false, false, true>,   // 4 mono, adds, interpolated
-    MixVoice<true, false, true>,    // 5 stereo, adds, interpolated
-    MixVoice<false, true, true>,    // 6 mono, stores, interpolated
-    MixVoice<true, true, true>,     // 7 stereo, stores, interpolated
+    MixVoice<false, false, false>,             // 0 mono, adds, nearest
+    MixVoice<true, false, false>,              // 1 stereo, adds, nearest
+    MixVoice<false, true, false>,              // 2 mono, stores, nearest
+    MixVoice<true, true, false>,               // 3 stereo, stores, nearest
+    MixVoice<false, false, true>,              // 4 mono, adds, interpolated
+    MixVoice<true, false, true>,               // 5 stereo, adds, interpolated
+    MixVoice<false, true, true>,               // 6 mono, stores, interpolated
+    MixVoice<true, true, true>,                // 7 stereo, stores, interpolated
+    MixVoice<false, false, false>,             // 8 mono, adds, nearest: plain
+    MixVoice<true, false, false>,              // 9 stereo, adds, nearest: plain
+    MixVoice<false, true, false>,              // 10 mono, stores, nearest: plain
+    MixVoice<true, true, false>,               // 11 stereo, stores, nearest: plain
+    MixVoice<false, false, true, VectorRun>,   // 12 mono, adds, interpolated, vector
+    MixVoice<true, false, true>,               // 13 stereo, adds, interpolated: plain
+    MixVoice<false, true, true, VectorRun>,    // 14 mono, stores, interpolated, vector
+    MixVoice<true, true, true>,                // 15 stereo, stores, interpolated: plain
 };
-static_assert(sizeof(MixRoutines) / sizeof(MixRoutines[0]) == 8, "one routine per index");
+static_assert(sizeof(MixRoutines) / sizeof(MixRoutines[0]) == 16, "one routine per index");
+
+// Voices of gain 0 add nothing: they only move on. Index: 1 interpolated.
+constexpr MixRoutine SilentRoutines[] = {
+    MixVoice<false, false, false, Run::Silent>,  // 0 nearest
+    MixVoice<false, false, true, Run::Silent>,   // 1 interpolated
+};
 
 uint8_t* Convert16(const int32_t* values, uint32_t count, uint8_t* out) {
     for (uint32_t i = 0; i < count; ++i) {
@@ -142,6 +195,8 @@ uint8_t* Convert8(const int32_t* values, uint32_t count, uint8_t* out) {
 void MixFrames(uint8_t* out, uint32_t frames) {
     const bool stereo = (StreamKind & OutputStereo) != 0;
     const bool sixteen = (StreamKind & Output16) != 0;
+    if (MixPath == MixPathUnchosen) MixPath = ChooseMixPath();
+    const int vector = MixPath == MixPathVector ? MixVector : 0;
     while (frames > 0) {
         uint32_t chunk = frames < TickSamplesLeft ? frames : TickSamplesLeft;
         frames -= chunk;
@@ -150,9 +205,15 @@ void MixFrames(uint8_t* out, uint32_t frames) {
         for (uint32_t c = 0; c < ChannelCount; ++c) {
             Channel& channel = Channels[c];
             if (!(channel.channelFlags & Active)) continue;
-            int index = (stereo ? MixStereo : 0) | (first ? MixFirstVoice : 0) |
-                        (channel.stepInt == 0 ? MixInterpolate : 0);
-            MixRoutines[index](channel, chunk, MixAccumulator);
+            const int interpolate = channel.stepInt == 0 ? MixInterpolate : 0;
+            // A silent voice leaves the accumulator as it is, so the next
+            // voice may still be the one that stores.
+            if (channel.leftGain == 0 && (!stereo || channel.rightGain == 0)) {
+                SilentRoutines[interpolate ? 1 : 0](channel, chunk, MixAccumulator);
+                continue;
+            }
+            MixRoutines[(stereo ? MixStereo : 0) | (first ? MixFirstVoice : 0) | interpolate | vector](
+                channel, chunk, MixAccumulator);
             first = false;
         }
         uint32_t values = stereo ? 2 * chunk : chunk;

@@ -1,0 +1,69 @@
+// Mono interpolated mixing eight frames at a time with AVX2. Compiled with
+// -mavx2 alone; only called after the CPU check. Each lane takes its frame's
+// whole index as an offset from the block's first frame (below eight: a step
+// is below one frame) and its 32-bit fraction; two eight-sample windows and
+// a permute replace a gather.
+#include "player/mix_vector.h"
+
+#if VEXMOOR_VECTOR_MIX
+#include <immintrin.h>
+
+namespace {
+constexpr int FracBits = 32;
+constexpr int Lanes = 8;
+}  // namespace
+
+template <bool Store>
+uint32_t MixMonoBlocksAvx2(const int16_t* base, uint64_t first, uint64_t step2, uint64_t lastIndex,
+                           uint32_t frames, uint32_t gain, int32_t* out) {
+    // Lane i of a block is i x step2 past the block's first position: its
+    // low 32 bits, and what reaches the whole part.
+    alignas(32) uint32_t laneFrac[Lanes];
+    alignas(32) uint32_t laneWhole[Lanes];
+    for (int i = 0; i < Lanes; ++i) {
+        const uint64_t offset = static_cast<uint64_t>(i) * step2;
+        laneFrac[i] = static_cast<uint32_t>(offset);
+        laneWhole[i] = static_cast<uint32_t>(offset >> FracBits);
+    }
+    const __m256i offFrac = _mm256_load_si256(reinterpret_cast<const __m256i*>(laneFrac));
+    const __m256i offWhole = _mm256_load_si256(reinterpret_cast<const __m256i*>(laneWhole));
+    const __m256i signBit = _mm256_set1_epi32(static_cast<int32_t>(0x80000000u));
+    const __m256i gains = _mm256_set1_epi32(static_cast<int32_t>(gain));
+    const uint64_t blockStep = step2 * Lanes;
+
+    uint32_t n = 0;
+    uint64_t pos = first;
+    for (; n + Lanes <= frames; n += Lanes, pos += blockStep) {
+        const uint64_t whole = pos >> FracBits;
+        if (whole + Lanes > lastIndex) break;  // the second window ends at whole + 8
+        const __m256i frac0 = _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(pos)));
+        const __m256i frac = _mm256_add_epi32(frac0, offFrac);
+        // A carry out of the fraction: frac < offFrac as unsigned (all ones).
+        const __m256i carry = _mm256_cmpgt_epi32(_mm256_xor_si256(offFrac, signBit), _mm256_xor_si256(frac, signBit));
+        const __m256i index = _mm256_sub_epi32(offWhole, carry);
+        const int16_t* at = base + whole;
+        const __m256i here = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
+        const __m256i ahead = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1)));
+        const __m256i s = _mm256_permutevar8x32_epi32(here, index);
+        const __m256i next = _mm256_permutevar8x32_epi32(ahead, index);
+        // (next - s) x (frac >> 1), floored to 2^-32, doubled: the high 32
+        // bits of each signed 64-bit product are exactly the floored quotient.
+        const __m256i diff = _mm256_sub_epi32(next, s);
+        const __m256i half = _mm256_srli_epi32(frac, 1);
+        const __m256i even = _mm256_srli_epi64(_mm256_mul_epi32(diff, half), 32);
+        const __m256i odd = _mm256_mul_epi32(_mm256_srli_epi64(diff, 32), _mm256_srli_epi64(half, 32));
+        const __m256i delta = _mm256_blend_epi32(even, odd, 0xAA);
+        const __m256i value = _mm256_add_epi32(s, _mm256_add_epi32(delta, delta));
+        __m256i scaled = _mm256_mullo_epi32(value, gains);
+        __m256i* dest = reinterpret_cast<__m256i*>(out + n);
+        if (!Store) scaled = _mm256_add_epi32(_mm256_loadu_si256(dest), scaled);
+        _mm256_storeu_si256(dest, scaled);
+    }
+    return n;
+}
+
+template uint32_t MixMonoBlocksAvx2<false>(const int16_t*, uint64_t, uint64_t, uint64_t, uint32_t, uint32_t,
+                                           int32_t*);
+template uint32_t MixMonoBlocksAvx2<true>(const int16_t*, uint64_t, uint64_t, uint64_t, uint32_t, uint32_t,
+                                          int32_t*);
+#endif

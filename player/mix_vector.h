@@ -1,0 +1,29 @@
+// The mixer's vector path: mono interpolated voices eight frames at a time
+// with AVX2, chosen at run time by a CPU check. Built natively only
+// (VEXMOOR_VECTOR_MIX); the Windows exe keeps the plain loops.
+#pragma once
+
+#include <cstdint>
+
+// MixPath values: which loops mono interpolated voices take.
+constexpr uint8_t MixPathUnchosen = 0;  // chosen by the CPU check at the first mix
+constexpr uint8_t MixPathPlain = 1;
+constexpr uint8_t MixPathVector = 2;
+extern uint8_t MixPath;
+
+// True when this build has the vector loops and the CPU runs them.
+bool VectorMixAvailable();
+// MixPathVector where available, else MixPathPlain; VEXMOOR_PLAIN_MIX=1 in
+// the environment forces the plain loops.
+uint8_t ChooseMixPath();
+
+#if VEXMOOR_VECTOR_MIX
+// Mixes whole blocks of eight frames of an interpolated mono voice whose
+// frames read positions first + k x step2 (step2 even, below 2^32 x 2).
+// Stops before a block would read past lastIndex (the guard sample) or past
+// frames; returns the frames mixed, a multiple of eight. Store overwrites
+// out, otherwise adds; products and sums wrap at 32 bits as the plain loop's.
+template <bool Store>
+uint32_t MixMonoBlocksAvx2(const int16_t* base, uint64_t first, uint64_t step2, uint64_t lastIndex,
+                           uint32_t frames, uint32_t gain, int32_t* out);
+#endif
