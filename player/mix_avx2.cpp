@@ -1,4 +1,4 @@
-// Mono interpolated mixing eight frames at a time with AVX2. Compiled with
+// Interpolated mixing eight frames at a time with AVX2, mono or stereo. Compiled with
 // -mavx2 alone; only called after the CPU check. Each lane takes its frame's
 // whole index as an offset from the block's first frame (below eight: a step
 // is below one frame) and its 32-bit fraction; two eight-sample windows and
@@ -13,9 +13,18 @@ constexpr int FracBits = 32;
 constexpr int Lanes = 8;
 }  // namespace
 
+namespace {
 template <bool Store>
-uint32_t MixMonoBlocksAvx2(const int16_t* base, uint64_t first, uint64_t step2, uint64_t lastIndex,
-                           uint32_t frames, uint32_t gain, int32_t* out) {
+inline void Put(int32_t* at, __m256i values) {
+    __m256i* dest = reinterpret_cast<__m256i*>(at);
+    if (!Store) values = _mm256_add_epi32(_mm256_loadu_si256(dest), values);
+    _mm256_storeu_si256(dest, values);
+}
+}  // namespace
+
+template <bool Stereo, bool Store>
+uint32_t MixBlocksAvx2(const int16_t* base, uint64_t first, uint64_t step2, uint64_t lastIndex,
+                       uint32_t frames, uint32_t left, uint32_t right, int32_t* out) {
     // Lane i of a block is i x step2 past the block's first position: its
     // low 32 bits, and what reaches the whole part.
     alignas(32) uint32_t laneFrac[Lanes];
@@ -28,7 +37,8 @@ uint32_t MixMonoBlocksAvx2(const int16_t* base, uint64_t first, uint64_t step2, 
     const __m256i offFrac = _mm256_load_si256(reinterpret_cast<const __m256i*>(laneFrac));
     const __m256i offWhole = _mm256_load_si256(reinterpret_cast<const __m256i*>(laneWhole));
     const __m256i signBit = _mm256_set1_epi32(static_cast<int32_t>(0x80000000u));
-    const __m256i gains = _mm256_set1_epi32(static_cast<int32_t>(gain));
+    const __m256i lefts = _mm256_set1_epi32(static_cast<int32_t>(left));
+    const __m256i rights = _mm256_set1_epi32(static_cast<int32_t>(right));
     const uint64_t blockStep = step2 * Lanes;
 
     uint32_t n = 0;
@@ -54,16 +64,27 @@ uint32_t MixMonoBlocksAvx2(const int16_t* base, uint64_t first, uint64_t step2, 
         const __m256i odd = _mm256_mul_epi32(_mm256_srli_epi64(diff, 32), _mm256_srli_epi64(half, 32));
         const __m256i delta = _mm256_blend_epi32(even, odd, 0xAA);
         const __m256i value = _mm256_add_epi32(s, _mm256_add_epi32(delta, delta));
-        __m256i scaled = _mm256_mullo_epi32(value, gains);
-        __m256i* dest = reinterpret_cast<__m256i*>(out + n);
-        if (!Store) scaled = _mm256_add_epi32(_mm256_loadu_si256(dest), scaled);
-        _mm256_storeu_si256(dest, scaled);
+        const __m256i l = _mm256_mullo_epi32(value, lefts);
+        if (Stereo) {
+            // Frames 0 1 4 5 and 2 3 6 7 interleaved left, right; then in order.
+            const __m256i r = _mm256_mullo_epi32(value, rights);
+            const __m256i low = _mm256_unpacklo_epi32(l, r);
+            const __m256i high = _mm256_unpackhi_epi32(l, r);
+            Put<Store>(out + 2 * n, _mm256_permute2x128_si256(low, high, 0x20));
+            Put<Store>(out + 2 * n + Lanes, _mm256_permute2x128_si256(low, high, 0x31));
+        } else {
+            Put<Store>(out + n, l);
+        }
     }
     return n;
 }
 
-template uint32_t MixMonoBlocksAvx2<false>(const int16_t*, uint64_t, uint64_t, uint64_t, uint32_t, uint32_t,
-                                           int32_t*);
-template uint32_t MixMonoBlocksAvx2<true>(const int16_t*, uint64_t, uint64_t, uint64_t, uint32_t, uint32_t,
-                                          int32_t*);
+#define VEXMOOR_BLOCKS(stereo, store)                                                                     \
+    template uint32_t MixBlocksAvx2<stereo, store>(const int16_t*, uint64_t, uint64_t, uint64_t, uint32_t, \
+                                                   uint32_t, uint32_t, int32_t*);
+VEXMOOR_BLOCKS(false, false)
+VEXMOOR_BLOCKS(true, false)
+VEXMOOR_BLOCKS(false, true)
+VEXMOOR_BLOCKS(true, true)
+#undef VEXMOOR_BLOCKS
 #endif

@@ -1,11 +1,11 @@
-// The mixer's vector path: mono interpolated voices eight frames at a time
+// The mixer's vector path: interpolated voices eight frames at a time
 // with AVX2, chosen at run time by a CPU check. Built natively only
 // (VEXMOOR_VECTOR_MIX); the Windows exe keeps the plain loops.
 #pragma once
 
 #include <cstdint>
 
-// MixPath values: which loops mono interpolated voices take.
+// MixPath values: which loops interpolated voices take.
 constexpr uint8_t MixPathUnchosen = 0;  // chosen by the CPU check at the first mix
 constexpr uint8_t MixPathPlain = 1;
 constexpr uint8_t MixPathVector = 2;
@@ -18,12 +18,13 @@ bool VectorMixAvailable();
 uint8_t ChooseMixPath();
 
 #if VEXMOOR_VECTOR_MIX
-// Mixes whole blocks of eight frames of an interpolated mono voice whose
-// frames read positions first + k x step2 (step2 even, below 2^32 x 2).
-// Stops before a block would read past lastIndex (the guard sample) or past
-// frames; returns the frames mixed, a multiple of eight. Store overwrites
-// out, otherwise adds; products and sums wrap at 32 bits as the plain loop's.
-template <bool Store>
-uint32_t MixMonoBlocksAvx2(const int16_t* base, uint64_t first, uint64_t step2, uint64_t lastIndex,
-                           uint32_t frames, uint32_t gain, int32_t* out);
+// Mixes whole blocks of eight frames of an interpolated voice whose frames
+// read positions first + k x step2 (step2 even, below 2^32). Stops before a
+// block would read past lastIndex (the guard sample) or past frames; returns
+// the frames mixed, a multiple of eight. Stereo writes left, right per frame
+// (mono uses left). Store overwrites out, otherwise adds; products and sums
+// wrap at 32 bits as the plain loop's.
+template <bool Stereo, bool Store>
+uint32_t MixBlocksAvx2(const int16_t* base, uint64_t first, uint64_t step2, uint64_t lastIndex,
+                       uint32_t frames, uint32_t left, uint32_t right, int32_t* out);
 #endif

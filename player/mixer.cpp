@@ -52,7 +52,7 @@ inline uint64_t MixFrame(const int16_t* base, uint64_t pos, uint64_t step, uint3
 // How a routine runs the frames between end tests.
 enum class Run {
     Plain,   // frame by frame
-    Vector,  // mono interpolated: the AVX2 blocks first, the rest plain
+    Vector,  // interpolated: the AVX2 blocks first, the rest plain
     Silent,  // a voice of gain 0: the position advances in closed form, nothing is mixed
 };
 
@@ -95,9 +95,10 @@ void MixVoice(Channel& channel, uint32_t frames, int32_t* out) {
         } else {
 #if VEXMOOR_VECTOR_MIX
             if (Runs == Run::Vector && stop > n) {
-                const uint32_t done = MixMonoBlocksAvx2<Store>(base, pos & ~static_cast<uint64_t>(1),
-                                                               step & ~static_cast<uint64_t>(1), endIndex,
-                                                               stop - n, left, out + n);
+                const uint32_t done = MixBlocksAvx2<Stereo, Store>(base, pos & ~static_cast<uint64_t>(1),
+                                                                   step & ~static_cast<uint64_t>(1), endIndex,
+                                                                   stop - n, left, right,
+                                                                   out + (Stereo ? 2 * n : n));
                 if (done > 0) pos = Advance<Interpolate>(pos, step, done);
                 n += done;
             }
@@ -133,7 +134,7 @@ void MixVoice(Channel& channel, uint32_t frames, int32_t* out) {
 constexpr int MixStereo = 1;
 constexpr int MixFirstVoice = 2;  // stores instead of adding
 constexpr int MixInterpolate = 4;
-constexpr int MixVector = 8;      // the AVX2 blocks (mono interpolated only)
+constexpr int MixVector = 8;      // the AVX2 blocks (interpolated only)
 
 #if VEXMOOR_VECTOR_MIX
 constexpr Run VectorRun = Run::Vector;
@@ -155,9 +156,9 @@ constexpr MixRoutine MixRoutines[] = {
     MixVoice<false, true, false>,              // 10 mono, stores, nearest: plain
     MixVoice<true, true, false>,               // 11 stereo, stores, nearest: plain
     MixVoice<false, false, true, VectorRun>,   // 12 mono, adds, interpolated, vector
-    MixVoice<true, false, true>,               // 13 stereo, adds, interpolated: plain
+    MixVoice<true, false, true, VectorRun>,    // 13 stereo, adds, interpolated, vector
     MixVoice<false, true, true, VectorRun>,    // 14 mono, stores, interpolated, vector
-    MixVoice<true, true, true>,                // 15 stereo, stores, interpolated: plain
+    MixVoice<true, true, true, VectorRun>,     // 15 stereo, stores, interpolated, vector
 };
 static_assert(sizeof(MixRoutines) / sizeof(MixRoutines[0]) == 16, "one routine per index");
 
