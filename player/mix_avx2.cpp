@@ -79,6 +79,37 @@ uint32_t MixBlocksAvx2(const int16_t* base, uint64_t first, uint64_t step2, uint
     return n;
 }
 
+// Saturating packs clip exactly as the plain conversion's comparisons: to
+// int16, then (8-bit) from int16 to int8. They pack within 128-bit halves;
+// the permutes restore the order.
+uint32_t Convert16Avx2(const int32_t* values, uint32_t count, uint8_t* out) {
+    constexpr uint32_t Block = 16;
+    uint32_t i = 0;
+    for (; i + Block <= count; i += Block) {
+        const __m256i a = _mm256_srai_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(values + i)), Output16Shift);
+        const __m256i b = _mm256_srai_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(values + i + 8)), Output16Shift);
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(a, b), 0xD8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * i), packed);
+    }
+    return i;
+}
+
+uint32_t Convert8Avx2(const int32_t* values, uint32_t count, uint8_t* out) {
+    constexpr uint32_t Block = 32;
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    const __m256i bias = _mm256_set1_epi8(static_cast<char>(Unsigned8Bias));
+    uint32_t i = 0;
+    for (; i + Block <= count; i += Block) {
+        __m256i v[4];
+        for (int k = 0; k < 4; ++k)
+            v[k] = _mm256_srai_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(values + i + 8 * k)), Output8Shift);
+        const __m256i words = _mm256_packs_epi16(_mm256_packs_epi32(v[0], v[1]), _mm256_packs_epi32(v[2], v[3]));
+        const __m256i bytes = _mm256_xor_si256(_mm256_permutevar8x32_epi32(words, order), bias);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), bytes);
+    }
+    return i;
+}
+
 #define VEXMOOR_BLOCKS(stereo, store)                                                                     \
     template uint32_t MixBlocksAvx2<stereo, store>(const int16_t*, uint64_t, uint64_t, uint64_t, uint32_t, \
                                                    uint32_t, uint32_t, int32_t*);

@@ -17,6 +17,12 @@ bool VectorMixAvailable();
 // the environment forces the plain loops.
 uint8_t ChooseMixPath();
 
+// The accumulator's scale above each output format's (floored shifts, then
+// clipped).
+constexpr int Output16Shift = 10;
+constexpr int Output8Shift = 18;
+constexpr uint8_t Unsigned8Bias = 0x80;
+
 #if VEXMOOR_VECTOR_MIX
 // Mixes whole blocks of eight frames of an interpolated voice whose frames
 // read positions first + k x step2 (step2 even, below 2^32). Stops before a
@@ -27,4 +33,10 @@ uint8_t ChooseMixPath();
 template <bool Stereo, bool Store>
 uint32_t MixBlocksAvx2(const int16_t* base, uint64_t first, uint64_t step2, uint64_t lastIndex,
                        uint32_t frames, uint32_t left, uint32_t right, int32_t* out);
+
+// The accumulator to 16-bit little-endian or unsigned 8-bit output, as the
+// plain conversion does, in whole blocks; return the values converted (a
+// multiple of 16 or 32; the caller converts the rest).
+uint32_t Convert16Avx2(const int32_t* values, uint32_t count, uint8_t* out);
+uint32_t Convert8Avx2(const int32_t* values, uint32_t count, uint8_t* out);
 #endif

@@ -13,9 +13,6 @@ namespace {
 using MixRoutine = void (*)(Channel& channel, uint32_t frames, int32_t* out);
 
 constexpr int FracBits = 32;
-constexpr int Output16Shift = 10;
-constexpr int Output8Shift = 18;
-constexpr uint8_t Unsigned8Bias = 0x80;
 
 // Products and sums are 32-bit and wrap (only a huge amplification wraps).
 inline int32_t Scale(int32_t sample, uint32_t gain) {
@@ -219,7 +216,15 @@ void MixFrames(uint8_t* out, uint32_t frames) {
         }
         uint32_t values = stereo ? 2 * chunk : chunk;
         if (first) std::memset(MixAccumulator, 0, values * sizeof(int32_t));
-        out = sixteen ? Convert16(MixAccumulator, values, out) : Convert8(MixAccumulator, values, out);
+        uint32_t done = 0;
+#if VEXMOOR_VECTOR_MIX
+        if (vector) {
+            done = sixteen ? Convert16Avx2(MixAccumulator, values, out) : Convert8Avx2(MixAccumulator, values, out);
+            out += sixteen ? 2 * done : done;
+        }
+#endif
+        out = sixteen ? Convert16(MixAccumulator + done, values - done, out)
+                      : Convert8(MixAccumulator + done, values - done, out);
         if (TickSamplesLeft == 0) {
             PlayerTick();
             TickSamplesLeft = SamplesPerTick;

@@ -1,6 +1,8 @@
 // The mixer's fast paths against its plain loops: the AVX2 blocks give the
 // plain loops' bytes and end state, and silent voices move on exactly as a
 // mixed voice does (same position, fraction, loop and end state per chunk).
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "bench/modules/bench_modules.h"
@@ -172,6 +174,42 @@ TEST_F(MixPathTest, WholeModuleRendersTheSameBothWays) {
         }
         EXPECT_TRUE(outputs[0] == outputs[1]) << "kind " << kind;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The block conversions against the formula: floored shift, clip, and for
+// 8 bits the unsigned bias; values around every clip edge and rounding.
+TEST(MixConversion, BlocksClipAndFloorAsThePlainConversion) {
+#if VEXMOOR_VECTOR_MIX
+    if (!VectorMixAvailable()) GTEST_SKIP() << "no AVX2 here";
+    std::vector<int32_t> values = {INT32_MIN, INT32_MAX, 0, -1, 1, -1024, -1025, 1023, 1024};
+    for (int32_t edge : {32767 << 10, -32768 * 1024, 127 << 18, -128 << 18})
+        for (int32_t d = -2; d <= 2; ++d) values.push_back(edge + d);
+    uint32_t state = 99;
+    while (values.size() < 96 + 5) {
+        state = state * 1664525u + 1013904223u;
+        values.push_back(int32_t(state) >> (state % 13));
+    }
+    const uint32_t count = uint32_t(values.size());
+    std::vector<uint8_t> out16(2 * count), out8(count);
+    const uint32_t done16 = Convert16Avx2(values.data(), count, out16.data());
+    const uint32_t done8 = Convert8Avx2(values.data(), count, out8.data());
+    EXPECT_EQ(done16, count / 16 * 16);
+    EXPECT_EQ(done8, count / 32 * 32);
+    for (uint32_t i = 0; i < done16; ++i) {
+        int32_t v = std::min(std::max(values[i] >> 10, -32768), 32767);
+        EXPECT_EQ(int16_t(out16[2 * i] | out16[2 * i + 1] << 8), v) << values[i];
+    }
+    for (uint32_t i = 0; i < done8; ++i) {
+        int32_t v = std::min(std::max(values[i] >> 18, -128), 127);
+        EXPECT_EQ(out8[i], uint8_t(uint8_t(v) ^ 0x80)) << values[i];
+    }
+#else
+    GTEST_SKIP() << "no vector conversion in this build";
+#endif
 }
 
 }  // namespace
