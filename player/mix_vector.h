@@ -5,6 +5,13 @@
 
 #include <cstdint>
 
+// The accumulator's scale above each output format's (floored shifts, then
+// clipped).
+constexpr int Output16Shift = 10;
+constexpr int Output8Shift = 18;
+constexpr uint8_t Unsigned8Bias = 0x80;
+
+#if VEXMOOR_VECTOR_MIX
 // MixPath values: which loops interpolated voices take.
 constexpr uint8_t MixPathUnchosen = 0;  // chosen by the CPU check at the first mix
 constexpr uint8_t MixPathPlain = 1;
@@ -17,13 +24,6 @@ bool VectorMixAvailable();
 // the environment forces the plain loops.
 uint8_t ChooseMixPath();
 
-// The accumulator's scale above each output format's (floored shifts, then
-// clipped).
-constexpr int Output16Shift = 10;
-constexpr int Output8Shift = 18;
-constexpr uint8_t Unsigned8Bias = 0x80;
-
-#if VEXMOOR_VECTOR_MIX
 // Mixes whole blocks of eight frames of an interpolated voice whose frames
 // read positions first + k x step2 (step2 even, below 2^32). Stops before a
 // block would read past lastIndex (the guard sample) or past frames; returns

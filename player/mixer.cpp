@@ -193,8 +193,12 @@ uint8_t* Convert8(const int32_t* values, uint32_t count, uint8_t* out) {
 void MixFrames(uint8_t* out, uint32_t frames) {
     const bool stereo = (StreamKind & OutputStereo) != 0;
     const bool sixteen = (StreamKind & Output16) != 0;
+#if VEXMOOR_VECTOR_MIX
     if (MixPath == MixPathUnchosen) MixPath = ChooseMixPath();
     const int vector = MixPath == MixPathVector ? MixVector : 0;
+#else
+    constexpr int vector = 0;
+#endif
     while (frames > 0) {
         uint32_t chunk = frames < TickSamplesLeft ? frames : TickSamplesLeft;
         frames -= chunk;
