@@ -186,7 +186,7 @@ TEST(MixConversion, BlocksClipAndFloorAsThePlainConversion) {
 #if VEXMOOR_VECTOR_MIX
     if (!VectorMixAvailable()) GTEST_SKIP() << "no AVX2 here";
     std::vector<int32_t> values = {INT32_MIN, INT32_MAX, 0, -1, 1, -1024, -1025, 1023, 1024};
-    for (int32_t edge : {32767 << 10, -32768 * 1024, 127 << 18, -128 << 18})
+    for (int32_t edge : {32767 * 1024, -32768 * 1024, 127 * (1 << 18), -128 * (1 << 18)})
         for (int32_t d = -2; d <= 2; ++d) values.push_back(edge + d);
     uint32_t state = 99;
     while (values.size() < 96 + 5) {
