@@ -51,7 +51,7 @@ def main():
         module, seconds = spec.rsplit(":", 1)
         name = os.path.basename(module).rsplit(".", 1)[0]
         for kind, flags, bits, stereo in KINDS:
-            ours = [render, module, "-o", "/dev/null", "--seconds", seconds, "--rate", str(RATE)] + flags
+            ours = [render, module, "-o", "/dev/null", "--loops", "10000", "--seconds", seconds, "--rate", str(RATE)] + flags
             for peer, theirs in peers(module, seconds, bits, stereo):
                 ratios, ourTimes, peerTimes, ourMem, peerMem = [], [], [], 0, 0
                 for i in range(pairs):

@@ -15,12 +15,12 @@ for m in "$work"/bench-*.xm; do
   for kind in "" "--stereo" "--8bit" "--stereo --8bit"; do
     for rate in 8000 22050 44100 96000; do
       # shellcheck disable=SC2086
-      "$build/tools/render/vexmoor-render" "$m" -o "$work/out.wav" --seconds 50 --rate "$rate" $kind \
+      "$build/tools/render/vexmoor-render" "$m" -o "$work/out.wav" --loops 10000 --seconds 50 --rate "$rate" $kind \
         >/dev/null 2>&1 </dev/null
       echo "$(sha256sum <"$work/out.wav" | cut -d' ' -f1)  $base/${rate}${kind// /}"
     done
   done
-  "$build/tools/render/vexmoor-render" "$m" -o "$work/out.wav" --seconds 50 --trace "$work/t" \
+  "$build/tools/render/vexmoor-render" "$m" -o "$work/out.wav" --loops 10000 --seconds 50 --trace "$work/t" \
     >/dev/null 2>&1 </dev/null
   echo "$(sha256sum <"$work/t" | cut -d' ' -f1)  $base/trace"
 done >"$work/now"

@@ -69,8 +69,9 @@ void BM_FillHalfBuiltInModule(benchmark::State& state) {
     if (!LoadFresh(state, std::vector<uint8_t>(ModuleImage, ModuleImage + ModuleImageSize), settings)) return;
     render::Begin();
     MixPath = path;
-    std::vector<uint8_t> half(HalfSize);
-    const uint32_t frames = HalfSize / render::BytesPerFrame();
+    // One half of the program's two-second stream: a second of frames.
+    const uint32_t frames = settings.rate;
+    std::vector<uint8_t> half(size_t(frames) * render::BytesPerFrame());
     for (auto _ : state) {
         MixFrames(half.data(), frames);
         benchmark::DoNotOptimize(half.data());

@@ -104,7 +104,7 @@ protected:
         render::Settings settings;
         settings.stereo = stereo;
         Start(Quiet(2), settings);
-        EXPECT_GE(SamplesPerTick, 856u) << "the pieces below must end before the next tick";
+        EXPECT_GE(Song.SamplesPerTick, 856u) << "the pieces below must end before the next tick";
         Placed a{Data(c, 1), {}};
         Placed b{Data(c, 2), {}};
         Place(Channels[0], a, c, gain0);
