@@ -14,6 +14,8 @@
 
 #include <cstring>
 
+#include "platform/emulation/messages.h"
+#include "platform/emulation/results.h"
 #include "platform/web/backend.h"
 #include "platform/web/win_rules.h"
 
@@ -37,6 +39,11 @@ namespace webhost {
 namespace {
 
 using namespace plat;
+using emulation::CLASS_E_NOAGGREGATION;
+using emulation::DDERR_INVALIDPARAMS;
+using emulation::DDERR_NOEXCLUSIVEMODE;
+using emulation::DDERR_NOTLOCKED;
+using emulation::DDERR_SURFACEBUSY;
 
 constexpr DWORD DDWAITVB_BLOCKEND = 0x04;
 constexpr DWORD SurfaceDescriptionSize = 108;
@@ -138,10 +145,10 @@ namespace plat {
 using namespace webhost;
 
 HRESULT DirectDrawCreate(const GUID* driver, LPDIRECTDRAW* directDraw, void* outer) {
-    if (directDraw == nullptr) return DderrInvalidParams;
+    if (directDraw == nullptr) return DDERR_INVALIDPARAMS;
     *directDraw = nullptr;
-    if (outer != nullptr) return ClassENoAggregation;
-    if (driver != nullptr) return DderrInvalidParams;  // the default display only
+    if (outer != nullptr) return CLASS_E_NOAGGREGATION;
+    if (driver != nullptr) return DDERR_INVALIDPARAMS;  // the default display only
     if (TheDirectDraw() != nullptr) return DDERR_GENERIC;  // one program, one display
     DirectDrawRecord = IDirectDraw{};
     LiveDirectDraw[0] = &DirectDrawRecord;
@@ -150,18 +157,18 @@ HRESULT DirectDrawCreate(const GUID* driver, LPDIRECTDRAW* directDraw, void* out
 }
 
 HRESULT IDirectDraw_SetCooperativeLevel(LPDIRECTDRAW directDraw, HWND window, DWORD flags) {
-    if (!Known(LiveDirectDraw, directDraw) || !Live(window)) return DderrInvalidParams;
+    if (!Known(LiveDirectDraw, directDraw) || !emulation::WindowLive(window)) return DDERR_INVALIDPARAMS;
     bool fullscreen = (flags & DDSCL_FULLSCREEN) != 0;
     bool exclusive = (flags & DDSCL_EXCLUSIVE) != 0;
-    if (fullscreen != exclusive) return DderrInvalidParams;  // only together
+    if (fullscreen != exclusive) return DDERR_INVALIDPARAMS;  // only together
     directDraw->exclusive = exclusive;
     return DD_OK;
 }
 
 HRESULT IDirectDraw_SetDisplayMode(LPDIRECTDRAW directDraw, DWORD width, DWORD height,
                                    DWORD bitsPerPixel) {
-    if (!Known(LiveDirectDraw, directDraw)) return DderrInvalidParams;
-    if (!directDraw->exclusive) return DderrNoExclusiveMode;
+    if (!Known(LiveDirectDraw, directDraw)) return DDERR_INVALIDPARAMS;
+    if (!directDraw->exclusive) return DDERR_NOEXCLUSIVEMODE;
     if (!ModeOffered(width, height, bitsPerPixel)) return DDERR_UNSUPPORTED;
     directDraw->width = width;
     directDraw->height = height;
@@ -178,19 +185,19 @@ HRESULT IDirectDraw_SetDisplayMode(LPDIRECTDRAW directDraw, DWORD width, DWORD h
 
 HRESULT IDirectDraw_CreateSurface(LPDIRECTDRAW directDraw, DDSURFACEDESC* description,
                                   LPDIRECTDRAWSURFACE* surface, void* outer) {
-    if (surface == nullptr) return DderrInvalidParams;
+    if (surface == nullptr) return DDERR_INVALIDPARAMS;
     *surface = nullptr;
-    if (outer != nullptr) return ClassENoAggregation;
+    if (outer != nullptr) return CLASS_E_NOAGGREGATION;
     if (!Known(LiveDirectDraw, directDraw) || description == nullptr ||
         description->dwSize != SurfaceDescriptionSize) {
-        return DderrInvalidParams;
+        return DDERR_INVALIDPARAMS;
     }
     // Only the primary surface is offered: no back buffers, no off-screen surfaces.
     if ((description->dwFlags & DDSD_CAPS) == 0 ||
         (description->ddsCaps.dwCaps & DDSCAPS_PRIMARYSURFACE) == 0) {
-        return DderrInvalidParams;
+        return DDERR_INVALIDPARAMS;
     }
-    if (directDraw->width == 0) return DderrNoExclusiveMode;
+    if (directDraw->width == 0) return DDERR_NOEXCLUSIVEMODE;
     if (ThePrimary() != nullptr) return DDERR_GENERIC;  // one primary at a time
     SurfaceRecord = IDirectDrawSurface{};
     SurfaceRecord.width = directDraw->width;
@@ -204,11 +211,11 @@ HRESULT IDirectDraw_CreateSurface(LPDIRECTDRAW directDraw, DDSURFACEDESC* descri
 HRESULT IDirectDraw_CreatePalette(LPDIRECTDRAW directDraw, DWORD flags,
                                   const PALETTEENTRY* entries, LPDIRECTDRAWPALETTE* palette,
                                   void* outer) {
-    if (palette == nullptr) return DderrInvalidParams;
+    if (palette == nullptr) return DDERR_INVALIDPARAMS;
     *palette = nullptr;
-    if (outer != nullptr) return ClassENoAggregation;
+    if (outer != nullptr) return CLASS_E_NOAGGREGATION;
     if (!Known(LiveDirectDraw, directDraw) || entries == nullptr || (flags & DDPCAPS_8BIT) == 0) {
-        return DderrInvalidParams;
+        return DDERR_INVALIDPARAMS;
     }
     for (size_t i = 0; i < MaxPalettes; ++i) {
         if (LivePalettes[i] != nullptr) continue;
@@ -221,7 +228,7 @@ HRESULT IDirectDraw_CreatePalette(LPDIRECTDRAW directDraw, DWORD flags,
 }
 
 HRESULT IDirectDraw_WaitForVerticalBlank(LPDIRECTDRAW directDraw, DWORD flags, HANDLE event) {
-    if (!Known(LiveDirectDraw, directDraw) || event != nullptr) return DderrInvalidParams;
+    if (!Known(LiveDirectDraw, directDraw) || event != nullptr) return DDERR_INVALIDPARAMS;
     if (flags != DDWAITVB_BLOCKBEGIN && flags != DDWAITVB_BLOCKEND) {
         return DDERR_UNSUPPORTED;  // no vertical-blank events here
     }
@@ -242,20 +249,20 @@ uint32_t IDirectDraw_Release(LPDIRECTDRAW directDraw) {
 HRESULT IDirectDrawSurface_Blt(LPDIRECTDRAWSURFACE surface, RECT* destination,
                                LPDIRECTDRAWSURFACE source, RECT* sourceRect, DWORD flags,
                                DDBLTFX* effects) {
-    if (!Known(LiveSurface, surface)) return DderrInvalidParams;
+    if (!Known(LiveSurface, surface)) return DDERR_INVALIDPARAMS;
     // Colour fills only: the program copies pictures through Lock.
     if (flags != DDBLT_COLORFILL || source != nullptr || sourceRect != nullptr ||
         effects == nullptr || effects->dwSize != BltEffectsSize) {
-        return DderrInvalidParams;
+        return DDERR_INVALIDPARAMS;
     }
-    if (surface->locked) return DderrSurfaceBusy;
+    if (surface->locked) return DDERR_SURFACEBUSY;
     RECT area{0, 0, static_cast<int32_t>(surface->width), static_cast<int32_t>(surface->height)};
     if (destination != nullptr) {
         area = *destination;
         if (area.left < 0 || area.top < 0 || area.right > static_cast<int32_t>(surface->width) ||
             area.bottom > static_cast<int32_t>(surface->height) || area.left > area.right ||
             area.top > area.bottom) {
-            return DderrInvalidParams;
+            return DDERR_INVALIDPARAMS;
         }
     }
     uint8_t colour = static_cast<uint8_t>(effects->dwFillColor);
@@ -272,15 +279,15 @@ HRESULT IDirectDrawSurface_Lock(LPDIRECTDRAWSURFACE surface, RECT* area,
                                 DDSURFACEDESC* description, DWORD, HANDLE event) {
     if (!Known(LiveSurface, surface) || description == nullptr ||
         description->dwSize != SurfaceDescriptionSize || event != nullptr) {
-        return DderrInvalidParams;
+        return DDERR_INVALIDPARAMS;
     }
-    if (surface->locked) return DderrSurfaceBusy;
+    if (surface->locked) return DDERR_SURFACEBUSY;
     size_t offset = 0;
     if (area != nullptr) {
         if (area->left < 0 || area->top < 0 || area->right > static_cast<int32_t>(surface->width) ||
             area->bottom > static_cast<int32_t>(surface->height) || area->left >= area->right ||
             area->top >= area->bottom) {
-            return DderrInvalidParams;
+            return DDERR_INVALIDPARAMS;
         }
         offset = size_t(area->top) * surface->width + size_t(area->left);
     }
@@ -293,20 +300,20 @@ HRESULT IDirectDrawSurface_Lock(LPDIRECTDRAWSURFACE surface, RECT* area,
 }
 
 HRESULT IDirectDrawSurface_Unlock(LPDIRECTDRAWSURFACE surface, void*) {
-    if (!Known(LiveSurface, surface)) return DderrInvalidParams;
-    if (!surface->locked) return DderrNotLocked;
+    if (!Known(LiveSurface, surface)) return DDERR_INVALIDPARAMS;
+    if (!surface->locked) return DDERR_NOTLOCKED;
     surface->locked = false;  // shown at the next vertical blank
     return DD_OK;
 }
 
 HRESULT IDirectDrawSurface_Restore(LPDIRECTDRAWSURFACE surface) {
     // Memory surfaces are never taken away.
-    return Known(LiveSurface, surface) ? DD_OK : DderrInvalidParams;
+    return Known(LiveSurface, surface) ? DD_OK : DDERR_INVALIDPARAMS;
 }
 
 HRESULT IDirectDrawSurface_SetPalette(LPDIRECTDRAWSURFACE surface, LPDIRECTDRAWPALETTE palette) {
-    if (!Known(LiveSurface, surface)) return DderrInvalidParams;
-    if (palette != nullptr && !Known(LivePalettes, palette)) return DderrInvalidParams;
+    if (!Known(LiveSurface, surface)) return DDERR_INVALIDPARAMS;
+    if (palette != nullptr && !Known(LivePalettes, palette)) return DDERR_INVALIDPARAMS;
     surface->palette = palette;  // null detaches
     return DD_OK;
 }
@@ -320,7 +327,7 @@ uint32_t IDirectDrawSurface_Release(LPDIRECTDRAWSURFACE surface) {
 HRESULT IDirectDrawPalette_SetEntries(LPDIRECTDRAWPALETTE palette, DWORD, DWORD first,
                                       DWORD count, const PALETTEENTRY* entries) {
     if (!Known(LivePalettes, palette) || entries == nullptr || first > 256 || count > 256 - first) {
-        return DderrInvalidParams;
+        return DDERR_INVALIDPARAMS;
     }
     std::memcpy(palette->entries + first, entries, count * sizeof(PALETTEENTRY));
     return DD_OK;

@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/emulation/results.h"
+#include "platform/emulation/wave_format.h"
 #include "platform/web/backend.h"
 #include "platform/web/win_rules.h"
 
@@ -58,6 +60,14 @@ namespace webhost {
 namespace {
 
 using namespace plat;
+using emulation::CLASS_E_NOAGGREGATION;
+using emulation::DSERR_ALLOCATED;
+using emulation::DSERR_BADFORMAT;
+using emulation::DSERR_INVALIDCALL;
+using emulation::DSERR_INVALIDPARAM;
+using emulation::DSERR_NODRIVER;
+using emulation::E_NOINTERFACE;
+using emulation::ValidFormat;
 
 constexpr DWORD DSBSTATUS_LOOPING = 0x04;
 constexpr DWORD DSBLOCK_FROMWRITECURSOR = 0x01;
@@ -265,13 +275,13 @@ namespace plat {
 using namespace webhost;
 
 HRESULT DirectSoundCreate(const GUID* device, LPDIRECTSOUND* directSound, void* outer) {
-    if (directSound == nullptr) return DserrInvalidParam;
+    if (directSound == nullptr) return DSERR_INVALIDPARAM;
     *directSound = nullptr;
-    if (outer != nullptr) return ClassENoAggregation;
-    if (device != nullptr) return DserrNoDriver;  // the default device only
-    if (LiveSound[0] != nullptr) return DserrAllocated;
+    if (outer != nullptr) return CLASS_E_NOAGGREGATION;
+    if (device != nullptr) return DSERR_NODRIVER;  // the default device only
+    if (LiveSound[0] != nullptr) return DSERR_ALLOCATED;
     // No Web Audio (or the page chose none): no device, and the program goes on silent.
-    if (!WebAudioReady()) return DserrNoDriver;
+    if (!WebAudioReady()) return DSERR_NODRIVER;
     SoundRecord = IDirectSound{};
     LiveSound[0] = &SoundRecord;
     DeviceFormat = ProbeFormat;
@@ -282,7 +292,7 @@ HRESULT DirectSoundCreate(const GUID* device, LPDIRECTSOUND* directSound, void* 
 HRESULT IDirectSound_SetCooperativeLevel(LPDIRECTSOUND directSound, HWND window, DWORD level) {
     if (!Known(LiveSound, directSound) || window == nullptr || level < DSSCL_NORMAL ||
         level > DSSCL_WRITEPRIMARY) {
-        return DserrInvalidParam;
+        return DSERR_INVALIDPARAM;
     }
     directSound->level = level;
     return DS_OK;
@@ -290,19 +300,19 @@ HRESULT IDirectSound_SetCooperativeLevel(LPDIRECTSOUND directSound, HWND window,
 
 HRESULT IDirectSound_CreateSoundBuffer(LPDIRECTSOUND directSound, const DSBUFFERDESC* description,
                                        LPDIRECTSOUNDBUFFER* buffer, void* outer) {
-    if (buffer == nullptr) return DserrInvalidParam;
+    if (buffer == nullptr) return DSERR_INVALIDPARAM;
     *buffer = nullptr;
-    if (outer != nullptr) return ClassENoAggregation;
+    if (outer != nullptr) return CLASS_E_NOAGGREGATION;
     if (!Known(LiveSound, directSound) || description == nullptr ||
         (description->dwSize != DescriptionSizeFirst && description->dwSize != DescriptionSizeSecond)) {
-        return DserrInvalidParam;
+        return DSERR_INVALIDPARAM;
     }
-    if (directSound->level == 0) return DserrInvalidCall;
+    if (directSound->level == 0) return DSERR_INVALIDCALL;
     if ((description->dwFlags & DSBCAPS_PRIMARYBUFFER) != 0) {
         if (description->dwBufferBytes != 0 || description->lpwfxFormat != nullptr) {
-            return DserrInvalidParam;
+            return DSERR_INVALIDPARAM;
         }
-        if (LivePrimary[0] != nullptr) return DserrAllocated;
+        if (LivePrimary[0] != nullptr) return DSERR_ALLOCATED;
         PrimaryRecord = IDirectSoundBuffer{};
         PrimaryRecord.primary = true;
         PrimaryRecord.flags = description->dwFlags;
@@ -311,16 +321,16 @@ HRESULT IDirectSound_CreateSoundBuffer(LPDIRECTSOUND directSound, const DSBUFFER
         *buffer = &PrimaryRecord;
         return DS_OK;
     }
-    if (!ValidFormat(description->lpwfxFormat)) return DserrBadFormat;
+    if (!ValidFormat(description->lpwfxFormat)) return DSERR_BADFORMAT;
     const WAVEFORMATEX& format = *description->lpwfxFormat;
     if (description->dwBufferBytes < DSBSIZE_MIN || description->dwBufferBytes > MaxBufferBytes ||
         description->dwBufferBytes % format.nBlockAlign != 0) {
-        return DserrInvalidParam;
+        return DSERR_INVALIDPARAM;
     }
     // The device follows the first buffer's format; a second buffer of
     // another format has no mixer here.
     if (!SameFormat(format, DeviceFormat)) {
-        if (AnySecondary()) return DserrBadFormat;
+        if (AnySecondary()) return DSERR_BADFORMAT;
         DeviceFormat = format;
     }
     for (size_t i = 0; i < MaxSecondaries; ++i) {
@@ -338,7 +348,7 @@ HRESULT IDirectSound_CreateSoundBuffer(LPDIRECTSOUND directSound, const DSBUFFER
         *buffer = &made;
         return DS_OK;
     }
-    return DserrAllocated;
+    return DSERR_ALLOCATED;
 }
 
 uint32_t IDirectSound_Release(LPDIRECTSOUND directSound) {
@@ -353,9 +363,9 @@ uint32_t IDirectSound_Release(LPDIRECTSOUND directSound) {
 }
 
 HRESULT IDirectSoundBuffer_SetFormat(LPDIRECTSOUNDBUFFER buffer, const WAVEFORMATEX* format) {
-    if (!Alive(buffer)) return DserrInvalidParam;
-    if (!buffer->primary) return DserrInvalidCall;
-    if (!ValidFormat(format)) return DserrBadFormat;
+    if (!Alive(buffer)) return DSERR_INVALIDPARAM;
+    if (!buffer->primary) return DSERR_INVALIDCALL;
+    if (!ValidFormat(format)) return DSERR_BADFORMAT;
     buffer->format = *format;
     // With no buffer made yet, the device takes the format now.
     if (!AnySecondary()) DeviceFormat = *format;
@@ -364,11 +374,11 @@ HRESULT IDirectSoundBuffer_SetFormat(LPDIRECTSOUNDBUFFER buffer, const WAVEFORMA
 
 HRESULT IDirectSoundBuffer_QueryInterface(LPDIRECTSOUNDBUFFER buffer, const GUID& interfaceId,
                                           void** object) {
-    if (!Alive(buffer) || object == nullptr) return DserrInvalidParam;
+    if (!Alive(buffer) || object == nullptr) return DSERR_INVALIDPARAM;
     *object = nullptr;
     if (std::memcmp(&interfaceId, &IID_IDirectSoundNotify, sizeof(GUID)) != 0 || buffer->primary ||
         (buffer->flags & DSBCAPS_CTRLPOSITIONNOTIFY) == 0) {
-        return ENoInterface;
+        return E_NOINTERFACE;
     }
     ++buffer->references;
     *object = &buffer->notify;
@@ -376,7 +386,7 @@ HRESULT IDirectSoundBuffer_QueryInterface(LPDIRECTSOUNDBUFFER buffer, const GUID
 }
 
 HRESULT IDirectSoundBuffer_GetStatus(LPDIRECTSOUNDBUFFER buffer, DWORD* status) {
-    if (!Alive(buffer) || status == nullptr) return DserrInvalidParam;
+    if (!Alive(buffer) || status == nullptr) return DSERR_INVALIDPARAM;
     *status = 0;
     if (buffer->playing) *status |= DSBSTATUS_PLAYING;
     if (buffer->playing && buffer->looping) *status |= DSBSTATUS_LOOPING;
@@ -384,22 +394,22 @@ HRESULT IDirectSoundBuffer_GetStatus(LPDIRECTSOUNDBUFFER buffer, DWORD* status) 
 }
 
 HRESULT IDirectSoundBuffer_Restore(LPDIRECTSOUNDBUFFER buffer) {
-    return Alive(buffer) ? DS_OK : DserrInvalidParam;
+    return Alive(buffer) ? DS_OK : DSERR_INVALIDPARAM;
 }
 
 HRESULT IDirectSoundBuffer_Lock(LPDIRECTSOUNDBUFFER buffer, DWORD offset, DWORD bytes,
                                 void** first, DWORD* firstBytes, void** second,
                                 DWORD* secondBytes, DWORD flags) {
     if (!Known(LiveSecondaries, buffer) || first == nullptr || firstBytes == nullptr) {
-        return DserrInvalidParam;
+        return DSERR_INVALIDPARAM;
     }
     const DWORD size = buffer->size;
     if ((flags & DSBLOCK_FROMWRITECURSOR) != 0) offset = buffer->position;
     if ((flags & DSBLOCK_ENTIREBUFFER) != 0) bytes = size;
-    if (offset >= size || bytes == 0 || bytes > size) return DserrInvalidParam;
+    if (offset >= size || bytes == 0 || bytes > size) return DSERR_INVALIDPARAM;
     DWORD head = std::min(bytes, size - offset);
     if (bytes > head && (second == nullptr || secondBytes == nullptr)) {
-        return DserrInvalidParam;  // the span wraps and there is no second part to take it
+        return DSERR_INVALIDPARAM;  // the span wraps and there is no second part to take it
     }
     *first = buffer->data + offset;
     *firstBytes = head;
@@ -410,19 +420,19 @@ HRESULT IDirectSoundBuffer_Lock(LPDIRECTSOUNDBUFFER buffer, DWORD offset, DWORD 
 
 HRESULT IDirectSoundBuffer_Unlock(LPDIRECTSOUNDBUFFER buffer, void* first, DWORD firstBytes,
                                   void* second, DWORD secondBytes) {
-    if (!Known(LiveSecondaries, buffer)) return DserrInvalidParam;
+    if (!Known(LiveSecondaries, buffer)) return DSERR_INVALIDPARAM;
     const uint8_t* begin = buffer->data;
     const uint8_t* end = begin + buffer->size;
     auto inside = [&](void* part, DWORD bytes) {
         const uint8_t* p = static_cast<const uint8_t*>(part);
         return part == nullptr ? bytes == 0 : (p >= begin && p <= end && bytes <= size_t(end - p));
     };
-    if (!inside(first, firstBytes) || !inside(second, secondBytes)) return DserrInvalidParam;
+    if (!inside(first, firstBytes) || !inside(second, secondBytes)) return DSERR_INVALIDPARAM;
     return DS_OK;  // the memory is the buffer's own: nothing to copy
 }
 
 HRESULT IDirectSoundBuffer_Play(LPDIRECTSOUNDBUFFER buffer, DWORD reserved, DWORD, DWORD flags) {
-    if (!Known(LiveSecondaries, buffer) || reserved != 0) return DserrInvalidParam;
+    if (!Known(LiveSecondaries, buffer) || reserved != 0) return DSERR_INVALIDPARAM;
     buffer->looping = (flags & DSBPLAY_LOOPING) != 0;
     buffer->playing = true;
     SoundPump();  // the device takes its first blocks now, as a started stream does
@@ -430,7 +440,7 @@ HRESULT IDirectSoundBuffer_Play(LPDIRECTSOUNDBUFFER buffer, DWORD reserved, DWOR
 }
 
 HRESULT IDirectSoundBuffer_Stop(LPDIRECTSOUNDBUFFER buffer) {
-    if (!Alive(buffer)) return DserrInvalidParam;
+    if (!Alive(buffer)) return DSERR_INVALIDPARAM;
     if (buffer->primary) return DS_OK;
     bool was = buffer->playing;
     buffer->playing = false;  // the position stays
@@ -458,14 +468,14 @@ HRESULT IDirectSoundNotify_SetNotificationPositions(LPDIRECTSOUNDNOTIFY notify, 
                                                     const DSBPOSITIONNOTIFY* positions) {
     IDirectSoundBuffer* buffer = Owner(notify);
     if (buffer == nullptr || (count != 0 && positions == nullptr) || count > MaxNotifications) {
-        return DserrInvalidParam;
+        return DSERR_INVALIDPARAM;
     }
     for (DWORD i = 0; i < count; ++i) {
         if (positions[i].dwOffset != DSBPN_OFFSETSTOP && positions[i].dwOffset >= buffer->size) {
-            return DserrInvalidParam;
+            return DSERR_INVALIDPARAM;
         }
     }
-    if (buffer->playing) return DserrInvalidCall;  // only while stopped
+    if (buffer->playing) return DSERR_INVALIDCALL;  // only while stopped
     std::copy(positions, positions + count, buffer->notifications);
     buffer->notificationCount = count;
     return DS_OK;
