@@ -13,9 +13,12 @@
 #include <emscripten.h>
 
 #include <cstring>
+#include <memory>
 
+#include "platform/emulation/handles.h"
+#include "platform/emulation/messages.h"
+#include "platform/emulation/results.h"
 #include "platform/web/backend.h"
-#include "platform/web/win_rules.h"
 
 struct plat::IDirectDraw {
     bool exclusive = false;
@@ -25,7 +28,7 @@ struct plat::IDirectDraw {
 struct plat::IDirectDrawSurface {
     uint32_t width = 0, height = 0;
     bool locked = false;
-    IDirectDrawPalette* palette = nullptr;
+    LPDIRECTDRAWPALETTE palette = nullptr;  // the handle set, null for none
 };
 
 struct plat::IDirectDrawPalette {
@@ -37,6 +40,11 @@ namespace webhost {
 namespace {
 
 using namespace plat;
+using emulation::CLASS_E_NOAGGREGATION;
+using emulation::DDERR_INVALIDPARAMS;
+using emulation::DDERR_NOEXCLUSIVEMODE;
+using emulation::DDERR_NOTLOCKED;
+using emulation::DDERR_SURFACEBUSY;
 
 constexpr DWORD DDWAITVB_BLOCKEND = 0x04;
 constexpr DWORD SurfaceDescriptionSize = 108;
@@ -51,13 +59,12 @@ constexpr ModeRequest OfferedModes[] = {
     {640, 480, 8},
 };
 
-// Every object and buffer is made before the first frame: one of each.
-IDirectDraw DirectDrawRecord;
-IDirectDrawSurface SurfaceRecord;
-IDirectDrawPalette PaletteRecords[MaxPalettes];
-IDirectDraw* LiveDirectDraw[1] = {};
-IDirectDrawSurface* LiveSurface[1] = {};
-IDirectDrawPalette* LivePalettes[MaxPalettes] = {};
+// Every object and buffer is made before the first frame: one display
+// object, one primary surface, a few palettes.
+emulation::HandleTable<IDirectDraw> Draws;
+emulation::HandleTable<IDirectDrawSurface> Surfaces;
+emulation::HandleTable<IDirectDrawPalette> Palettes;
+IDirectDrawSurface* Primary = nullptr;  // the live surface's object
 uint8_t Pixels[MaxWidth * MaxHeight];
 uint8_t Picture[MaxWidth * MaxHeight * 4];  // RGBA, what the canvas shows next
 bool PicturePending = false;
@@ -76,15 +83,15 @@ bool ModeOffered(uint32_t width, uint32_t height, uint32_t bits) {
     return false;
 }
 
-IDirectDraw* TheDirectDraw() { return LiveDirectDraw[0]; }
-IDirectDrawSurface* ThePrimary() { return LiveSurface[0]; }
+IDirectDrawSurface* ThePrimary() { return Primary; }
 
 // The surface through its palette into the picture (black without one).
 void TakePicture() {
     IDirectDrawSurface* surface = ThePrimary();
     if (surface == nullptr) return;
     static const PALETTEENTRY Black[256] = {};
-    const PALETTEENTRY* palette = surface->palette != nullptr ? surface->palette->entries : Black;
+    const IDirectDrawPalette* attached = Palettes.Find(surface->palette);
+    const PALETTEENTRY* palette = attached != nullptr ? attached->entries : Black;
     uint32_t colours[256];
     for (int i = 0; i < 256; ++i) {
         const uint8_t rgba[4] = {palette[i].peRed, palette[i].peGreen, palette[i].peBlue, 0xFF};
@@ -138,30 +145,30 @@ namespace plat {
 using namespace webhost;
 
 HRESULT DirectDrawCreate(const GUID* driver, LPDIRECTDRAW* directDraw, void* outer) {
-    if (directDraw == nullptr) return DderrInvalidParams;
+    if (directDraw == nullptr) return DDERR_INVALIDPARAMS;
     *directDraw = nullptr;
-    if (outer != nullptr) return ClassENoAggregation;
-    if (driver != nullptr) return DderrInvalidParams;  // the default display only
-    if (TheDirectDraw() != nullptr) return DDERR_GENERIC;  // one program, one display
-    DirectDrawRecord = IDirectDraw{};
-    LiveDirectDraw[0] = &DirectDrawRecord;
-    *directDraw = &DirectDrawRecord;
+    if (outer != nullptr) return CLASS_E_NOAGGREGATION;
+    if (driver != nullptr) return DDERR_INVALIDPARAMS;  // the default display only
+    if (Draws.Count() != 0) return DDERR_GENERIC;  // one program, one display
+    *directDraw = Draws.Add(std::make_unique<IDirectDraw>());
     return DD_OK;
 }
 
-HRESULT IDirectDraw_SetCooperativeLevel(LPDIRECTDRAW directDraw, HWND window, DWORD flags) {
-    if (!Known(LiveDirectDraw, directDraw) || !Live(window)) return DderrInvalidParams;
+HRESULT IDirectDraw_SetCooperativeLevel(LPDIRECTDRAW drawHandle, HWND window, DWORD flags) {
+    IDirectDraw* directDraw = Draws.Find(drawHandle);
+    if (directDraw == nullptr || !emulation::WindowLive(window)) return DDERR_INVALIDPARAMS;
     bool fullscreen = (flags & DDSCL_FULLSCREEN) != 0;
     bool exclusive = (flags & DDSCL_EXCLUSIVE) != 0;
-    if (fullscreen != exclusive) return DderrInvalidParams;  // only together
+    if (fullscreen != exclusive) return DDERR_INVALIDPARAMS;  // only together
     directDraw->exclusive = exclusive;
     return DD_OK;
 }
 
-HRESULT IDirectDraw_SetDisplayMode(LPDIRECTDRAW directDraw, DWORD width, DWORD height,
+HRESULT IDirectDraw_SetDisplayMode(LPDIRECTDRAW drawHandle, DWORD width, DWORD height,
                                    DWORD bitsPerPixel) {
-    if (!Known(LiveDirectDraw, directDraw)) return DderrInvalidParams;
-    if (!directDraw->exclusive) return DderrNoExclusiveMode;
+    IDirectDraw* directDraw = Draws.Find(drawHandle);
+    if (directDraw == nullptr) return DDERR_INVALIDPARAMS;
+    if (!directDraw->exclusive) return DDERR_NOEXCLUSIVEMODE;
     if (!ModeOffered(width, height, bitsPerPixel)) return DDERR_UNSUPPORTED;
     directDraw->width = width;
     directDraw->height = height;
@@ -176,52 +183,52 @@ HRESULT IDirectDraw_SetDisplayMode(LPDIRECTDRAW directDraw, DWORD width, DWORD h
     return DD_OK;
 }
 
-HRESULT IDirectDraw_CreateSurface(LPDIRECTDRAW directDraw, DDSURFACEDESC* description,
+HRESULT IDirectDraw_CreateSurface(LPDIRECTDRAW drawHandle, DDSURFACEDESC* description,
                                   LPDIRECTDRAWSURFACE* surface, void* outer) {
-    if (surface == nullptr) return DderrInvalidParams;
+    IDirectDraw* directDraw = Draws.Find(drawHandle);
+    if (surface == nullptr) return DDERR_INVALIDPARAMS;
     *surface = nullptr;
-    if (outer != nullptr) return ClassENoAggregation;
-    if (!Known(LiveDirectDraw, directDraw) || description == nullptr ||
+    if (outer != nullptr) return CLASS_E_NOAGGREGATION;
+    if (directDraw == nullptr || description == nullptr ||
         description->dwSize != SurfaceDescriptionSize) {
-        return DderrInvalidParams;
+        return DDERR_INVALIDPARAMS;
     }
     // Only the primary surface is offered: no back buffers, no off-screen surfaces.
     if ((description->dwFlags & DDSD_CAPS) == 0 ||
         (description->ddsCaps.dwCaps & DDSCAPS_PRIMARYSURFACE) == 0) {
-        return DderrInvalidParams;
+        return DDERR_INVALIDPARAMS;
     }
-    if (directDraw->width == 0) return DderrNoExclusiveMode;
+    if (directDraw->width == 0) return DDERR_NOEXCLUSIVEMODE;
     if (ThePrimary() != nullptr) return DDERR_GENERIC;  // one primary at a time
-    SurfaceRecord = IDirectDrawSurface{};
-    SurfaceRecord.width = directDraw->width;
-    SurfaceRecord.height = directDraw->height;
+    auto made = std::make_unique<IDirectDrawSurface>();
+    made->width = directDraw->width;
+    made->height = directDraw->height;
     std::memset(Pixels, 0, sizeof(Pixels));
-    LiveSurface[0] = &SurfaceRecord;
-    *surface = &SurfaceRecord;
+    Primary = made.get();
+    *surface = Surfaces.Add(std::move(made));
     return DD_OK;
 }
 
-HRESULT IDirectDraw_CreatePalette(LPDIRECTDRAW directDraw, DWORD flags,
+HRESULT IDirectDraw_CreatePalette(LPDIRECTDRAW drawHandle, DWORD flags,
                                   const PALETTEENTRY* entries, LPDIRECTDRAWPALETTE* palette,
                                   void* outer) {
-    if (palette == nullptr) return DderrInvalidParams;
+    IDirectDraw* directDraw = Draws.Find(drawHandle);
+    if (palette == nullptr) return DDERR_INVALIDPARAMS;
     *palette = nullptr;
-    if (outer != nullptr) return ClassENoAggregation;
-    if (!Known(LiveDirectDraw, directDraw) || entries == nullptr || (flags & DDPCAPS_8BIT) == 0) {
-        return DderrInvalidParams;
+    if (outer != nullptr) return CLASS_E_NOAGGREGATION;
+    if (directDraw == nullptr || entries == nullptr || (flags & DDPCAPS_8BIT) == 0) {
+        return DDERR_INVALIDPARAMS;
     }
-    for (size_t i = 0; i < MaxPalettes; ++i) {
-        if (LivePalettes[i] != nullptr) continue;
-        std::memcpy(PaletteRecords[i].entries, entries, sizeof(PaletteRecords[i].entries));
-        LivePalettes[i] = &PaletteRecords[i];
-        *palette = &PaletteRecords[i];
-        return DD_OK;
-    }
-    return DDERR_GENERIC;
+    if (Palettes.Count() == MaxPalettes) return DDERR_GENERIC;
+    auto made = std::make_unique<IDirectDrawPalette>();
+    std::memcpy(made->entries, entries, sizeof(made->entries));
+    *palette = Palettes.Add(std::move(made));
+    return DD_OK;
 }
 
-HRESULT IDirectDraw_WaitForVerticalBlank(LPDIRECTDRAW directDraw, DWORD flags, HANDLE event) {
-    if (!Known(LiveDirectDraw, directDraw) || event != nullptr) return DderrInvalidParams;
+HRESULT IDirectDraw_WaitForVerticalBlank(LPDIRECTDRAW drawHandle, DWORD flags, HANDLE event) {
+    IDirectDraw* directDraw = Draws.Find(drawHandle);
+    if (directDraw == nullptr || event != nullptr) return DDERR_INVALIDPARAMS;
     if (flags != DDWAITVB_BLOCKBEGIN && flags != DDWAITVB_BLOCKEND) {
         return DDERR_UNSUPPORTED;  // no vertical-blank events here
     }
@@ -230,32 +237,34 @@ HRESULT IDirectDraw_WaitForVerticalBlank(LPDIRECTDRAW directDraw, DWORD flags, H
     return DD_OK;
 }
 
-uint32_t IDirectDraw_Release(LPDIRECTDRAW directDraw) {
-    if (!Known(LiveDirectDraw, directDraw)) return 0;
+uint32_t IDirectDraw_Release(LPDIRECTDRAW drawHandle) {
+    IDirectDraw* directDraw = Draws.Find(drawHandle);
+    if (directDraw == nullptr) return 0;
     // Palettes made from this object end with it, as DirectDraw's do.
     if (ThePrimary() != nullptr) ThePrimary()->palette = nullptr;
-    for (IDirectDrawPalette*& palette : LivePalettes) palette = nullptr;
-    LiveDirectDraw[0] = nullptr;
+    Palettes.Clear();
+    Draws.Free(drawHandle);
     return 0;
 }
 
-HRESULT IDirectDrawSurface_Blt(LPDIRECTDRAWSURFACE surface, RECT* destination,
+HRESULT IDirectDrawSurface_Blt(LPDIRECTDRAWSURFACE surfaceHandle, RECT* destination,
                                LPDIRECTDRAWSURFACE source, RECT* sourceRect, DWORD flags,
                                DDBLTFX* effects) {
-    if (!Known(LiveSurface, surface)) return DderrInvalidParams;
+    IDirectDrawSurface* surface = Surfaces.Find(surfaceHandle);
+    if (surface == nullptr) return DDERR_INVALIDPARAMS;
     // Colour fills only: the program copies pictures through Lock.
     if (flags != DDBLT_COLORFILL || source != nullptr || sourceRect != nullptr ||
         effects == nullptr || effects->dwSize != BltEffectsSize) {
-        return DderrInvalidParams;
+        return DDERR_INVALIDPARAMS;
     }
-    if (surface->locked) return DderrSurfaceBusy;
+    if (surface->locked) return DDERR_SURFACEBUSY;
     RECT area{0, 0, static_cast<int32_t>(surface->width), static_cast<int32_t>(surface->height)};
     if (destination != nullptr) {
         area = *destination;
         if (area.left < 0 || area.top < 0 || area.right > static_cast<int32_t>(surface->width) ||
             area.bottom > static_cast<int32_t>(surface->height) || area.left > area.right ||
             area.top > area.bottom) {
-            return DderrInvalidParams;
+            return DDERR_INVALIDPARAMS;
         }
     }
     uint8_t colour = static_cast<uint8_t>(effects->dwFillColor);
@@ -268,19 +277,20 @@ HRESULT IDirectDrawSurface_Blt(LPDIRECTDRAWSURFACE surface, RECT* destination,
     return DD_OK;
 }
 
-HRESULT IDirectDrawSurface_Lock(LPDIRECTDRAWSURFACE surface, RECT* area,
+HRESULT IDirectDrawSurface_Lock(LPDIRECTDRAWSURFACE surfaceHandle, RECT* area,
                                 DDSURFACEDESC* description, DWORD, HANDLE event) {
-    if (!Known(LiveSurface, surface) || description == nullptr ||
+    IDirectDrawSurface* surface = Surfaces.Find(surfaceHandle);
+    if (surface == nullptr || description == nullptr ||
         description->dwSize != SurfaceDescriptionSize || event != nullptr) {
-        return DderrInvalidParams;
+        return DDERR_INVALIDPARAMS;
     }
-    if (surface->locked) return DderrSurfaceBusy;
+    if (surface->locked) return DDERR_SURFACEBUSY;
     size_t offset = 0;
     if (area != nullptr) {
         if (area->left < 0 || area->top < 0 || area->right > static_cast<int32_t>(surface->width) ||
             area->bottom > static_cast<int32_t>(surface->height) || area->left >= area->right ||
             area->top >= area->bottom) {
-            return DderrInvalidParams;
+            return DDERR_INVALIDPARAMS;
         }
         offset = size_t(area->top) * surface->width + size_t(area->left);
     }
@@ -292,35 +302,41 @@ HRESULT IDirectDrawSurface_Lock(LPDIRECTDRAWSURFACE surface, RECT* area,
     return DD_OK;
 }
 
-HRESULT IDirectDrawSurface_Unlock(LPDIRECTDRAWSURFACE surface, void*) {
-    if (!Known(LiveSurface, surface)) return DderrInvalidParams;
-    if (!surface->locked) return DderrNotLocked;
+HRESULT IDirectDrawSurface_Unlock(LPDIRECTDRAWSURFACE surfaceHandle, void*) {
+    IDirectDrawSurface* surface = Surfaces.Find(surfaceHandle);
+    if (surface == nullptr) return DDERR_INVALIDPARAMS;
+    if (!surface->locked) return DDERR_NOTLOCKED;
     surface->locked = false;  // shown at the next vertical blank
     return DD_OK;
 }
 
-HRESULT IDirectDrawSurface_Restore(LPDIRECTDRAWSURFACE surface) {
+HRESULT IDirectDrawSurface_Restore(LPDIRECTDRAWSURFACE surfaceHandle) {
+    IDirectDrawSurface* surface = Surfaces.Find(surfaceHandle);
     // Memory surfaces are never taken away.
-    return Known(LiveSurface, surface) ? DD_OK : DderrInvalidParams;
+    return surface != nullptr ? DD_OK : DDERR_INVALIDPARAMS;
 }
 
-HRESULT IDirectDrawSurface_SetPalette(LPDIRECTDRAWSURFACE surface, LPDIRECTDRAWPALETTE palette) {
-    if (!Known(LiveSurface, surface)) return DderrInvalidParams;
-    if (palette != nullptr && !Known(LivePalettes, palette)) return DderrInvalidParams;
+HRESULT IDirectDrawSurface_SetPalette(LPDIRECTDRAWSURFACE surfaceHandle, LPDIRECTDRAWPALETTE palette) {
+    IDirectDrawSurface* surface = Surfaces.Find(surfaceHandle);
+    if (surface == nullptr) return DDERR_INVALIDPARAMS;
+    if (palette != nullptr && Palettes.Find(palette) == nullptr) return DDERR_INVALIDPARAMS;
     surface->palette = palette;  // null detaches
     return DD_OK;
 }
 
-uint32_t IDirectDrawSurface_Release(LPDIRECTDRAWSURFACE surface) {
-    if (!Known(LiveSurface, surface)) return 0;
-    LiveSurface[0] = nullptr;
+uint32_t IDirectDrawSurface_Release(LPDIRECTDRAWSURFACE surfaceHandle) {
+    IDirectDrawSurface* surface = Surfaces.Find(surfaceHandle);
+    if (surface == nullptr) return 0;
+    Surfaces.Free(surfaceHandle);
+    Primary = nullptr;
     return 0;
 }
 
-HRESULT IDirectDrawPalette_SetEntries(LPDIRECTDRAWPALETTE palette, DWORD, DWORD first,
+HRESULT IDirectDrawPalette_SetEntries(LPDIRECTDRAWPALETTE paletteHandle, DWORD, DWORD first,
                                       DWORD count, const PALETTEENTRY* entries) {
-    if (!Known(LivePalettes, palette) || entries == nullptr || first > 256 || count > 256 - first) {
-        return DderrInvalidParams;
+    IDirectDrawPalette* palette = Palettes.Find(paletteHandle);
+    if (palette == nullptr || entries == nullptr || first > 256 || count > 256 - first) {
+        return DDERR_INVALIDPARAMS;
     }
     std::memcpy(palette->entries + first, entries, count * sizeof(PALETTEENTRY));
     return DD_OK;

@@ -4,8 +4,8 @@
 // canvas, and the page's focus and visibility as activation.
 #include <emscripten/html5.h>
 
+#include "platform/emulation/messages.h"
 #include "platform/web/backend.h"
-#include "platform/web/win_rules.h"
 
 namespace webhost {
 
@@ -22,8 +22,14 @@ constexpr WPARAM MK_SHIFT = 0x04;
 constexpr WPARAM MK_CONTROL = 0x08;
 constexpr WPARAM MK_MBUTTON = 0x10;
 constexpr WPARAM VK_F10 = 0x79;
-constexpr LPARAM RepeatOne = 1;
+constexpr LPARAM RepeatOne = 1;  // the key message's lParam bits
+constexpr LPARAM AltHeld = LPARAM{1} << 29;
 constexpr LPARAM WasDown = LPARAM{1} << 30;
+constexpr LPARAM KeyUpBits = static_cast<LPARAM>(0xC0000000u);
+
+// The page reports the pointer only with its buttons: where it last
+// pressed or released one over the canvas, in the canvas's pixels.
+POINT Pointer = {0, 0};
 
 // Keys whose browser action would get in the way (scrolling, focus moves,
 // the menu bar): the page does not act on them.
@@ -77,6 +83,7 @@ EM_BOOL OnButton(int type, const EmscriptenMouseEvent* event, void*) {
         x = static_cast<int32_t>(event->targetX * width / shownWidth);
         y = static_cast<int32_t>(event->targetY * height / shownHeight);
     }
+    Pointer = POINT{x, y};
     LPARAM point = static_cast<LPARAM>((static_cast<uint32_t>(y & 0xFFFF) << 16) |
                                        static_cast<uint32_t>(x & 0xFFFF));
     PostInput(down ? Down[event->button] : Up[event->button], ButtonFlags(*event), point);
@@ -118,3 +125,9 @@ void StartInput() {
 void StopInput() { emscripten_html5_remove_all_event_listeners(); }
 
 }  // namespace webhost
+
+namespace emulation {
+
+plat::POINT PointerPosition() { return webhost::Pointer; }
+
+}  // namespace emulation

@@ -11,9 +11,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
+#include "platform/emulation/handles.h"
 #include "platform/web/backend.h"
-#include "platform/web/win_rules.h"
 
 namespace {
 
@@ -56,10 +57,15 @@ struct KernelObject {
     DWORD exitCode = 0;
     bool ended = false;
     Waiting waiting;
+    bool open = false;  // a handle refers to it
+};
+
+struct OpenHandle {
+    KernelObject* object;
 };
 
 KernelObject ObjectStore[MaxObjects];
-KernelObject* LiveObjects[MaxObjects] = {};  // the handles given out
+emulation::HandleTable<OpenHandle> OpenHandles;  // the handles given out
 ThreadSlot Threads[MaxThreads];
 emscripten_fiber_t MainFiber;
 alignas(16) uint8_t MainUnwind[UnwindBytes];
@@ -68,28 +74,23 @@ KernelObject* Running = nullptr;  // the created thread now running; null: the m
 double LastTurnMs = 0;
 
 KernelObject* Lookup(HANDLE handle) {
-    KernelObject* object = static_cast<KernelObject*>(handle);
-    return webhost::Known(LiveObjects, object) ? object : nullptr;
+    const OpenHandle* open = OpenHandles.Find(handle);
+    return open != nullptr ? open->object : nullptr;
 }
 
-KernelObject* NewObject(ObjectKind kind) {
-    for (size_t i = 0; i < MaxObjects; ++i) {
-        if (LiveObjects[i] != nullptr) continue;
+// A free record and a new handle for it; null when every record is taken.
+HANDLE NewObject(ObjectKind kind, KernelObject** made) {
+    for (KernelObject& object : ObjectStore) {
+        if (object.open) continue;
         // A thread whose handle was closed while it ran keeps its record.
-        KernelObject& object = ObjectStore[i];
         if (object.kind == ObjectKind::Thread && object.slot != nullptr) continue;
         object = KernelObject{};
         object.kind = kind;
-        LiveObjects[i] = &object;
-        return &object;
+        object.open = true;
+        *made = &object;
+        return OpenHandles.Add(std::make_unique<OpenHandle>(OpenHandle{&object}));
     }
     return nullptr;
-}
-
-void Forget(KernelObject* object) {
-    for (KernelObject*& live : LiveObjects) {
-        if (live == object) live = nullptr;
-    }
 }
 
 // Lowest signalled index, WaitForMultipleObjects' way; consumes auto-reset
@@ -277,8 +278,9 @@ HANDLE CreateThread(void*, size_t stackSize, LPTHREAD_START_ROUTINE routine, voi
         }
     }
     if (slot == nullptr) return nullptr;
-    KernelObject* object = NewObject(ObjectKind::Thread);
-    if (object == nullptr) return nullptr;
+    KernelObject* object = nullptr;
+    HANDLE handle = NewObject(ObjectKind::Thread, &object);
+    if (handle == nullptr) return nullptr;
     if (!MainFiberReady) {
         emscripten_fiber_init_from_current_context(&MainFiber, MainUnwind, sizeof(MainUnwind));
         MainFiberReady = true;
@@ -298,24 +300,26 @@ HANDLE CreateThread(void*, size_t stackSize, LPTHREAD_START_ROUTINE routine, voi
         Running = nullptr;
     }
     if (threadId != nullptr) *threadId = nextThreadId++;
-    return object;
+    return handle;
 }
 
 BOOL CloseHandle(HANDLE handle) {
     KernelObject* object = Lookup(handle);
     if (object == nullptr) return 0;
     // A thread still running keeps its record (and runs on) without a handle.
-    Forget(object);
+    object->open = false;
+    OpenHandles.Free(handle);
     return 1;
 }
 
 HANDLE CreateEventA(void*, BOOL manualReset, BOOL initialState, const char* name) {
     if (name != nullptr) return nullptr;  // named events are shared between processes: not here
-    KernelObject* object = NewObject(ObjectKind::Event);
-    if (object == nullptr) return nullptr;
+    KernelObject* object = nullptr;
+    HANDLE handle = NewObject(ObjectKind::Event, &object);
+    if (handle == nullptr) return nullptr;
     object->manualReset = manualReset != 0;
     object->signalled = initialState != 0;
-    return object;
+    return handle;
 }
 
 BOOL SetEvent(HANDLE event) {

@@ -19,14 +19,17 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
+#include "platform/emulation/handles.h"
+#include "platform/emulation/results.h"
+#include "platform/emulation/wave_format.h"
 #include "platform/web/backend.h"
-#include "platform/web/win_rules.h"
 
 namespace plat {
 
 struct IDirectSoundNotify {
-    IDirectSoundBuffer* owner;
+    LPDIRECTSOUNDBUFFER owner;  // the buffer's handle
 };
 
 struct IDirectSound {
@@ -40,7 +43,8 @@ struct IDirectSoundBuffer {
     bool primary = false;
     DWORD flags = 0;
     WAVEFORMATEX format = {};
-    uint8_t* data = nullptr;  // secondary buffers only
+    uint8_t* data = nullptr;  // secondary buffers only: their memory slot
+    size_t slot = 0;
     DWORD size = 0;
     uint32_t references = 1;  // the buffer and its notification interface
     DWORD position = 0;       // play position in bytes
@@ -48,7 +52,6 @@ struct IDirectSoundBuffer {
     bool looping = false;
     DSBPOSITIONNOTIFY notifications[MaxNotifications] = {};
     DWORD notificationCount = 0;
-    IDirectSoundNotify notify{this};
 };
 
 }  // namespace plat
@@ -58,6 +61,14 @@ namespace webhost {
 namespace {
 
 using namespace plat;
+using emulation::CLASS_E_NOAGGREGATION;
+using emulation::DSERR_ALLOCATED;
+using emulation::DSERR_BADFORMAT;
+using emulation::DSERR_INVALIDCALL;
+using emulation::DSERR_INVALIDPARAM;
+using emulation::DSERR_NODRIVER;
+using emulation::E_NOINTERFACE;
+using emulation::ValidFormat;
 
 constexpr DWORD DSBSTATUS_LOOPING = 0x04;
 constexpr DWORD DSBLOCK_FROMWRITECURSOR = 0x01;
@@ -76,13 +87,13 @@ constexpr size_t MaxSecondaries = 2;
 // The device's format until a buffer brings its own.
 constexpr WAVEFORMATEX ProbeFormat = {WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 16, 0};
 
-IDirectSound SoundRecord;
-IDirectSound* LiveSound[1] = {};
-IDirectSoundBuffer PrimaryRecord;
-IDirectSoundBuffer* LivePrimary[1] = {};
-IDirectSoundBuffer SecondaryRecords[MaxSecondaries];
-IDirectSoundBuffer* LiveSecondaries[MaxSecondaries] = {};
+// The objects are made before the first frame; the buffers' memory is
+// sized here, one slot for each secondary buffer there can be.
+emulation::HandleTable<IDirectSound> Devices;
+emulation::HandleTable<IDirectSoundBuffer> Buffers;  // the primary and the secondaries
+emulation::HandleTable<IDirectSoundNotify> Notifies;
 uint8_t SecondaryMemory[MaxSecondaries][MaxBufferBytes];
+bool SlotTaken[MaxSecondaries] = {};
 WAVEFORMATEX DeviceFormat = ProbeFormat;
 int32_t Mix[BlockFrames * 2];
 float Planes[BlockFrames * 2];  // channel after channel, as Web Audio takes them
@@ -90,13 +101,14 @@ double ScheduledEndMs = -1;     // context time the blocks handed over reach; -1
 double LeadSumMs = 0;           // play position to the block's start, summed
 uint32_t LeadCount = 0;
 
-IDirectSoundBuffer* Owner(IDirectSoundNotify* notify) {
-    if (notify == nullptr) return nullptr;
-    return Known(LiveSecondaries, notify->owner) ? notify->owner : nullptr;
+IDirectSoundBuffer* Secondary(LPDIRECTSOUNDBUFFER handle) {
+    IDirectSoundBuffer* buffer = Buffers.Find(handle);
+    return buffer != nullptr && !buffer->primary ? buffer : nullptr;
 }
 
-bool Alive(IDirectSoundBuffer* buffer) {
-    return Known(LiveSecondaries, buffer) || Known(LivePrimary, buffer);
+IDirectSoundBuffer* Owner(LPDIRECTSOUNDNOTIFY handle) {
+    const IDirectSoundNotify* notify = Notifies.Find(handle);
+    return notify != nullptr ? Secondary(notify->owner) : nullptr;
 }
 
 bool SameFormat(const WAVEFORMATEX& a, const WAVEFORMATEX& b) {
@@ -105,17 +117,15 @@ bool SameFormat(const WAVEFORMATEX& a, const WAVEFORMATEX& b) {
 }
 
 bool AnySecondary() {
-    for (IDirectSoundBuffer* buffer : LiveSecondaries) {
-        if (buffer != nullptr) return true;
-    }
-    return false;
+    bool any = false;
+    Buffers.ForEach([&](LPDIRECTSOUNDBUFFER, const IDirectSoundBuffer& buffer) { any |= !buffer.primary; });
+    return any;
 }
 
 bool AnyPlaying() {
-    for (IDirectSoundBuffer* buffer : LiveSecondaries) {
-        if (buffer != nullptr && buffer->playing) return true;
-    }
-    return false;
+    bool any = false;
+    Buffers.ForEach([&](LPDIRECTSOUNDBUFFER, const IDirectSoundBuffer& buffer) { any |= buffer.playing; });
+    return any;
 }
 
 void SignalStop(IDirectSoundBuffer* buffer) {
@@ -228,7 +238,7 @@ EM_JS(double, WebAudioOutputMs, (), {
 namespace webhost {
 
 void SoundPump() {
-    if (LiveSound[0] == nullptr || !AnyPlaying() || !WebAudioReady()) return;
+    if (Devices.Count() == 0 || !AnyPlaying() || !WebAudioReady()) return;
     const double now = WebAudioNowMs();
     if (ScheduledEndMs < now) ScheduledEndMs = now + StartAheadMs;  // the first block, or a gap
     const uint32_t channels = DeviceFormat.nChannels;
@@ -236,9 +246,9 @@ void SoundPump() {
     const DWORD blockBytes = BlockFrames * DeviceFormat.nBlockAlign;
     for (int blocks = 0; blocks < MaxBlocksPerPump && ScheduledEndMs < now + LeadMs; ++blocks) {
         std::memset(Mix, 0, sizeof(Mix));
-        for (IDirectSoundBuffer* buffer : LiveSecondaries) {
-            if (buffer != nullptr && buffer->playing) TakeFrom(buffer, blockBytes);
-        }
+        Buffers.ForEach([&](LPDIRECTSOUNDBUFFER, IDirectSoundBuffer& buffer) {
+            if (buffer.playing) TakeFrom(&buffer, blockBytes);
+        });
         MakePlanes(channels);
         WebAudioPlayBlock(Planes, BlockFrames, static_cast<int>(channels), static_cast<int>(rate),
                           ScheduledEndMs);
@@ -265,141 +275,145 @@ namespace plat {
 using namespace webhost;
 
 HRESULT DirectSoundCreate(const GUID* device, LPDIRECTSOUND* directSound, void* outer) {
-    if (directSound == nullptr) return DserrInvalidParam;
+    if (directSound == nullptr) return DSERR_INVALIDPARAM;
     *directSound = nullptr;
-    if (outer != nullptr) return ClassENoAggregation;
-    if (device != nullptr) return DserrNoDriver;  // the default device only
-    if (LiveSound[0] != nullptr) return DserrAllocated;
+    if (outer != nullptr) return CLASS_E_NOAGGREGATION;
+    if (device != nullptr) return DSERR_NODRIVER;  // the default device only
+    if (Devices.Count() != 0) return DSERR_ALLOCATED;
     // No Web Audio (or the page chose none): no device, and the program goes on silent.
-    if (!WebAudioReady()) return DserrNoDriver;
-    SoundRecord = IDirectSound{};
-    LiveSound[0] = &SoundRecord;
+    if (!WebAudioReady()) return DSERR_NODRIVER;
     DeviceFormat = ProbeFormat;
-    *directSound = &SoundRecord;
+    *directSound = Devices.Add(std::make_unique<IDirectSound>());
     return DS_OK;
 }
 
-HRESULT IDirectSound_SetCooperativeLevel(LPDIRECTSOUND directSound, HWND window, DWORD level) {
-    if (!Known(LiveSound, directSound) || window == nullptr || level < DSSCL_NORMAL ||
+HRESULT IDirectSound_SetCooperativeLevel(LPDIRECTSOUND soundHandle, HWND window, DWORD level) {
+    IDirectSound* directSound = Devices.Find(soundHandle);
+    if (directSound == nullptr || window == nullptr || level < DSSCL_NORMAL ||
         level > DSSCL_WRITEPRIMARY) {
-        return DserrInvalidParam;
+        return DSERR_INVALIDPARAM;
     }
     directSound->level = level;
     return DS_OK;
 }
 
-HRESULT IDirectSound_CreateSoundBuffer(LPDIRECTSOUND directSound, const DSBUFFERDESC* description,
+HRESULT IDirectSound_CreateSoundBuffer(LPDIRECTSOUND soundHandle, const DSBUFFERDESC* description,
                                        LPDIRECTSOUNDBUFFER* buffer, void* outer) {
-    if (buffer == nullptr) return DserrInvalidParam;
+    IDirectSound* directSound = Devices.Find(soundHandle);
+    if (buffer == nullptr) return DSERR_INVALIDPARAM;
     *buffer = nullptr;
-    if (outer != nullptr) return ClassENoAggregation;
-    if (!Known(LiveSound, directSound) || description == nullptr ||
+    if (outer != nullptr) return CLASS_E_NOAGGREGATION;
+    if (directSound == nullptr || description == nullptr ||
         (description->dwSize != DescriptionSizeFirst && description->dwSize != DescriptionSizeSecond)) {
-        return DserrInvalidParam;
+        return DSERR_INVALIDPARAM;
     }
-    if (directSound->level == 0) return DserrInvalidCall;
+    if (directSound->level == 0) return DSERR_INVALIDCALL;
     if ((description->dwFlags & DSBCAPS_PRIMARYBUFFER) != 0) {
         if (description->dwBufferBytes != 0 || description->lpwfxFormat != nullptr) {
-            return DserrInvalidParam;
+            return DSERR_INVALIDPARAM;
         }
-        if (LivePrimary[0] != nullptr) return DserrAllocated;
-        PrimaryRecord = IDirectSoundBuffer{};
-        PrimaryRecord.primary = true;
-        PrimaryRecord.flags = description->dwFlags;
-        PrimaryRecord.format = DeviceFormat;
-        LivePrimary[0] = &PrimaryRecord;
-        *buffer = &PrimaryRecord;
+        bool primaryMade = false;
+        Buffers.ForEach([&](LPDIRECTSOUNDBUFFER, const IDirectSoundBuffer& made) { primaryMade |= made.primary; });
+        if (primaryMade) return DSERR_ALLOCATED;
+        auto made = std::make_unique<IDirectSoundBuffer>();
+        made->primary = true;
+        made->flags = description->dwFlags;
+        made->format = DeviceFormat;
+        *buffer = Buffers.Add(std::move(made));
         return DS_OK;
     }
-    if (!ValidFormat(description->lpwfxFormat)) return DserrBadFormat;
+    if (!ValidFormat(description->lpwfxFormat)) return DSERR_BADFORMAT;
     const WAVEFORMATEX& format = *description->lpwfxFormat;
     if (description->dwBufferBytes < DSBSIZE_MIN || description->dwBufferBytes > MaxBufferBytes ||
         description->dwBufferBytes % format.nBlockAlign != 0) {
-        return DserrInvalidParam;
+        return DSERR_INVALIDPARAM;
     }
     // The device follows the first buffer's format; a second buffer of
     // another format has no mixer here.
     if (!SameFormat(format, DeviceFormat)) {
-        if (AnySecondary()) return DserrBadFormat;
+        if (AnySecondary()) return DSERR_BADFORMAT;
         DeviceFormat = format;
     }
     for (size_t i = 0; i < MaxSecondaries; ++i) {
-        if (LiveSecondaries[i] != nullptr) continue;
-        IDirectSoundBuffer& made = SecondaryRecords[i];
-        made = IDirectSoundBuffer{};
-        made.notify.owner = &made;
-        made.flags = description->dwFlags;
-        made.format = format;
-        made.data = SecondaryMemory[i];
-        made.size = description->dwBufferBytes;
+        if (SlotTaken[i]) continue;
+        SlotTaken[i] = true;
+        auto made = std::make_unique<IDirectSoundBuffer>();
+        made->flags = description->dwFlags;
+        made->format = format;
+        made->data = SecondaryMemory[i];
+        made->slot = i;
+        made->size = description->dwBufferBytes;
         // Zero is silence for 16-bit samples; 8-bit ones centre on 128.
-        std::memset(made.data, format.wBitsPerSample == 8 ? 0x80 : 0x00, made.size);
-        LiveSecondaries[i] = &made;
-        *buffer = &made;
+        std::memset(made->data, format.wBitsPerSample == 8 ? 0x80 : 0x00, made->size);
+        *buffer = Buffers.Add(std::move(made));
         return DS_OK;
     }
-    return DserrAllocated;
+    return DSERR_ALLOCATED;
 }
 
-uint32_t IDirectSound_Release(LPDIRECTSOUND directSound) {
-    if (!Known(LiveSound, directSound)) return 0;
+uint32_t IDirectSound_Release(LPDIRECTSOUND soundHandle) {
+    IDirectSound* directSound = Devices.Find(soundHandle);
+    if (directSound == nullptr) return 0;
     // Buffers not released by now stay with nothing to play them.
-    for (IDirectSoundBuffer* buffer : LiveSecondaries) {
-        if (buffer != nullptr) buffer->playing = false;
-    }
+    Buffers.ForEach([](LPDIRECTSOUNDBUFFER, IDirectSoundBuffer& buffer) { buffer.playing = false; });
     SoundShutDown();
-    LiveSound[0] = nullptr;
+    Devices.Free(soundHandle);
     return 0;
 }
 
-HRESULT IDirectSoundBuffer_SetFormat(LPDIRECTSOUNDBUFFER buffer, const WAVEFORMATEX* format) {
-    if (!Alive(buffer)) return DserrInvalidParam;
-    if (!buffer->primary) return DserrInvalidCall;
-    if (!ValidFormat(format)) return DserrBadFormat;
+HRESULT IDirectSoundBuffer_SetFormat(LPDIRECTSOUNDBUFFER bufferHandle, const WAVEFORMATEX* format) {
+    IDirectSoundBuffer* buffer = Buffers.Find(bufferHandle);
+    if (buffer == nullptr) return DSERR_INVALIDPARAM;
+    if (!buffer->primary) return DSERR_INVALIDCALL;
+    if (!ValidFormat(format)) return DSERR_BADFORMAT;
     buffer->format = *format;
     // With no buffer made yet, the device takes the format now.
     if (!AnySecondary()) DeviceFormat = *format;
     return DS_OK;
 }
 
-HRESULT IDirectSoundBuffer_QueryInterface(LPDIRECTSOUNDBUFFER buffer, const GUID& interfaceId,
+HRESULT IDirectSoundBuffer_QueryInterface(LPDIRECTSOUNDBUFFER bufferHandle, const GUID& interfaceId,
                                           void** object) {
-    if (!Alive(buffer) || object == nullptr) return DserrInvalidParam;
+    IDirectSoundBuffer* buffer = Buffers.Find(bufferHandle);
+    if (buffer == nullptr || object == nullptr) return DSERR_INVALIDPARAM;
     *object = nullptr;
     if (std::memcmp(&interfaceId, &IID_IDirectSoundNotify, sizeof(GUID)) != 0 || buffer->primary ||
         (buffer->flags & DSBCAPS_CTRLPOSITIONNOTIFY) == 0) {
-        return ENoInterface;
+        return E_NOINTERFACE;
     }
     ++buffer->references;
-    *object = &buffer->notify;
+    *object = Notifies.Add(std::make_unique<IDirectSoundNotify>(IDirectSoundNotify{bufferHandle}));
     return DS_OK;
 }
 
-HRESULT IDirectSoundBuffer_GetStatus(LPDIRECTSOUNDBUFFER buffer, DWORD* status) {
-    if (!Alive(buffer) || status == nullptr) return DserrInvalidParam;
+HRESULT IDirectSoundBuffer_GetStatus(LPDIRECTSOUNDBUFFER bufferHandle, DWORD* status) {
+    IDirectSoundBuffer* buffer = Buffers.Find(bufferHandle);
+    if (buffer == nullptr || status == nullptr) return DSERR_INVALIDPARAM;
     *status = 0;
     if (buffer->playing) *status |= DSBSTATUS_PLAYING;
     if (buffer->playing && buffer->looping) *status |= DSBSTATUS_LOOPING;
     return DS_OK;  // memory buffers are never lost
 }
 
-HRESULT IDirectSoundBuffer_Restore(LPDIRECTSOUNDBUFFER buffer) {
-    return Alive(buffer) ? DS_OK : DserrInvalidParam;
+HRESULT IDirectSoundBuffer_Restore(LPDIRECTSOUNDBUFFER bufferHandle) {
+    IDirectSoundBuffer* buffer = Buffers.Find(bufferHandle);
+    return buffer != nullptr ? DS_OK : DSERR_INVALIDPARAM;
 }
 
-HRESULT IDirectSoundBuffer_Lock(LPDIRECTSOUNDBUFFER buffer, DWORD offset, DWORD bytes,
+HRESULT IDirectSoundBuffer_Lock(LPDIRECTSOUNDBUFFER bufferHandle, DWORD offset, DWORD bytes,
                                 void** first, DWORD* firstBytes, void** second,
                                 DWORD* secondBytes, DWORD flags) {
-    if (!Known(LiveSecondaries, buffer) || first == nullptr || firstBytes == nullptr) {
-        return DserrInvalidParam;
+    IDirectSoundBuffer* buffer = Secondary(bufferHandle);
+    if (buffer == nullptr || first == nullptr || firstBytes == nullptr) {
+        return DSERR_INVALIDPARAM;
     }
     const DWORD size = buffer->size;
     if ((flags & DSBLOCK_FROMWRITECURSOR) != 0) offset = buffer->position;
     if ((flags & DSBLOCK_ENTIREBUFFER) != 0) bytes = size;
-    if (offset >= size || bytes == 0 || bytes > size) return DserrInvalidParam;
+    if (offset >= size || bytes == 0 || bytes > size) return DSERR_INVALIDPARAM;
     DWORD head = std::min(bytes, size - offset);
     if (bytes > head && (second == nullptr || secondBytes == nullptr)) {
-        return DserrInvalidParam;  // the span wraps and there is no second part to take it
+        return DSERR_INVALIDPARAM;  // the span wraps and there is no second part to take it
     }
     *first = buffer->data + offset;
     *firstBytes = head;
@@ -408,29 +422,32 @@ HRESULT IDirectSoundBuffer_Lock(LPDIRECTSOUNDBUFFER buffer, DWORD offset, DWORD 
     return DS_OK;
 }
 
-HRESULT IDirectSoundBuffer_Unlock(LPDIRECTSOUNDBUFFER buffer, void* first, DWORD firstBytes,
+HRESULT IDirectSoundBuffer_Unlock(LPDIRECTSOUNDBUFFER bufferHandle, void* first, DWORD firstBytes,
                                   void* second, DWORD secondBytes) {
-    if (!Known(LiveSecondaries, buffer)) return DserrInvalidParam;
+    IDirectSoundBuffer* buffer = Secondary(bufferHandle);
+    if (buffer == nullptr) return DSERR_INVALIDPARAM;
     const uint8_t* begin = buffer->data;
     const uint8_t* end = begin + buffer->size;
     auto inside = [&](void* part, DWORD bytes) {
         const uint8_t* p = static_cast<const uint8_t*>(part);
         return part == nullptr ? bytes == 0 : (p >= begin && p <= end && bytes <= size_t(end - p));
     };
-    if (!inside(first, firstBytes) || !inside(second, secondBytes)) return DserrInvalidParam;
+    if (!inside(first, firstBytes) || !inside(second, secondBytes)) return DSERR_INVALIDPARAM;
     return DS_OK;  // the memory is the buffer's own: nothing to copy
 }
 
-HRESULT IDirectSoundBuffer_Play(LPDIRECTSOUNDBUFFER buffer, DWORD reserved, DWORD, DWORD flags) {
-    if (!Known(LiveSecondaries, buffer) || reserved != 0) return DserrInvalidParam;
+HRESULT IDirectSoundBuffer_Play(LPDIRECTSOUNDBUFFER bufferHandle, DWORD reserved, DWORD, DWORD flags) {
+    IDirectSoundBuffer* buffer = Secondary(bufferHandle);
+    if (buffer == nullptr || reserved != 0) return DSERR_INVALIDPARAM;
     buffer->looping = (flags & DSBPLAY_LOOPING) != 0;
     buffer->playing = true;
     SoundPump();  // the device takes its first blocks now, as a started stream does
     return DS_OK;
 }
 
-HRESULT IDirectSoundBuffer_Stop(LPDIRECTSOUNDBUFFER buffer) {
-    if (!Alive(buffer)) return DserrInvalidParam;
+HRESULT IDirectSoundBuffer_Stop(LPDIRECTSOUNDBUFFER bufferHandle) {
+    IDirectSoundBuffer* buffer = Buffers.Find(bufferHandle);
+    if (buffer == nullptr) return DSERR_INVALIDPARAM;
     if (buffer->primary) return DS_OK;
     bool was = buffer->playing;
     buffer->playing = false;  // the position stays
@@ -439,17 +456,12 @@ HRESULT IDirectSoundBuffer_Stop(LPDIRECTSOUNDBUFFER buffer) {
     return DS_OK;
 }
 
-uint32_t IDirectSoundBuffer_Release(LPDIRECTSOUNDBUFFER buffer) {
-    if (!Alive(buffer)) return 0;
+uint32_t IDirectSoundBuffer_Release(LPDIRECTSOUNDBUFFER bufferHandle) {
+    IDirectSoundBuffer* buffer = Buffers.Find(bufferHandle);
+    if (buffer == nullptr) return 0;
     if (--buffer->references > 0) return buffer->references;
-    if (buffer->primary) {
-        LivePrimary[0] = nullptr;
-        return 0;
-    }
-    buffer->playing = false;
-    for (IDirectSoundBuffer*& live : LiveSecondaries) {
-        if (live == buffer) live = nullptr;
-    }
+    if (!buffer->primary) SlotTaken[buffer->slot] = false;
+    Buffers.Free(bufferHandle);
     if (!AnyPlaying()) SoundShutDown();
     return 0;
 }
@@ -458,22 +470,25 @@ HRESULT IDirectSoundNotify_SetNotificationPositions(LPDIRECTSOUNDNOTIFY notify, 
                                                     const DSBPOSITIONNOTIFY* positions) {
     IDirectSoundBuffer* buffer = Owner(notify);
     if (buffer == nullptr || (count != 0 && positions == nullptr) || count > MaxNotifications) {
-        return DserrInvalidParam;
+        return DSERR_INVALIDPARAM;
     }
     for (DWORD i = 0; i < count; ++i) {
         if (positions[i].dwOffset != DSBPN_OFFSETSTOP && positions[i].dwOffset >= buffer->size) {
-            return DserrInvalidParam;
+            return DSERR_INVALIDPARAM;
         }
     }
-    if (buffer->playing) return DserrInvalidCall;  // only while stopped
+    if (buffer->playing) return DSERR_INVALIDCALL;  // only while stopped
     std::copy(positions, positions + count, buffer->notifications);
     buffer->notificationCount = count;
     return DS_OK;
 }
 
 uint32_t IDirectSoundNotify_Release(LPDIRECTSOUNDNOTIFY notify) {
-    IDirectSoundBuffer* buffer = Owner(notify);
-    return buffer != nullptr ? IDirectSoundBuffer_Release(buffer) : 0;
+    const IDirectSoundNotify* object = Notifies.Find(notify);
+    if (object == nullptr) return 0;
+    const LPDIRECTSOUNDBUFFER owner = object->owner;
+    Notifies.Free(notify);  // the interface ends; the buffer loses its reference
+    return IDirectSoundBuffer_Release(owner);
 }
 
 }  // namespace plat

@@ -9,8 +9,15 @@
 
 #include <cstring>
 
+#include "platform/emulation/messages.h"
 #include "platform/web/backend.h"
-#include "platform/web/win_rules.h"
+
+struct plat::WindowObject {
+    WNDPROC procedure = nullptr;
+    bool visible = false;
+    bool destroyed = false;
+    bool needsPaint = false;
+};
 
 namespace webhost {
 
@@ -30,7 +37,7 @@ struct ClassRecord {
 
 ClassRecord RegisteredClass;  // the program registers one class
 WindowObject TheWindowObject;
-bool WindowMade = false;
+HWND TheWindow = nullptr;  // once made
 bool AppActive = false;  // what the last WM_ACTIVATEAPP said
 HWND Focus = nullptr;
 HCURSOR Cursor = nullptr;
@@ -45,21 +52,58 @@ bool SameName(const char* a, const char* b) {
     return *a == *b;
 }
 
+bool Live(HWND window) { return window != nullptr && window == TheWindow && !window->destroyed; }
+
+LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return emulation::SendToWindow(window, message, wParam, lParam);
+}
+
 }  // namespace
 
 void NoteActivation(bool active) {
-    HWND window = TheWindow();
-    if (!Live(window) || !window->visible || active == AppActive) return;
+    if (!Live(TheWindow) || !TheWindow->visible || active == AppActive) return;
     AppActive = active;
-    SendLater(window, WM_ACTIVATEAPP, active ? 1 : 0, 0);
+    emulation::SendLater(TheWindow, WM_ACTIVATEAPP, active ? 1 : 0, 0);
 }
 
 void PostInput(UINT message, WPARAM wParam, LPARAM lParam) {
-    HWND window = Live(Focus) ? Focus : TheWindow();
-    if (Live(window)) Input(window, message, wParam, lParam);
+    HWND window = Live(Focus) ? Focus : TheWindow;
+    if (Live(window)) emulation::PostInput(window, message, wParam, lParam);
 }
 
 }  // namespace webhost
+
+namespace emulation {
+
+bool WindowLive(plat::HWND window) { return webhost::Live(window); }
+
+plat::LRESULT SendToWindow(plat::HWND window, plat::UINT message, plat::WPARAM wParam,
+                           plat::LPARAM lParam) {
+    if (!webhost::Live(window) || window->procedure == nullptr) return 0;
+    return window->procedure(window, message, wParam, lParam);
+}
+
+void DestroyWindowNow(plat::HWND window) {
+    if (!webhost::Live(window)) return;
+    window->visible = false;
+    SendToWindow(window, plat::WM_DESTROY, 0, 0);
+    window->destroyed = true;
+    ForgetWindowMessages(window);
+}
+
+bool PaintOwed(plat::HWND window, plat::HWND* owed) {
+    plat::HWND the = webhost::TheWindow;
+    if (!webhost::Live(the) || !the->visible || !the->needsPaint) return false;
+    if (window != nullptr && window != the) return false;
+    *owed = the;
+    return true;
+}
+
+void PaintDone(plat::HWND window) {
+    if (webhost::Live(window)) window->needsPaint = false;
+}
+
+}  // namespace emulation
 
 EM_JS(void, WebShowCursor, (int shown), {
     if (Module["canvas"]) Module["canvas"].style.cursor = shown ? "" : "none";
@@ -105,10 +149,9 @@ HWND CreateWindowExA(DWORD, const char* className, const char* windowName, DWORD
         !SameName(RegisteredClass.name, className)) {
         return nullptr;
     }
-    if (WindowMade) return nullptr;  // one window per program
-    WindowMade = true;
+    if (TheWindow != nullptr) return nullptr;  // one window per program
     TheWindowObject.procedure = RegisteredClass.procedure;
-    SetTheWindow(&TheWindowObject);
+    TheWindow = &TheWindowObject;
     StartInput();
     return &TheWindowObject;
 }
@@ -148,15 +191,18 @@ BOOL PeekMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax, UIN
     if (message == nullptr) return 0;
     YieldIfOverdue();
     RunReadyThreads();
-    DispatchSent();
-    return FindMessage(message, window, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0) ? 1 : 0;
+    emulation::DispatchSent();
+    return emulation::FindMessage(message, window, filterMin, filterMax,
+                                  (removeFlags & PM_REMOVE) != 0)
+               ? 1
+               : 0;
 }
 
 BOOL GetMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax) {
     if (message == nullptr) return -1;
     for (;;) {
-        DispatchSent();
-        if (FindMessage(message, window, filterMin, filterMax, true)) {
+        emulation::DispatchSent();
+        if (emulation::FindMessage(message, window, filterMin, filterMax, true)) {
             return message->message == WM_QUIT ? 0 : 1;
         }
         GiveBrowserTurn(false);
@@ -167,8 +213,8 @@ BOOL WaitMessage() {
     // Returns once something arrived; a message sent meanwhile (activation)
     // is handled inside the wait and counts as arrived.
     for (;;) {
-        bool arrived = AnythingQueued();
-        DispatchSent();
+        bool arrived = emulation::AnythingQueued();
+        emulation::DispatchSent();
         if (arrived) return 1;
         GiveBrowserTurn(false);
     }
