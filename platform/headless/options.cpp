@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -35,7 +36,7 @@ bool ParseSeconds(const std::string& text, uint64_t& micros) {
         if (!ParseNumber(digits, 999999, fraction)) return false;
     }
     micros = whole * 1000000ull + fraction;
-    return micros > 0;
+    return micros > 0 && micros <= 1000000ull * 1000000ull;
 }
 
 bool ParseMode(const std::string& text, Mode& mode) {
@@ -86,11 +87,20 @@ bool ParseFail(const std::string& text, FailRule& rule) {
     return false;
 }
 
-bool ReadFile(const std::string& path, std::string& text) {
+// On failure, reason says why (the system's words).
+bool ReadFile(const std::string& path, std::string& text, std::string& reason) {
+    errno = 0;
     std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
+    if (!in) {
+        reason = std::strerror(errno ? errno : ENOENT);
+        return false;
+    }
     std::ostringstream all;
-    all << in.rdbuf();
+    if (!(all << in.rdbuf())) {
+        // A folder opens but does not read.
+        reason = std::strerror(EISDIR);
+        return false;
+    }
     text = all.str();
     return true;
 }
@@ -272,17 +282,25 @@ ParseResult ParseOptions(int argc, const char* const* argv, Options& options, st
         const std::string value = argv[++i];
         const std::string bad = option + ": \"" + value + "\" ";
         uint64_t number = 0;
+        static const char* const withPath[] = {"--script", "--raw", "--png", "--rgb", "--wav", "--dump-assets",
+                                               "--trace"};
+        bool takesPath = false;
+        for (const char* name : withPath) takesPath = takesPath || option == name;
+        if (takesPath && value.empty()) {
+            error = option + ": the file name is empty";
+            return ParseResult::Error;
+        }
         if (option == "--script") {
             scriptPath = value;
         } else if (option == "--frames") {
             if (!ParseNumber(value, 0xFFFFFFFFull, number) || number == 0) {
-                error = bad + "is not a frame count from 1";
+                error = bad + "is not a frame count from 1 to 4294967295";
                 return ParseResult::Error;
             }
             c.frameLimit = number;
         } else if (option == "--seconds") {
             if (!ParseSeconds(value, c.timeLimitUs)) {
-                error = bad + "is not a number of seconds above 0";
+                error = bad + "is not a number of seconds from 0.000001 to 1000000";
                 return ParseResult::Error;
             }
         } else if (option == "--refresh") {
@@ -336,19 +354,19 @@ ParseResult ParseOptions(int argc, const char* const* argv, Options& options, st
             options.dumpDir = value;
         } else if (option == "--clock-start") {
             if (!ParseNumber(value, 0xFFFFFFFFull, number)) {
-                error = bad + "is not a time in milliseconds";
+                error = bad + "is not a time in milliseconds from 0 to 4294967295";
                 return ParseResult::Error;
             }
             c.clockStartMs = number;
         } else if (option == "--poll-cost") {
             if (!ParseNumber(value, 1000000, number) || number == 0) {
-                error = bad + "is not a number of microseconds from 1";
+                error = bad + "is not a number of microseconds from 1 to 1000000";
                 return ParseResult::Error;
             }
             c.pollCostUs = uint32_t(number);
         } else if (option == "--watchdog") {
             if (!ParseNumber(value, 100000, number) || number == 0) {
-                error = bad + "is not a number of seconds from 1";
+                error = bad + "is not a number of seconds from 1 to 100000";
                 return ParseResult::Error;
             }
             c.watchdogSeconds = uint32_t(number);
@@ -360,8 +378,9 @@ ParseResult ParseOptions(int argc, const char* const* argv, Options& options, st
     }
     if (!scriptPath.empty()) {
         std::string text;
-        if (!ReadFile(scriptPath, text)) {
-            error = "--script: cannot read " + scriptPath;
+        std::string reason;
+        if (!ReadFile(scriptPath, text, reason)) {
+            error = "--script: cannot read " + scriptPath + ": " + reason;
             return ParseResult::Error;
         }
         if (!ParseScript(text, scriptPath, c.script, error)) return ParseResult::Error;

@@ -2,22 +2,53 @@
 # Builds the page, serves it on 127.0.0.1 on a free port, prints the address
 # and, with a display, opens it in a browser. Ends (and stops the server) on
 # Ctrl-C.
-# Usage: scripts/web/run.sh [--port N] [-h | -nos | -nok]...
-#   -h, -nos, -nok  the intro's own options, given to the page as ?h, ?nos, ?nok
-# The folder is BUILD_ROOT/web (default ./build/web).
+# See --help.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 root=${BUILD_ROOT:-$top/build}
 site=$root/web
+
+usage() {
+  cat <<'EOF'
+usage: scripts/web/run.sh [--port N] [-h | -nos | -nok]...
+Builds the web page into BUILD_ROOT/web (default ./build/web), serves it on
+127.0.0.1 and prints its address; with a display, opens it in a browser.
+
+  --port N        the port, 1 to 65535 (default: a free one)
+  -h, -nos, -nok  the intro's own options, given to the page as ?h, ?nos, ?nok
+  --help          this text
+
+Exit code: 0 after Ctrl-C, 2 a bad argument, 1 the page or the server failed.
+EOF
+}
+
+bad() {
+  echo "run.sh --web: $*" >&2
+  exit 2
+}
+
+# Arguments first: a bad one stops the script before anything is built.
 port=0
 query=""
 while [ $# -gt 0 ]; do
   case "$1" in
-    --port) port=${2:?--port needs a number}; shift 2 ;;
-    --port=*) port=${1#--port=}; shift ;;
+    --help) usage; exit 0 ;;
+    --port | --port=*)
+      if [ "$1" = --port ]; then
+        [ $# -ge 2 ] || bad "--port needs a value"
+        value=$2
+        shift
+      else
+        value=${1#--port=}
+      fi
+      [[ "$value" =~ ^[0-9]{1,5}$ ]] && [ "$((10#$value))" -ge 1 ] && [ "$((10#$value))" -le 65535 ] ||
+        bad "--port: '$value' is not a port number from 1 to 65535"
+      port=$((10#$value))
+      shift
+      ;;
     -h|-\?|-nos|-nok) query="$query${query:+&}${1#-}"; shift ;;
     --) shift ;;
-    *) echo "run.sh --web: unknown argument $1 (the intro takes -h, -nos, -nok)" >&2; exit 2 ;;
+    *) bad "unknown argument $1 (--help lists them; the intro takes -h, -nos, -nok)" ;;
   esac
 done
 query=${query//\?/h}

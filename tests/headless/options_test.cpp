@@ -110,8 +110,28 @@ TEST(Options, BadOptionsAreNamed) {
         {{"--script"}, "--script: a value is missing"},
         {{"--frames", "0"}, "--frames: \"0\" is not a frame count from 1"},
         {{"--frames", "12a"}, "--frames: \"12a\" is not a frame count"},
-        {{"--seconds", "-1"}, "--seconds: \"-1\" is not a number of seconds above 0"},
-        {{"--seconds", "0"}, "--seconds: \"0\" is not a number of seconds above 0"},
+        {{"--seconds", "-1"}, "--seconds: \"-1\" is not a number of seconds from 0.000001 to 1000000"},
+        {{"--seconds", "0"}, "--seconds: \"0\" is not a number of seconds"},
+        {{"--seconds", "1000000.5"}, "--seconds: \"1000000.5\" is not a number of seconds"},
+        {{"--seconds", "1.0000001"}, "--seconds: \"1.0000001\" is not a number of seconds"},
+        {{"--seconds", " 1"}, "--seconds: \" 1\" is not a number of seconds"},
+        {{"--frames", "4294967296"}, "--frames: \"4294967296\" is not a frame count from 1 to 4294967295"},
+        {{"--frames", "+3"}, "--frames: \"+3\" is not a frame count"},
+        {{"--refresh", "100001"}, "--refresh: \"100001\" is not a refresh rate from 1 to 100000 Hz"},
+        {{"--clock-start", "-1"}, "--clock-start: \"-1\" is not a time in milliseconds from 0 to 4294967295"},
+        {{"--poll-cost", "0"}, "--poll-cost: \"0\" is not a number of microseconds from 1 to 1000000"},
+        {{"--poll-cost", "1000001"}, "--poll-cost: \"1000001\" is not a number of microseconds"},
+        {{"--watchdog", "0"}, "--watchdog: \"0\" is not a number of seconds from 1 to 100000"},
+        {{"--watchdog", "x"}, "--watchdog: \"x\" is not a number of seconds"},
+        {{"--refuse", "640x480x99"}, "--refuse: \"640x480x99\" is not a mode"},
+        {{"--raw", ""}, "--raw: the file name is empty"},
+        {{"--rgb", ""}, "--rgb: the file name is empty"},
+        {{"--png", ""}, "--png: the file name is empty"},
+        {{"--wav", ""}, "--wav: the file name is empty"},
+        {{"--trace", ""}, "--trace: the file name is empty"},
+        {{"--script", ""}, "--script: the file name is empty"},
+        {{"--dump-assets", ""}, "--dump-assets: the file name is empty"},
+        {{"--script", support::TempFolder("options-folder")}, "--script: cannot read "},
         {{"--seconds", "1."}, "--seconds: \"1.\" is not a number of seconds"},
         {{"--refresh", "0"}, "--refresh: \"0\" is not a refresh rate"},
         {{"--keep", "1,,2"}, "--keep: \"1,,2\" is not a list of frame numbers"},
@@ -119,7 +139,7 @@ TEST(Options, BadOptionsAreNamed) {
         {{"--keep", "3"}, "--keep: needs --png DIR"},
         {{"--bogus"}, "unknown option \"--bogus\" (see --help)"},
         {{"-nos"}, "unknown option \"-nos\""},
-        {{"--script", "/nonexistent/script"}, "--script: cannot read /nonexistent/script"},
+        {{"--script", "/nonexistent/script"}, "--script: cannot read /nonexistent/script: No such file or directory"},
         {{"--script", badScript}, badScript + ":2: unknown event \"jump\""},
         {{"--cmdline", "x", "--", "-nos"}, "--: the command line was already given by --cmdline"},
     };
@@ -128,6 +148,7 @@ TEST(Options, BadOptionsAreNamed) {
         std::string error;
         EXPECT_EQ(Parse(c.arguments, options, error), headless::ParseResult::Error) << c.message;
         EXPECT_EQ(error.rfind(c.message, 0), 0u) << "got: " << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << "one line: " << error;
     }
 }
 

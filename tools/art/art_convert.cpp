@@ -1,5 +1,6 @@
 #include "tools/art/art_convert.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -18,9 +19,10 @@ std::string AtText(const std::string& path, size_t line, size_t column) {
 }
 
 bool ReadLines(const std::string& path, std::vector<std::string>& lines, std::string& error) {
+    errno = 0;
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        error = path + ": cannot be opened";
+        error = "cannot read " + path + ": " + std::strerror(errno ? errno : ENOENT);
         return false;
     }
     std::stringstream all;
@@ -58,10 +60,12 @@ std::string Shown(char c) {
 bool InSet(const char* set, char c) { return c != 0 && std::strchr(set, c) != nullptr; }
 
 bool WriteFile(const std::string& path, const void* data, size_t size, std::string& error) {
+    errno = 0;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+    out.close();
     if (!out) {
-        error = path + ": cannot be written";
+        error = "cannot write " + path + ": " + std::strerror(errno ? errno : EIO);
         return false;
     }
     return true;

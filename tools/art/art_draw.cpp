@@ -5,7 +5,9 @@
 // the sources that vexmoor_art_convert reads; running it again overwrites
 // any change made to them by hand.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -520,15 +522,42 @@ IndexedImage LoaderFontSheet() {
 
 }  // namespace
 
+const char HelpText[] =
+    "usage: vexmoor_art_draw OUT_DIR\n"
+    "Draws the artwork sources (palette.txt, logo.png, intro_font.png, loader_font.png,\n"
+    "icon.png) into OUT_DIR.\n"
+    "\n"
+    "  -h, --help   this text, then exit\n"
+    "\n"
+    "Exit status: 0 done, 1 a file could not be written, 2 a bad command line.\n";
+
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUT_DIR\n", argv[0]);
+    std::string dir;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "-h" || arg == "--help") {
+            std::fputs(HelpText, stdout);
+            return 0;
+        }
+        std::string problem = arg.size() > 1 && arg[0] == '-' ? "unknown option " + arg
+                              : arg.empty()                   ? "an empty folder name"
+                              : !dir.empty()                  ? "one folder only, but got " + dir + " and " + arg
+                                                              : "";
+        if (!problem.empty()) {
+            std::fprintf(stderr, "vexmoor_art_draw: %s (usage: vexmoor_art_draw OUT_DIR)\n", problem.c_str());
+            return 2;
+        }
+        dir = arg;
+    }
+    if (dir.empty()) {
+        std::fprintf(stderr, "vexmoor_art_draw: no folder given (usage: vexmoor_art_draw OUT_DIR)\n");
         return 2;
     }
-    const std::string dir = argv[1];
     Palette palette = BuildPalette();
+    errno = 0;
     if (!WritePaletteText(dir + "/palette.txt", palette)) {
-        std::fprintf(stderr, "%s/palette.txt: cannot be written\n", dir.c_str());
+        std::fprintf(stderr, "vexmoor_art_draw: cannot write %s/palette.txt: %s\n", dir.c_str(),
+                     std::strerror(errno ? errno : EIO));
         return 1;
     }
     Picture logo = DrawLogo();
@@ -541,7 +570,7 @@ int main(int argc, char** argv) {
         !WriteIndexedPng(dir + "/intro_font.png", IntroFontSheet(palette), error) ||
         !WriteIndexedPng(dir + "/loader_font.png", LoaderFontSheet(), error) ||
         !WriteIndexedPng(dir + "/icon.png", DrawIcon(palette), error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+        std::fprintf(stderr, "vexmoor_art_draw: %s\n", error.c_str());
         return 1;
     }
     return 0;

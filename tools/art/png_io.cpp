@@ -4,6 +4,8 @@
 
 #include "host/writers.h"
 
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <memory>
 
@@ -51,7 +53,7 @@ bool ReadRows(png_structp png, png_bytepp rows) {
 bool ReadIndexedPng(const std::string& path, IndexedImage& image, std::string& error) {
     FileHandle file(std::fopen(path.c_str(), "rb"));
     if (!file) {
-        error = path + ": cannot be opened";
+        error = "cannot read " + path + ": " + std::strerror(errno);
         return false;
     }
     uint8_t signature[8] = {};
@@ -112,9 +114,10 @@ bool WriteIndexedPng(const std::string& path, const IndexedImage& image, std::st
         error = path + ": not an indexed picture of 1 to 256 colours";
         return false;
     }
+    errno = 0;
     if (!host::WriteIndexedPng(path, uint32_t(image.width), uint32_t(image.height), image.pixels.data(),
                                image.palette.data(), uint32_t(colours))) {
-        error = path + ": cannot be written";
+        error = "cannot write " + path + ": " + std::strerror(errno ? errno : EIO);
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 // vexmoor-compose: turns the text score in assets/music into the module
 // file and its C++ embedding.
 //   vexmoor-compose SCORE_DIR [--xm OUT.xm] [--cpp OUT.cpp] [--info]
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -10,10 +11,30 @@
 
 namespace {
 
-bool WriteFile(const std::string& path, const void* data, size_t size) {
+const char HelpText[] =
+    "usage: vexmoor-compose SCORE_DIR [--xm OUT.xm] [--cpp OUT.cpp] [--info]\n"
+    "Builds the module from the text score in SCORE_DIR.\n"
+    "\n"
+    "  --xm FILE    write the module\n"
+    "  --cpp FILE   write the module as C++ source\n"
+    "  --info       print its size, loop length, notes and effects\n"
+    "  -h, --help   this text, then exit\n"
+    "\n"
+    "Exit status: 0 done, 1 the score could not be read or a file not written, 2 a bad command line.\n";
+
+int Usage(const std::string& reason) {
+    std::fprintf(stderr, "vexmoor-compose: %s (--help lists the options)\n", reason.c_str());
+    return 2;
+}
+
+bool WriteFile(const std::string& path, const void* data, size_t size, std::string& error) {
+    errno = 0;
     std::ofstream out(path, std::ios::binary);
     out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-    return static_cast<bool>(out);
+    out.close();
+    if (out) return true;
+    error = "cannot write " + path + ": " + std::strerror(errno ? errno : EIO);
+    return false;
 }
 
 void PrintInfo(const compose::Score& score, size_t size) {
@@ -35,38 +56,40 @@ void PrintInfo(const compose::Score& score, size_t size) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: vexmoor-compose SCORE_DIR [--xm OUT.xm] [--cpp OUT.cpp] [--info]\n");
-        return 2;
-    }
-    std::string xmPath, cppPath;
+    std::string scoreDir, xmPath, cppPath;
     bool info = false;
-    for (int i = 2; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--xm") && i + 1 < argc) xmPath = argv[++i];
-        else if (!std::strcmp(argv[i], "--cpp") && i + 1 < argc) cppPath = argv[++i];
-        else if (!std::strcmp(argv[i], "--info")) info = true;
-        else {
-            std::fprintf(stderr, "vexmoor-compose: unknown argument %s\n", argv[i]);
-            return 2;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "-h" || arg == "--help") {
+            std::fputs(HelpText, stdout);
+            return 0;
+        }
+        if (arg == "--info") {
+            info = true;
+        } else if (arg == "--xm" || arg == "--cpp") {
+            if (i + 1 >= argc || !argv[i + 1][0]) return Usage(arg + " needs a file name");
+            (arg == "--xm" ? xmPath : cppPath) = argv[++i];
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return Usage("unknown option " + arg);
+        } else if (!scoreDir.empty()) {
+            return Usage("one score folder only, but got " + scoreDir + " and " + arg);
+        } else {
+            scoreDir = arg;
         }
     }
+    if (scoreDir.empty()) return Usage("no score folder given");
     compose::Score score;
     std::string error;
     std::vector<uint8_t> image;
-    if (!compose::ReadScore(argv[1], score, error) || !compose::BuildModule(score, image, error)) {
+    if (!compose::ReadScore(scoreDir, score, error) || !compose::BuildModule(score, image, error)) {
         std::fprintf(stderr, "vexmoor-compose: %s\n", error.c_str());
         return 1;
     }
-    if (!xmPath.empty() && !WriteFile(xmPath, image.data(), image.size())) {
-        std::fprintf(stderr, "vexmoor-compose: cannot write %s\n", xmPath.c_str());
+    const std::string source = cppPath.empty() ? std::string() : compose::ModuleSource(image);
+    if ((!xmPath.empty() && !WriteFile(xmPath, image.data(), image.size(), error)) ||
+        (!cppPath.empty() && !WriteFile(cppPath, source.data(), source.size(), error))) {
+        std::fprintf(stderr, "vexmoor-compose: %s\n", error.c_str());
         return 1;
-    }
-    if (!cppPath.empty()) {
-        const std::string source = compose::ModuleSource(image);
-        if (!WriteFile(cppPath, source.data(), source.size())) {
-            std::fprintf(stderr, "vexmoor-compose: cannot write %s\n", cppPath.c_str());
-            return 1;
-        }
     }
     if (info) PrintInfo(score, image.size());
     return 0;

@@ -1,3 +1,6 @@
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -45,7 +48,12 @@ Levels MeasureLevels(const int16_t* samples, size_t count, uint32_t rate) {
 }
 
 bool ReadWav(const std::string& path, std::vector<int16_t>& samples, uint32_t& rate, std::string& error) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        return error = "cannot read " + path + ": " + std::strerror(EISDIR), false;
+    errno = 0;
     std::ifstream in(path, std::ios::binary);
+    if (!in) return error = "cannot read " + path + ": " + std::strerror(errno ? errno : ENOENT), false;
     std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) || std::memcmp(b.data() + 8, "WAVE", 4))
         return error = path + ": not a WAV file", false;

@@ -47,8 +47,11 @@ bool ParseWhole(const std::string& text, uint64_t min, uint64_t max, uint32_t& v
     return true;
 }
 
+// Decimal only: strtod alone would also take leading blanks, hexadecimal
+// ("0x10") and "nan" or "inf".
 bool ParseSeconds(const std::string& text, double& value) {
-    if (text.empty() || text[0] == ' ') return false;
+    if (text.empty() || text.find_first_not_of("0123456789.eE+-") != std::string::npos) return false;
+    if (!(text[0] >= '0' && text[0] <= '9') && text[0] != '.') return false;
     errno = 0;
     char* end = nullptr;
     value = std::strtod(text.c_str(), &end);
