@@ -4,7 +4,8 @@
 # (make_corpus) and runs the fuzzer for RUNS executions (default 1000000),
 # stopping early after MAX_SECONDS (default 1800). Fails on any finding; a
 # crashing input is left in the build folder as crash-*: keep it as a named
-# file in tests/fuzz/regressions/.
+# file in tests/fuzz/regressions/. Then shows the mixer's coverage
+# (coverage.sh) over the seeds and the grown corpus.
 set -eu
 runs=${1:-1000000}
 seconds=${2:-1800}
@@ -32,4 +33,7 @@ if [ "${done:-0}" -lt "$runs" ]; then
   echo "fuzzer: ${done:-0} executions, fewer than $runs within $seconds s"
   status=1
 fi
+# What the run reached: the mixer's loops and conversions, over the seeds
+# and the corpus it grew.
+VEXMOOR_FUZZ_COVERAGE_BUILD="$build-coverage" sh "$here/coverage.sh" "$build/corpus" || status=1
 exit $status
