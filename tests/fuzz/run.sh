@@ -1,8 +1,9 @@
 #!/bin/sh
 # tests/fuzz/run.sh [RUNS [MAX_SECONDS]]: builds the loader fuzzer with clang,
 # address and undefined-behaviour sanitizers, writes the seed corpus
-# (make_corpus) and runs the fuzzer for RUNS executions (default 1000000),
-# stopping early after MAX_SECONDS (default 1800). Fails on any finding; a
+# (make_corpus; the fixed seed files in corpus/ join it) and runs the fuzzer
+# for RUNS executions (default 1000000), stopping early after MAX_SECONDS
+# (default 1800). Fails on any finding or on fewer executions; a
 # crashing input is left in the build folder as crash-*: keep it as a named
 # file in tests/fuzz/regressions/. Then shows the mixer's coverage
 # (coverage.sh) over the seeds and the grown corpus.
@@ -25,7 +26,7 @@ log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 status=0
 ./tests/fuzz/fuzz_loader -runs="$runs" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=4096 \
-  -timeout=20 -print_final_stats=1 corpus seeds "$here/regressions" >"$log" 2>&1 || status=1
+  -timeout=20 -print_final_stats=1 corpus seeds "$here/corpus" "$here/regressions" >"$log" 2>&1 || status=1
 cat "$log"
 # The time cap ends the run quietly: too few executions is a failure too.
 done=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")

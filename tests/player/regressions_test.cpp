@@ -1,5 +1,6 @@
 // Every input the fuzzer ever found a fault with, kept as a named file in
-// tests/fuzz/regressions/, and the fuzzer's seeds, replayed here.
+// tests/fuzz/regressions/, the fixed seed files in tests/fuzz/corpus/ and
+// the generated seeds, replayed here.
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -19,17 +20,19 @@ bool Replay(const std::string& name, const std::vector<uint8_t>& bytes) {
 
 }  // namespace
 
-TEST_F(PlayerTest, FuzzRegressionsPlaySafely) {
+TEST_F(PlayerTest, FuzzRegressionsAndSeedFilesPlaySafely) {
     namespace fs = std::filesystem;
     int replayed = 0;
-    for (const auto& entry : fs::directory_iterator(VEXMOOR_FUZZ_REGRESSIONS_DIR)) {
-        if (entry.path().filename() == "README.md") continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        Replay(entry.path().string(), bytes);
-        ++replayed;
+    for (const char* dir : {VEXMOOR_FUZZ_REGRESSIONS_DIR, VEXMOOR_FUZZ_CORPUS_DIR}) {
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            if (entry.path().extension() == ".md") continue;
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            Replay(entry.path().string(), bytes);
+            ++replayed;
+        }
     }
-    RecordProperty("replayed", replayed);
+    EXPECT_GT(replayed, 0);
 }
 
 TEST_F(PlayerTest, FuzzSeedsPlaySafely) {
