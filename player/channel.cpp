@@ -132,28 +132,28 @@ void AdvanceEnvelopes(Channel& channel) {
 }
 
 void UpdateMixValues(Channel& channel) {
-    uint64_t product = static_cast<uint64_t>(GlobalVolume) * channel.volume * channel.envVolume *
+    uint64_t product = static_cast<uint64_t>(Song.GlobalVolume) * channel.volume * channel.envVolume *
                        channel.fadeVolume;
     int32_t v = static_cast<int32_t>(product >> VolumeProductShift) + channel.tremoloVolume;
     if (v < 0) v = 0;
     if (v > MaxVolume) v = MaxVolume;
 
     if (!(StreamKind & OutputStereo)) {
-        channel.leftGain = channel.rightGain = static_cast<uint32_t>(v) * Amplification;
+        channel.leftGain = channel.rightGain = static_cast<uint32_t>(v) * Song.Amplification;
     } else {
         int32_t swing = channel.panning < 128 ? channel.panning : 256 - channel.panning;
         int32_t pe = channel.panning + FloorDiv(swing * (channel.envPanning - 32), 32);
         int32_t d = FloorDiv((pe - 128) * v, 128);
         int32_t left = d < 0 ? v : v - d;
         int32_t right = d < 0 ? v + d : v;
-        channel.leftGain = static_cast<uint32_t>(left) * Amplification;
-        channel.rightGain = static_cast<uint32_t>(right) * Amplification;
+        channel.leftGain = static_cast<uint32_t>(left) * Song.Amplification;
+        channel.rightGain = static_cast<uint32_t>(right) * Song.Amplification;
     }
 
     int64_t i = static_cast<int64_t>(channel.pitch) + channel.effectPitch + channel.autoVibratoPitch;
     if (i < 0) i = 0;
     if (i > FrequencyTableSize - 1) i = FrequencyTableSize - 1;
     uint32_t f = FrequencyTable[i];
-    channel.stepInt = f / MixRate;
-    channel.stepFrac = static_cast<uint32_t>((static_cast<uint64_t>(f % MixRate) << 32) / MixRate);
+    channel.stepInt = f / Song.MixRate;
+    channel.stepFrac = static_cast<uint32_t>((static_cast<uint64_t>(f % Song.MixRate) << 32) / Song.MixRate);
 }

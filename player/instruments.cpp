@@ -3,8 +3,7 @@
 // with ping-pong loops unrolled and a guard sample after the end.
 #include <cstring>
 
-#include "player/reader.h"
-#include "player/records.h"
+#include "player/loader.h"
 
 uint32_t SampleCount;
 SampleRecord* Samples;
@@ -228,8 +227,8 @@ void ReleaseSampleBlock() {
     SampleCount = 0;
 }
 
-uint32_t ConvertInstruments(const ImageReader& image, uint64_t firstInstrument,
-                            uint32_t /*instrumentFieldCount*/) {
+PlayerResult ConvertInstruments(const ImageReader& image, uint64_t firstInstrument,
+                                uint32_t /*instrumentFieldCount*/) {
     for (uint32_t i = 0; i < InstrumentCount; ++i) {
         InstrumentRecord& record = Instruments[i];
         record.envelopeFlags = 0;
@@ -259,7 +258,7 @@ uint32_t ConvertInstruments(const ImageReader& image, uint64_t firstInstrument,
     });
     if (!fits) {
         SetLoadError("an instrument has more than 256 samples");
-        return 9;
+        return UnplayableModule;
     }
 
     uint64_t dataBytes = (room + 7) & ~static_cast<uint64_t>(7);
@@ -268,7 +267,7 @@ uint32_t ConvertInstruments(const ImageReader& image, uint64_t firstInstrument,
     SampleBlock = blockBytes <= SIZE_MAX ? plat::GlobalAlloc(plat::GMEM_FIXED, static_cast<size_t>(blockBytes)) : nullptr;
     if (!SampleBlock) {
         SetLoadError("out of memory (sample block)");
-        return 4;
+        return OutOfMemory;
     }
     int16_t* nextData = static_cast<int16_t*>(SampleBlock);
     Samples = reinterpret_cast<SampleRecord*>(static_cast<uint8_t*>(SampleBlock) + dataBytes);
@@ -330,5 +329,5 @@ uint32_t ConvertInstruments(const ImageReader& image, uint64_t firstInstrument,
             data += image.U32(header + SmpLength);
         }
     });
-    return 0;
+    return PlayerOk;
 }

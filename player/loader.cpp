@@ -1,22 +1,14 @@
-// LoadModule: checks an XM image, reads the song values and the order list,
+// Parsing: checks an XM image, reads the song values and the order list,
 // unpacks every pattern into fixed 8-byte cells with internal command
-// numbers, opens the sound output and has the instruments converted.
+// numbers, and has the instruments converted.
 #include <cstring>
 
-#include "player/reader.h"
-#include "player/records.h"
+#include "player/loader.h"
 
 uint8_t PlayerFlags = NotLoaded;
 
-uint16_t SongLength;
-uint8_t RestartPosition;
-uint32_t ChannelCount;
-uint8_t Speed;
-uint8_t Bpm;
-uint32_t MixRate;
-uint32_t Amplification;
-uint32_t SamplesPerTick;
-uint8_t GlobalVolume;
+SongValues Song;
+uint8_t StreamKind;
 const PatternCell* OrderPatterns[256];
 uint8_t OrderRows[256];
 
@@ -247,18 +239,20 @@ void* AllocateBlock(uint64_t bytes) {
     return plat::GlobalAlloc(plat::GMEM_FIXED, static_cast<size_t>(bytes));
 }
 
-uint32_t Refuse(const char* reason) {
+PlayerResult Refuse(const char* reason) {
     LoadError = reason;
-    return 9;
+    return UnplayableModule;
 }
 
-uint32_t LoadStages(const ImageReader& image, char* nameBuffer, plat::HWND window,
-                    uint32_t mixRate, uint32_t options, uint32_t amplification) {
+}  // namespace
+
+PlayerResult ParseSong(const ImageReader& image, char* nameBuffer, uint32_t mixRate, uint32_t options,
+                       InstrumentPlace& instruments) {
     if (!image.Holds(0, MarkerOffset + 1) ||
         std::memcmp(image.data + IdTextOffset, IdText, IdTextLength) != 0 ||
         image.U8(MarkerOffset) != Marker) {
         LoadError = "not an XM module: the \"Extended Module: \" text or the 0x1A byte is missing";
-        return 5;
+        return NotAnXmImage;
     }
     if (nameBuffer) {
         std::memcpy(nameBuffer, image.data + NameOffset, NameLength);
@@ -279,22 +273,25 @@ uint32_t LoadStages(const ImageReader& image, char* nameBuffer, plat::HWND windo
     if (mixRate == 0) return Refuse("the mix rate is 0");
 
     // The order list has 256 entries: a longer song plays the 256.
-    SongLength = static_cast<uint16_t>(songLength > 256 ? 256 : songLength);
+    Song.SongLength = static_cast<uint16_t>(songLength > 256 ? 256 : songLength);
     // A restart beyond the song would play a position that has no entry.
-    RestartPosition = static_cast<uint8_t>(restart < SongLength ? restart : 0);
-    ChannelCount = channels;
-    Speed = image.U8(TempoOffset);
-    Bpm = image.U8(BpmOffset);
-    MixRate = mixRate;
-    uint64_t perTick = static_cast<uint64_t>(mixRate) * 5 / (static_cast<uint32_t>(Bpm) * 2);
-    SamplesPerTick = perTick == 0 ? 1 : static_cast<uint32_t>(perTick);
-    GlobalVolume = 64;
+    Song.RestartPosition = static_cast<uint8_t>(restart < Song.SongLength ? restart : 0);
+    Song.ChannelCount = channels;
+    Song.Speed = image.U8(TempoOffset);
+    Song.Bpm = image.U8(BpmOffset);
+    Song.MixRate = mixRate;
+    uint64_t perTick = static_cast<uint64_t>(mixRate) * 5 / (static_cast<uint32_t>(Song.Bpm) * 2);
+    Song.SamplesPerTick = perTick == 0 ? 1 : static_cast<uint32_t>(perTick);
 
-    uint64_t accumulatorValues = static_cast<uint64_t>(SamplesPerTick) * ((options & StereoOutput) ? 2 : 1);
+    // The mixer works in the output's format; its accumulator holds a tick.
+    StreamKind = static_cast<uint8_t>(((options & StereoOutput) ? OutputStereo : 0) |
+                                      ((options & SixteenBitOutput) ? Output16 : 0));
+    uint64_t accumulatorValues =
+        static_cast<uint64_t>(Song.SamplesPerTick) * ((StreamKind & OutputStereo) ? 2 : 1);
     MixAccumulator = static_cast<int32_t*>(AllocateBlock(accumulatorValues * sizeof(int32_t)));
     if (!MixAccumulator) {
         LoadError = "out of memory (mix accumulator)";
-        return 4;
+        return OutOfMemory;
     }
 
     // Pattern pre-scan: the next header follows this one's header and data.
@@ -312,15 +309,15 @@ uint32_t LoadStages(const ImageReader& image, char* nameBuffer, plat::HWND windo
             if (rows == 0) rows = 1;
             if (rows > MaxRows) rows = MaxRows;
             Patterns[p] = PatternPlace{at + headerLength, packed, rows, static_cast<uint32_t>(cells)};
-            cells += static_cast<uint64_t>(rows) * ChannelCount;
+            cells += static_cast<uint64_t>(rows) * Song.ChannelCount;
         }
         at += static_cast<uint64_t>(headerLength) + packed;
     }
-    uint64_t firstInstrument = at;
+    instruments = InstrumentPlace{at, instrumentCount};
 
     uint32_t orderPlaces[256];
     for (uint32_t position = 0; position < 256; ++position) {
-        uint32_t pattern = image.U8(OrderTableOffset + (position < SongLength ? position : 0));
+        uint32_t pattern = image.U8(OrderTableOffset + (position < Song.SongLength ? position : 0));
         if (pattern >= patternCount) pattern = patternCount - 1;
         orderPlaces[position] = Patterns[pattern].firstCell;
         OrderRows[position] = static_cast<uint8_t>(Patterns[pattern].rows);  // 256 -> 0
@@ -329,7 +326,7 @@ uint32_t LoadStages(const ImageReader& image, char* nameBuffer, plat::HWND windo
     PatternBlock = static_cast<PatternCell*>(AllocateBlock(cells * sizeof(PatternCell)));
     if (!PatternBlock) {
         LoadError = "out of memory (pattern block)";
-        return 4;
+        return OutOfMemory;
     }
     for (uint32_t position = 0; position < 256; ++position)
         OrderPatterns[position] = PatternBlock + orderPlaces[position];
@@ -339,14 +336,14 @@ uint32_t LoadStages(const ImageReader& image, char* nameBuffer, plat::HWND windo
         AllocateBlock(static_cast<uint64_t>(InstrumentCount) * sizeof(InstrumentRecord)));
     if (!Instruments) {
         LoadError = "out of memory (instrument block)";
-        return 4;
+        return OutOfMemory;
     }
 
     for (uint32_t p = 0; p < storedPatterns; ++p) {
         const PatternPlace& place = Patterns[p];
         PackedSource source{image, place.data, place.data + place.packed};
         PatternCell* cell = PatternBlock + place.firstCell;
-        uint32_t count = place.rows * ChannelCount;
+        uint32_t count = place.rows * Song.ChannelCount;
         if (place.packed == 0) {
             std::memset(cell, 0, count * sizeof(PatternCell));
             continue;
@@ -354,22 +351,8 @@ uint32_t LoadStages(const ImageReader& image, char* nameBuffer, plat::HWND windo
         for (uint32_t c = 0; c < count; ++c) UnpackCell(source, cell[c]);
     }
 
-    uint32_t result = OpenSoundOutput(window, options);
-    if (result != 0) {
-        LoadError = result == 6   ? "the sound device or its stream buffer could not be made"
-                    : result == 7 ? "a sound notification event could not be made"
-                                  : "the stream buffer has no notification interface";
-        return result;
-    }
-
-    result = ConvertInstruments(image, firstInstrument, instrumentCount);
-    if (result != 0) return result;
-
-    Amplification = amplification;
-    return 0;
+    return PlayerOk;
 }
-
-}  // namespace
 
 void SetLoadError(const char* reason) { LoadError = reason; }
 const char* LoadModuleError() { return LoadError; }
@@ -392,20 +375,18 @@ void ReleaseModuleBlocks() {
     }
 }
 
-uint32_t LoadModule(const uint8_t* image, size_t imageSize, char* nameBuffer, plat::HWND window,
-                    uint32_t mixRate, uint32_t options, uint32_t amplification) {
-    FreeModule();
+PlayerResult ParseModule(const uint8_t* image, size_t imageSize, char* nameBuffer, uint32_t mixRate,
+                         uint32_t options, uint32_t amplification) {
+    ReleaseModule();
+    ImageReader reader = BeginLoad(image, imageSize);
+    InstrumentPlace instruments{};
+    PlayerResult result = ParseSong(reader, nameBuffer, mixRate, options, instruments);
+    if (result == PlayerOk) result = ParseInstruments(reader, instruments, amplification);
+    return EndLoad(result, image, options);
+}
+
+void ReleaseModule() {
+    if (PlayerFlags & NotLoaded) return;
+    ReleaseModuleBlocks();
     PlayerFlags = NotLoaded;
-    LoadError = "";
-    ImageReader reader{image, image ? imageSize : 0};
-    uint32_t result = LoadStages(reader, nameBuffer, window, mixRate, options, amplification);
-    if (result != 0) {
-        CloseSoundOutput(false);
-        ReleaseModuleBlocks();
-        PlayerFlags = NotLoaded;
-    } else {
-        PlayerFlags &= static_cast<uint8_t>(~NotLoaded);
-    }
-    if (!(options & KeepImage) && image) plat::GlobalFree(const_cast<uint8_t*>(image));
-    return result;
 }

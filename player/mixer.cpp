@@ -147,7 +147,7 @@ void MixFrames(uint8_t* out, uint32_t frames) {
         frames -= chunk;
         TickSamplesLeft -= chunk;
         bool first = true;
-        for (uint32_t c = 0; c < ChannelCount; ++c) {
+        for (uint32_t c = 0; c < Song.ChannelCount; ++c) {
             Channel& channel = Channels[c];
             if (!(channel.channelFlags & Active)) continue;
             int index = (stereo ? MixStereo : 0) | (first ? MixFirstVoice : 0) |
@@ -160,27 +160,7 @@ void MixFrames(uint8_t* out, uint32_t frames) {
         out = sixteen ? Convert16(MixAccumulator, values, out) : Convert8(MixAccumulator, values, out);
         if (TickSamplesLeft == 0) {
             PlayerTick();
-            TickSamplesLeft = SamplesPerTick;
+            TickSamplesLeft = Song.SamplesPerTick;
         }
     }
-}
-
-void FillHalf(uint32_t offset) {
-    plat::DWORD status = 0;
-    plat::IDirectSoundBuffer_GetStatus(StreamBuffer, &status);
-    if ((status & plat::DSBSTATUS_BUFFERLOST) &&
-        plat::IDirectSoundBuffer_Restore(StreamBuffer) != plat::DS_OK)
-        return;
-    void* first = nullptr;
-    void* second = nullptr;
-    plat::DWORD firstBytes = 0;
-    plat::DWORD secondBytes = 0;
-    if (plat::IDirectSoundBuffer_Lock(StreamBuffer, offset, HalfSize, &first, &firstBytes, &second,
-                                      &secondBytes, 0) != plat::DS_OK)
-        return;
-    uint32_t frames = firstBytes;
-    if (StreamKind & OutputStereo) frames >>= 1;
-    if (StreamKind & Output16) frames >>= 1;
-    MixFrames(static_cast<uint8_t*>(first), frames);
-    plat::IDirectSoundBuffer_Unlock(StreamBuffer, first, firstBytes, second, secondBytes);
 }

@@ -1,14 +1,13 @@
 // Sound output: the device, the looping two-half stream buffer with its two
 // position notifications, the player thread that refills the half just
 // played, and the orderly start, stop and release.
-#include "player/records.h"
+#include "player/output.h"
 
 uint32_t HalfSize;
-uint8_t StreamKind;
-plat::LPDIRECTSOUNDBUFFER StreamBuffer;
 
 namespace {
 
+plat::LPDIRECTSOUNDBUFFER StreamBuffer;
 plat::LPDIRECTSOUND Device;
 plat::LPDIRECTSOUNDBUFFER PrimaryBuffer;
 plat::LPDIRECTSOUNDNOTIFY Notify;
@@ -27,6 +26,28 @@ constexpr size_t PlayerStackBytes = 16384;
 
 plat::WAVEFORMATEX StreamFormat;
 plat::DSBPOSITIONNOTIFY NotifyPositions[HalfEventCount];
+
+// Mixes one half of the stream buffer, between a Lock and an Unlock; a lost
+// buffer is restored first.
+void FillHalf(uint32_t offset) {
+    plat::DWORD status = 0;
+    plat::IDirectSoundBuffer_GetStatus(StreamBuffer, &status);
+    if ((status & plat::DSBSTATUS_BUFFERLOST) &&
+        plat::IDirectSoundBuffer_Restore(StreamBuffer) != plat::DS_OK)
+        return;
+    void* first = nullptr;
+    void* second = nullptr;
+    plat::DWORD firstBytes = 0;
+    plat::DWORD secondBytes = 0;
+    if (plat::IDirectSoundBuffer_Lock(StreamBuffer, offset, HalfSize, &first, &firstBytes, &second,
+                                      &secondBytes, 0) != plat::DS_OK)
+        return;
+    uint32_t frames = firstBytes;
+    if (StreamKind & OutputStereo) frames >>= 1;
+    if (StreamKind & Output16) frames >>= 1;
+    MixFrames(static_cast<uint8_t*>(first), frames);
+    plat::IDirectSoundBuffer_Unlock(StreamBuffer, first, firstBytes, second, secondBytes);
+}
 
 plat::DWORD PlayerThread(void*) {
     for (;;) {
@@ -58,14 +79,14 @@ void CloseEvents() {
 
 }  // namespace
 
-uint32_t OpenSoundOutput(plat::HWND window, uint32_t options) {
+PlayerResult OpenSoundOutput(plat::HWND window, uint32_t options) {
     if (plat::DirectSoundCreate(nullptr, &Device, nullptr) != plat::DS_OK) {
         Device = nullptr;
-        return 6;
+        return NoSoundDevice;
     }
     if (plat::IDirectSound_SetCooperativeLevel(Device, window, plat::DSSCL_PRIORITY) != plat::DS_OK) {
         CloseSoundOutput(false);
-        return 6;
+        return NoSoundDevice;
     }
     plat::DSBUFFERDESC primary{DescriptionSize, plat::DSBCAPS_PRIMARYBUFFER, 0, 0, nullptr};
     if (plat::IDirectSound_CreateSoundBuffer(Device, &primary, &PrimaryBuffer, nullptr) != plat::DS_OK)
@@ -74,14 +95,13 @@ uint32_t OpenSoundOutput(plat::HWND window, uint32_t options) {
     if (options & HighPriorityThread) PlayerFlags |= HighPriority;
     if (options & StereoOutput) PlayerFlags |= OutputStereo;
     if (options & SixteenBitOutput) PlayerFlags |= Output16;
-    StreamKind = PlayerFlags & (Output16 | OutputStereo);
     plat::WORD channels = (options & StereoOutput) ? 2 : 1;
     plat::WORD bytesPerValue = (options & SixteenBitOutput) ? 2 : 1;
     StreamFormat.wFormatTag = plat::WAVE_FORMAT_PCM;
     StreamFormat.nChannels = channels;
-    StreamFormat.nSamplesPerSec = MixRate;
+    StreamFormat.nSamplesPerSec = Song.MixRate;
     StreamFormat.nBlockAlign = static_cast<plat::WORD>(channels * bytesPerValue);
-    StreamFormat.nAvgBytesPerSec = MixRate * StreamFormat.nBlockAlign;
+    StreamFormat.nAvgBytesPerSec = Song.MixRate * StreamFormat.nBlockAlign;
     StreamFormat.wBitsPerSample = static_cast<plat::WORD>(8 * bytesPerValue);
     StreamFormat.cbSize = 0;
     plat::DWORD bufferBytes = StreamFormat.nAvgBytesPerSec;
@@ -96,13 +116,13 @@ uint32_t OpenSoundOutput(plat::HWND window, uint32_t options) {
     if (plat::IDirectSound_CreateSoundBuffer(Device, &stream, &StreamBuffer, nullptr) != plat::DS_OK) {
         StreamBuffer = nullptr;
         CloseSoundOutput(false);
-        return 6;
+        return NoSoundDevice;
     }
     for (plat::DWORD e = 0; e < WaitHandleCount; ++e) {
         WaitHandles[e] = plat::CreateEventA(nullptr, 0, 0, nullptr);
         if (!WaitHandles[e]) {
             CloseSoundOutput(false);
-            return 7;
+            return NoSoundEvent;
         }
     }
     void* notify = nullptr;
@@ -110,18 +130,15 @@ uint32_t OpenSoundOutput(plat::HWND window, uint32_t options) {
             plat::DS_OK ||
         !notify) {
         CloseSoundOutput(false);
-        return 8;
+        return NoNotifyInterface;
     }
     Notify = static_cast<plat::LPDIRECTSOUNDNOTIFY>(notify);
     NotifyPositions[0] = plat::DSBPOSITIONNOTIFY{0, WaitHandles[0]};
     NotifyPositions[1] = plat::DSBPOSITIONNOTIFY{HalfSize, WaitHandles[1]};
     plat::IDirectSoundNotify_SetNotificationPositions(Notify, HalfEventCount, NotifyPositions);
-    return 0;
+    return PlayerOk;
 }
 
-// Releases whatever of the sound output exists. A failed open undoes in
-// reverse order of making (events before the buffers); FreeModule releases
-// the objects first and closes the events last.
 void CloseSoundOutput(bool eventsLast) {
     if (Notify) plat::IDirectSoundNotify_Release(Notify);
     Notify = nullptr;
@@ -135,22 +152,23 @@ void CloseSoundOutput(bool eventsLast) {
     if (eventsLast) CloseEvents();
 }
 
-uint32_t StartPlayback() {
-    if (PlayerFlags & (NotLoaded | Playing)) return 1;
+PlayerResult StartPlayback() {
+    // A module parsed without the output (ParseModule) has nothing to play on.
+    if ((PlayerFlags & (NotLoaded | Playing)) || !StreamBuffer) return NothingToStart;
     ResetPlaybackState();
     PlayerThreadHandle = plat::CreateThread(nullptr, PlayerStackBytes, PlayerThread, nullptr, 0, nullptr);
-    if (!PlayerThreadHandle) return 2;
+    if (!PlayerThreadHandle) return NoPlayerThread;
     if (PlayerFlags & HighPriority)
         plat::SetThreadPriority(PlayerThreadHandle, plat::THREAD_PRIORITY_HIGHEST);
     PlayerTick();
-    TickSamplesLeft = SamplesPerTick;
+    TickSamplesLeft = Song.SamplesPerTick;
     FillHalf(0);
     if (plat::IDirectSoundBuffer_Play(StreamBuffer, 0, 0, plat::DSBPLAY_LOOPING) != plat::DS_OK) {
         EndPlayerThread();
-        return 3;
+        return PlayRefused;
     }
     PlayerFlags |= Playing;
-    return 0;
+    return PlayerOk;
 }
 
 void StopPlayback() {
@@ -158,20 +176,4 @@ void StopPlayback() {
     plat::IDirectSoundBuffer_Stop(StreamBuffer);
     EndPlayerThread();
     PlayerFlags &= static_cast<uint8_t>(~Playing);
-}
-
-void FreeModule() {
-    if (PlayerFlags & NotLoaded) return;
-    StopPlayback();
-    CloseSoundOutput(true);
-    ReleaseModuleBlocks();
-    PlayerFlags = NotLoaded;
-}
-
-// The render tool drives the same start on its own thread, without the
-// player thread and without playing the buffer.
-void BeginRender() {
-    ResetPlaybackState();
-    PlayerTick();
-    TickSamplesLeft = SamplesPerTick;
 }

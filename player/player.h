@@ -21,20 +21,34 @@ constexpr uint32_t LongBuffer = 0x04;
 constexpr uint32_t HighPriorityThread = 0x10;
 constexpr uint32_t KeepImage = 0x20;
 
+// Results of LoadModule and StartPlayback: one range for the whole player.
+enum PlayerResult : uint32_t {
+    PlayerOk = 0,
+    NothingToStart = 1,     // StartPlayback: no module with sound output, or already playing
+    NoPlayerThread = 2,     // StartPlayback: the thread could not be made
+    PlayRefused = 3,        // StartPlayback: the stream buffer did not play
+    OutOfMemory = 4,        // a GlobalAlloc failed
+    NotAnXmImage = 5,       // the ID text or the 0x1A byte is missing
+    NoSoundDevice = 6,      // the device, its co-operative level or the stream buffer
+    NoSoundEvent = 7,       // a notification event
+    NoNotifyInterface = 8,  // the stream buffer's notification interface
+    UnplayableModule = 9,   // a module the records cannot hold
+};
+
 // Frequency and waveform tables; once, before the first StartPlayback.
 void BuildPitchTables();
 
 // Loads an XM image of imageSize bytes (every read is bounded by it) and
 // opens the sound output. nameBuffer, if not null, receives the module name
-// (21 bytes). Returns 0, or 4 (out of memory), 5 (not an XM image),
-// 6/7/8 (sound output), 9 (a module the records cannot hold).
+// (21 bytes). Returns PlayerOk, OutOfMemory, NotAnXmImage, one of the three
+// sound output results, or UnplayableModule.
 // Without KeepImage the image is handed to GlobalFree before returning.
-uint32_t LoadModule(const uint8_t* image, size_t imageSize, char* nameBuffer, plat::HWND window,
-                    uint32_t mixRate, uint32_t options, uint32_t amplification);
+PlayerResult LoadModule(const uint8_t* image, size_t imageSize, char* nameBuffer, plat::HWND window,
+                        uint32_t mixRate, uint32_t options, uint32_t amplification);
 // Why the last LoadModule failed, in words (static text; empty after success).
 const char* LoadModuleError();
 
-// 0 playing; 1 no module or already playing; 2 thread; 3 Play failed.
-uint32_t StartPlayback();
+// PlayerOk, NothingToStart, NoPlayerThread or PlayRefused.
+PlayerResult StartPlayback();
 void StopPlayback();
 void FreeModule();

@@ -179,16 +179,22 @@ struct Channel {
 extern Channel Channels[MaxChannels];
 
 // ------------------------------------------------------------ song values
-// SongLength is held in 16 bits so that a 256-entry order list plays as such.
-extern uint16_t SongLength;         // 1..256
-extern uint8_t RestartPosition;     // below SongLength
-extern uint32_t ChannelCount;       // 1..32
-extern uint8_t Speed;               // ticks per row; 0 plays 256
-extern uint8_t Bpm;                 // 1..255
-extern uint32_t MixRate;            // Hz
-extern uint32_t Amplification;
-extern uint32_t SamplesPerTick;     // frames, at least 1
-extern uint8_t GlobalVolume;        // 0..64
+// Read from the module by the loader; the sequencer changes Speed and
+// GlobalVolume while playing. Every load starts from these values (Song = {}).
+struct SongValues {
+    // Held in 16 bits so that a 256-entry order list plays as such.
+    uint16_t SongLength = 0;       // 1..256
+    uint8_t RestartPosition = 0;   // below SongLength
+    uint32_t ChannelCount = 0;     // 1..32
+    uint8_t Speed = 0;             // ticks per row; 0 plays 256
+    uint8_t Bpm = 0;               // 1..255
+    uint32_t MixRate = 0;          // Hz
+    uint32_t Amplification = 0;
+    uint32_t SamplesPerTick = 0;   // frames, at least 1
+    uint8_t GlobalVolume = 64;     // 0..64; a song starts at full volume
+};
+extern SongValues Song;
+
 extern const PatternCell* OrderPatterns[256];
 extern uint8_t OrderRows[256];      // 0 stands for 256
 
@@ -227,34 +233,18 @@ void RowStartPatternBreak(uint8_t row);
 void RowStartSetSpeed(uint8_t speed);
 void RowStartSetGlobalVolume(uint8_t volume);
 
-// The stream's format as it was opened: Output16 and OutputStereo. The
-// player thread reads this copy, never PlayerFlags, whose Playing bit the
-// main thread changes while the thread runs. Written only while no player
-// thread exists.
+// The output format the module was loaded for: Output16 and OutputStereo.
+// The player thread reads this copy, never PlayerFlags, whose Playing bit
+// the main thread changes while the thread runs. Written only while no
+// player thread exists.
 extern uint8_t StreamKind;
 
 // Mixes frames of output into out in the stream's format (StreamKind),
-// running PlayerTick every SamplesPerTick frames. FillHalf is this between
-// a Lock and an Unlock.
+// running PlayerTick every SamplesPerTick frames.
 void MixFrames(uint8_t* out, uint32_t frames);
-void FillHalf(uint32_t offset);
 
 // Sets the sequencer and channels to their start state (playback start).
 void ResetPlaybackState();
-
-// Loader blocks, released by FreeModule in reverse order of making.
-void ReleaseModuleBlocks();
-// Sound output objects (made while loading).
-uint32_t OpenSoundOutput(plat::HWND window, uint32_t options);
-void CloseSoundOutput(bool eventsLast);
-extern uint32_t HalfSize;  // bytes in one half of the stream buffer
-extern plat::LPDIRECTSOUNDBUFFER StreamBuffer;
-
-// Instrument and sample conversion (a stage of LoadModule).
-struct ImageReader;
-uint32_t ConvertInstruments(const ImageReader& image, uint64_t firstInstrument,
-                            uint32_t instrumentFieldCount);
-void ReleaseSampleBlock();
-
-// The reason text of the last refusal (static storage).
-void SetLoadError(const char* reason);
+// The start of playback without the player thread: start state, the first
+// tick, and the tick length.
+void BeginRender();

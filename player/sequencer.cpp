@@ -15,7 +15,7 @@ constexpr uint8_t MaxGlobalVolume = 64;
 
 void AdvanceOrderPosition() {
     ++OrderPosition;  // 8-bit: 255 wraps to 0
-    if (OrderPosition >= SongLength) OrderPosition = RestartPosition;
+    if (OrderPosition >= Song.SongLength) OrderPosition = Song.RestartPosition;
 }
 
 // A note delay with a non-zero count holds back the note part of its cell.
@@ -36,18 +36,18 @@ void RowStartPatternBreak(uint8_t row) {
     uint8_t rows = OrderRows[OrderPosition];
     if (row >= rows) row = 0;
     RowsLeft = static_cast<uint8_t>(rows + 1 - row);
-    RowPointer = OrderPatterns[OrderPosition] + static_cast<uint32_t>(row) * ChannelCount;
+    RowPointer = OrderPatterns[OrderPosition] + static_cast<uint32_t>(row) * Song.ChannelCount;
 }
 
 void RowStartSetSpeed(uint8_t speed) {
     if (speed < MaxSpeedParam) {
-        Speed = speed;
+        Song.Speed = speed;
         TickCounter = speed;
     }
 }
 
 void RowStartSetGlobalVolume(uint8_t volume) {
-    GlobalVolume = volume > MaxGlobalVolume ? MaxGlobalVolume : volume;
+    Song.GlobalVolume = volume > MaxGlobalVolume ? MaxGlobalVolume : volume;
 }
 
 void ResetPlaybackState() {
@@ -69,7 +69,7 @@ namespace {
 void RunTick() {
     --TickCounter;
     if (TickCounter != 0) {
-        for (uint32_t c = 0; c < ChannelCount; ++c) {
+        for (uint32_t c = 0; c < Song.ChannelCount; ++c) {
             Channel& channel = Channels[c];
             if (channel.channelFlags & Active) AdvanceEnvelopes(channel);
             if (channel.channelFlags & VolumeCommandTicks)
@@ -81,7 +81,7 @@ void RunTick() {
         return;
     }
 
-    TickCounter = Speed;  // 0 wraps on the next decrement: 256 ticks
+    TickCounter = Song.Speed;  // 0 wraps on the next decrement: 256 ticks
     --RowsLeft;
     if (RowsLeft == 0) {
         AdvanceOrderPosition();
@@ -90,18 +90,24 @@ void RunTick() {
     }
     PatternBreakDone = false;
     const PatternCell* row = RowPointer;
-    for (uint32_t c = 0; c < ChannelCount; ++c) {
+    for (uint32_t c = 0; c < Song.ChannelCount; ++c) {
         Channel& channel = Channels[c];
         const PatternCell* cell = row + c;
         if (!NoteHeldBack(channel, *cell)) ProcessCellNote(channel, cell);
         StartCommands(channel, cell);
         if (channel.channelFlags & Active) UpdateMixValues(channel);
     }
-    if (!PatternBreakDone) RowPointer = row + ChannelCount;
+    if (!PatternBreakDone) RowPointer = row + Song.ChannelCount;
 }
 }  // namespace
 
 void PlayerTick() {
     RunTick();
     if (TickObserver) TickObserver();
+}
+
+void BeginRender() {
+    ResetPlaybackState();
+    PlayerTick();
+    TickSamplesLeft = Song.SamplesPerTick;
 }

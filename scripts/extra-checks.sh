@@ -23,14 +23,9 @@ note() {  # note NAME STATUS
 heading() { printf '\n==== %s\n' "$1"; }
 
 # The fuzzer runs on one core beside the sanitizer builds.
-fuzz_runner="$top/tests/fuzz/run.sh"
-if [ -x "$fuzz_runner" ] || [ -f "$fuzz_runner" ]; then
-  (VEXMOOR_FUZZ_BUILD="$root/fuzz" sh "$fuzz_runner" "$fuzz_runs" "$fuzz_seconds" >"$logs/fuzz.log" 2>&1
-   echo $? >"$logs/fuzz.rc") &
-  fuzz_pid=$!
-else
-  fuzz_pid=
-fi
+(VEXMOOR_FUZZ_BUILD="$root/fuzz" sh "$top/tests/fuzz/run.sh" "$fuzz_runs" "$fuzz_seconds" >"$logs/fuzz.log" 2>&1
+ echo $? >"$logs/fuzz.rc") &
+fuzz_pid=$!
 
 heading "(a) native suite under AddressSanitizer + UndefinedBehaviorSanitizer ($root/asan)"
 echo "left out: the Wine tests (label wine): they run the mingw vexmoor.exe, which the native sanitizers cannot instrument"
@@ -46,20 +41,15 @@ echo "tsan: exit $rc after $((SECONDS - start)) s; full log $logs/tsan.log"
 note "tsan threading tests" "$rc"
 
 heading "(c) loader fuzzer, $fuzz_runs runs within $fuzz_seconds s (tests/fuzz/run.sh)"
-if [ -z "$fuzz_pid" ]; then
-  echo "FAIL: tests/fuzz/run.sh is missing"
-  note "fuzzer" 1
-else
-  wait "$fuzz_pid"
-  rc=$(cat "$logs/fuzz.rc" 2>/dev/null || echo 1)
-  grep -E '^stat::|^Done |ERROR|SUMMARY|crash-|timeout-|leak-|oom-' "$logs/fuzz.log"
-  if ls "$root/fuzz"/crash-* "$root/fuzz"/timeout-* "$root/fuzz"/leak-* "$root/fuzz"/oom-* >/dev/null 2>&1; then
-    echo "findings left in $root/fuzz:"; ls "$root/fuzz" | grep -E '^(crash|timeout|leak|oom)-'
-    rc=1
-  fi
-  echo "fuzzer: exit $rc; full log $logs/fuzz.log"
-  note "fuzzer" "$rc"
+wait "$fuzz_pid"
+rc=$(cat "$logs/fuzz.rc" 2>/dev/null || echo 1)
+grep -E '^stat::|^Done |ERROR|SUMMARY|crash-|timeout-|leak-|oom-' "$logs/fuzz.log"
+if ls "$root/fuzz"/crash-* "$root/fuzz"/timeout-* "$root/fuzz"/leak-* "$root/fuzz"/oom-* >/dev/null 2>&1; then
+  echo "findings left in $root/fuzz:"; ls "$root/fuzz" | grep -E '^(crash|timeout|leak|oom)-'
+  rc=1
 fi
+echo "fuzzer: exit $rc; full log $logs/fuzz.log"
+note "fuzzer" "$rc"
 
 heading "(d) budgets"
 "$top/scripts/budgets.sh" "$root"; rc=$?
@@ -72,12 +62,8 @@ heading "(f) fault matrix, soak and intro invariants (native build)"
 rc=0
 hard="$root/native/tests/hardening"
 for t in hardening_fault_tests hardening_soak_tests hardening_core_tests; do
-  if [ -x "$hard/$t" ]; then
-    "$hard/$t" >"$logs/$t.log" 2>&1 || { rc=1; echo "FAIL: $t (log $logs/$t.log)"; }
-    grep -E '^(fault|soak|intro):' "$logs/$t.log"
-  else
-    echo "FAIL: $hard/$t is not built"; rc=1
-  fi
+  "$hard/$t" >"$logs/$t.log" 2>&1 || { rc=1; echo "FAIL: $t (log $logs/$t.log)"; }
+  grep -E '^(fault|soak|intro):' "$logs/$t.log"
 done
 note "hardening figures" "$rc"
 

@@ -1,10 +1,33 @@
 #!/usr/bin/env bash
-# Installs what the build and the tests need on a Debian 12 machine (as root).
+# Installs what a purpose needs on a Debian 12 machine (as root), from
+# scripts/packages.txt: the unmarked packages, and those marked with one of
+# the purposes given.
+#   install-deps.sh [wine] [video] [test]     (test: every package)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-mapfile -t packages < <(grep -v '^#' "$here/packages.txt" | grep -v '^$')
+wanted=" "
+for purpose in "$@"; do
+  case $purpose in
+    wine | video) wanted+="$purpose " ;;
+    test) wanted+="wine video test " ;;
+    *)
+      echo "install-deps: unknown purpose '$purpose' (wine, video or test)" >&2
+      exit 2
+      ;;
+  esac
+done
+
+packages=()
+while read -r name purpose _; do
+  [ -n "$name" ] && [ "${name:0:1}" != "#" ] || continue
+  [ -z "$purpose" ] || [[ "$wanted" == *" $purpose "* ]] || continue
+  packages+=("$name")
+done <"$here/packages.txt"
+
 missing=()
+foreign=no
 for p in "${packages[@]}"; do
+  [[ "$p" == *:i386 ]] && foreign=yes
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if [ ${#missing[@]} -eq 0 ]; then
@@ -16,5 +39,11 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -o DPkg::Lock::Timeout=600
-apt-get install -y -o DPkg::Lock::Timeout=600 --no-install-recommends "${missing[@]}"
+apt=(-o DPkg::Lock::Timeout=600)
+# 32-bit packages come from the i386 architecture; installing them brings
+# the machine's 64-bit base packages up to the archive's versions.
+if [ "$foreign" = yes ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  dpkg --add-architecture i386
+fi
+apt-get update "${apt[@]}"
+apt-get install -y "${apt[@]}" --no-install-recommends "${missing[@]}"

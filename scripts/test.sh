@@ -9,14 +9,13 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 root=${BUILD_ROOT:-$top/build}
 jobs=$(nproc)
 
-"$top/scripts/install-deps.sh"
+# Everything in scripts/packages.txt, the 32-bit Wine for the i686 exe too.
+"$top/scripts/install-deps.sh" test
 "$top/scripts/build.sh" "$root"
 
 echo "== native tests"
 ctest --test-dir "$root/native" --output-on-failure -j "$jobs" --timeout 900
 
-if [ -x "$top/scripts/extra-checks.sh" ]; then
-  echo "== further checks"
-  "$top/scripts/extra-checks.sh" "$root"
-fi
+echo "== further checks"
+"$top/scripts/extra-checks.sh" "$root"
 echo "== all tests passed"

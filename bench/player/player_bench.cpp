@@ -52,7 +52,11 @@ void BM_RenderBuiltInModule(benchmark::State& state) {
 void LoadImage(benchmark::State& state, const std::vector<uint8_t>& image) {
     render::Settings settings;
     if (!LoadFresh(state, image, settings)) return;
-    plat::HWND window = plat::CreateWindowExA(0, "VexmoorRender", "bench", 0, 0, 0, 1, 1, nullptr,
+    plat::WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = plat::DefWindowProcA;
+    windowClass.lpszClassName = "VexmoorBench";
+    plat::RegisterClassA(&windowClass);  // the sound device wants a window
+    plat::HWND window = plat::CreateWindowExA(0, "VexmoorBench", "bench", 0, 0, 0, 1, 1, nullptr,
                                               nullptr, nullptr, nullptr);
     for (auto _ : state) {
         uint32_t result = LoadModule(image.data(), image.size(), nullptr, window, settings.rate,
@@ -62,7 +66,7 @@ void LoadImage(benchmark::State& state, const std::vector<uint8_t>& image) {
             break;
         }
     }
-    render::End();
+    FreeModule();
 }
 void BM_LoadBuiltInModule(benchmark::State& state) {
     if (ModuleImageSize == 0) {

@@ -2,11 +2,39 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "platform/sdl/backend.h"
 #include "platform/sdl/options.h"
 #include "shell/entry.h"
+
+namespace {
+
+// SDL falls back to its off-screen driver when no display can be opened:
+// the music would then play with nothing shown and no key to end it. Unless
+// a driver was asked for by name, a run needs a display it can open.
+bool DisplayUsable() {
+    if (SDL_getenv("SDL_VIDEODRIVER") != nullptr) return true;
+    const char* x11 = SDL_getenv("DISPLAY");
+    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+    const bool named = (x11 != nullptr && *x11 != 0) || (wayland != nullptr && *wayland != 0);
+    const char* driver = nullptr;
+    if (sdlhost::StartSubsystem(SDL_INIT_VIDEO)) driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0) {
+        return true;
+    }
+    if (!named) {
+        std::fputs("vexmoor: no display: DISPLAY is not set\n", stderr);
+    } else if (x11 != nullptr && *x11 != 0) {
+        std::fprintf(stderr, "vexmoor: cannot open the display \"%s\" (DISPLAY)\n", x11);
+    } else {
+        std::fprintf(stderr, "vexmoor: cannot open the display \"%s\" (WAYLAND_DISPLAY)\n", wayland);
+    }
+    return false;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     std::string message;
@@ -31,5 +59,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vexmoor: %s\n", SDL_GetError());
         return 1;
     }
+    if (!DisplayUsable()) return 1;
     ProgramEntry();
 }

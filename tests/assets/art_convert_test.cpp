@@ -12,15 +12,15 @@
 
 #include "tools/art/art_convert.h"
 #include "tools/art/png_io.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
 class ArtConvert : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/vexmoor-art-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        dir_ = support::TempFolder("art");
+        ASSERT_FALSE(dir_.empty());
     }
     void TearDown() override {
         for (const std::string& f : files_) std::remove(f.c_str());

@@ -1,9 +1,7 @@
 #include "tests/fuzz/load_and_play.h"
 
-#include <vector>
-
 #include "player/player.h"
-#include "player/records.h"
+#include "player/render.h"
 #include "tools/render/session.h"
 
 namespace fuzz {
@@ -17,25 +15,21 @@ constexpr uint32_t Amplifications[] = {7, 0, 1, 3, 31, 255, 4096, 0xFFFFFFFFu};
 static_assert(sizeof(Rates) / sizeof(Rates[0]) == 4, "two bits of rate");
 static_assert(sizeof(Amplifications) / sizeof(Amplifications[0]) == 8, "three bits of amplification");
 
-constexpr uint64_t TicksPlayed = 48;
-constexpr uint64_t MostFrames = 6000;
+constexpr uint32_t TicksPlayed = 48;
+constexpr uint32_t MostFrames = 6000;
+constexpr uint32_t MostBytesPerFrame = 4;  // 16-bit stereo
+uint8_t Pcm[MostFrames * MostBytesPerFrame];
 
-// The tables and the window are the same for every input: made once.
-plat::HWND PrepareOnce() {
+bool BuildTablesOnce() {
     BuildPitchTables();
-    plat::WNDCLASSA windowClass{};
-    windowClass.lpfnWndProc = plat::DefWindowProcA;
-    windowClass.lpszClassName = "VexmoorFuzz";
-    plat::RegisterClassA(&windowClass);
-    return plat::CreateWindowExA(0, "VexmoorFuzz", "fuzz", plat::WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
-                                 nullptr, nullptr);
+    return true;
 }
 
 }  // namespace
 
 bool LoadAndPlay(const uint8_t* data, size_t size) {
-    static const plat::HWND window = PrepareOnce();
-    static std::vector<uint8_t> pcm;
+    static const bool tablesBuilt = BuildTablesOnce();
+    (void)tablesBuilt;
     const uint8_t settings = size > SettingsOffset ? data[SettingsOffset] : 0;
     uint32_t options = LongBuffer | KeepImage;
     if (settings & SettingsStereo) options |= StereoOutput;
@@ -44,13 +38,12 @@ bool LoadAndPlay(const uint8_t* data, size_t size) {
     const uint32_t amplification = Amplifications[(settings >> SettingsAmplificationShift) & 7];
     // The input itself is the image (kept by the player until End): its
     // buffer is exactly size bytes, so a read past the end is a fault the
-    // sanitizers see.
-    if (LoadModule(data, size, nullptr, window, rate, options, amplification) != 0) return false;
+    // sanitizers see. Parsed as LoadModule parses it, without the sound
+    // output, which no input byte reaches.
+    if (ParseModule(data, size, nullptr, rate, options, amplification) != PlayerOk) return false;
     render::Begin();
-    uint64_t frames = TicksPlayed * SamplesPerTick;
-    if (frames > MostFrames) frames = MostFrames;
-    pcm.clear();
-    render::Render(frames, pcm);
+    const uint64_t ticks = uint64_t(TicksPlayed) * Song.SamplesPerTick;
+    MixFrames(Pcm, ticks < MostFrames ? uint32_t(ticks) : MostFrames);
     render::End();
     return true;
 }

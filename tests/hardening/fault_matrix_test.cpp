@@ -8,11 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "tests/hardening/child_run.h"
+#include "tests/hardening/run_report.h"
+#include "tests/support/child.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
-using hardening::ChildResult;
+using support::ChildResult;
 
 constexpr const char* Caption = "** VEXMOOR LOADER ERROR**";
 constexpr int EscExitCode = 27;      // wParam of the last message after Esc
@@ -96,7 +99,7 @@ struct RunOutput {
 
 // "--lose LINE" is this table's own shorthand: an extra script line.
 RunOutput RunCase(const std::string& name, const std::vector<std::string>& caseArguments) {
-    const std::string dir = hardening::TempFolder("fault-" + name);
+    const std::string dir = support::TempFolder("fault-" + name);
     std::string script = std::to_string(EscFrame) + " esc\n";
     std::vector<std::string> arguments;
     for (size_t i = 0; i < caseArguments.size(); ++i) {
@@ -106,13 +109,13 @@ RunOutput RunCase(const std::string& name, const std::vector<std::string>& caseA
             arguments.push_back(caseArguments[i]);
         }
     }
-    hardening::WriteFile(dir + "/script.txt", script);
+    support::WriteFile(dir + "/script.txt", script);
     const std::string wav = dir + "/sound.wav";
     std::vector<std::string> all{"--verbose", "--seconds", "60", "--script", dir + "/script.txt",
                                  "--wav", wav};
     all.insert(all.end(), arguments.begin(), arguments.end());
     RunOutput run;
-    run.result = hardening::RunHeadless(all, 120);
+    run.result = support::RunHeadless(all, 120);
     run.sound = hardening::ReadWavSamples(wav);
     return run;
 }

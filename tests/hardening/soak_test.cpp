@@ -13,7 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/hardening/child_run.h"
+#include "tests/hardening/run_report.h"
+#include "tests/support/child.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -74,7 +77,7 @@ size_t LongestSilence(const std::vector<int16_t>& sound) {
 }
 
 struct Soak {
-    hardening::ChildResult result;
+    support::ChildResult result;
     hardening::LiveLine live;
 };
 
@@ -87,16 +90,16 @@ Soak RunFor(const std::string& dir, uint32_t seconds, const std::string& scriptP
     }
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     Soak soak;
-    soak.result = hardening::RunHeadless(arguments, 1200);
+    soak.result = support::RunHeadless(arguments, 1200);
     soak.live = hardening::ParseLive(soak.result.err);
     (void)dir;
     return soak;
 }
 
 TEST(Soak, AnHourOfRandomInputWithSound) {
-    const std::string dir = hardening::TempFolder("soak");
+    const std::string dir = support::TempFolder("soak");
     const std::string script = dir + "/input.txt";
-    hardening::WriteFile(script, RandomScript(20240607));
+    support::WriteFile(script, RandomScript(20240607));
     const std::string wav = dir + "/soak.wav";
     const std::string trace = dir + "/trace.txt";
 
@@ -117,7 +120,7 @@ TEST(Soak, AnHourOfRandomInputWithSound) {
     EXPECT_GT(frames, long(SoakSeconds * RefreshHz / 2)) << "frames ran for most of the hour";
 
     // Every GlobalAlloc of the run comes before the first Play.
-    const std::string traceText = hardening::ReadFile(trace);
+    const std::string traceText = support::ReadFile(trace);
     size_t allocations = 0, at = 0;
     while ((at = traceText.find(" GlobalAlloc ", at)) != std::string::npos) {
         ++allocations;
@@ -128,9 +131,9 @@ TEST(Soak, AnHourOfRandomInputWithSound) {
 
     // The music's own longest rest, from a render of the same module.
     const std::string reference = dir + "/reference.wav";
-    const std::string command = std::string(VEXMOOR_RENDER) + " " + VEXMOOR_MODULE + " -o " + reference +
-                                " --seconds 600 >/dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    const support::ChildResult render =
+        support::RunChild({VEXMOOR_RENDER, VEXMOOR_MODULE, "-o", reference, "--seconds", "600"}, 1200);
+    ASSERT_EQ(render.exitCode, 0) << render.err;
     const std::vector<int16_t> music = hardening::ReadWavSamples(reference);
     const std::vector<int16_t> sound = hardening::ReadWavSamples(wav);
     ASSERT_GE(sound.size(), size_t(SoakSeconds - 2) * SampleRate) << "an hour of sound";

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "fixture.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ TEST(Display, ThePrimarySurfaceHasPaddedRowsThatAFillLeavesAlone) {
 }
 
 TEST(Display, TheCaptureIsTheSurfaceAndPaletteAtUnlock) {
-    const std::string raw = "/tmp/headless_display_test.raw";
+    const std::string raw = support::TempFolder("display") + "/capture.raw";
     headless::Config config;
     config.rawPath = raw;
     Display d = Open(config);

@@ -4,6 +4,8 @@
 #include <fstream>
 
 #include "platform/headless/headless.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -90,10 +92,11 @@ TEST(Options, FailStepsAndWhichCall) {
 }
 
 TEST(Options, BadOptionsAreNamed) {
-    std::ofstream("/tmp/headless_options_bad_script.txt") << "1 esc\n2 jump\n";
+    const std::string badScript = support::TempFolder("options") + "/bad_script.txt";
+    support::WriteFile(badScript, "1 esc\n2 jump\n");
     const struct {
         std::vector<std::string> arguments;
-        const char* message;
+        std::string message;
     } cases[] = {
         {{"--refuse", "12x"}, "--refuse: \"12x\" is not a mode WIDTHxHEIGHTxBITS"},
         {{"--refuse", "320x240"}, "--refuse: \"320x240\" is not a mode"},
@@ -117,8 +120,7 @@ TEST(Options, BadOptionsAreNamed) {
         {{"--bogus"}, "unknown option \"--bogus\" (see --help)"},
         {{"-nos"}, "unknown option \"-nos\""},
         {{"--script", "/nonexistent/script"}, "--script: cannot read /nonexistent/script"},
-        {{"--script", "/tmp/headless_options_bad_script.txt"},
-         "/tmp/headless_options_bad_script.txt:2: unknown event \"jump\""},
+        {{"--script", badScript}, badScript + ":2: unknown event \"jump\""},
         {{"--cmdline", "x", "--", "-nos"}, "--: the command line was already given by --cmdline"},
     };
     for (const auto& c : cases) {

@@ -2,42 +2,23 @@
 // program runs, the asset dump, and sound that is the same on every run.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "tests/support/child.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
+
 namespace {
 
-struct Outcome {
-    int exitCode;
-    std::string out, err;
-};
+using Outcome = support::ChildResult;
 
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+std::string Slurp(const std::string& path) { return support::ReadFile(path); }
 
-std::string Folder(const std::string& name) {
-    const std::string path = "/tmp/headless_run_test_" + std::to_string(getpid()) + "_" + name;
-    std::system(("rm -rf '" + path + "' && mkdir -p '" + path + "'").c_str());
-    return path;
-}
+std::string Folder(const std::string& name) { return support::TempFolder(name); }
 
-Outcome Start(const std::vector<std::string>& arguments) {
-    const std::string folder = Folder("io");
-    std::string command = std::string("'") + VEXMOOR_HEADLESS + "'";
-    for (const std::string& a : arguments) command += " '" + a + "'";
-    command += " >'" + folder + "/out' 2>'" + folder + "/err' </dev/null";
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(folder + "/out"), Slurp(folder + "/err")};
-}
+Outcome Start(const std::vector<std::string>& arguments) { return support::RunHeadless(arguments, 300); }
 
 TEST(Executable, BadInputStopsBeforeTheProgramRuns) {
     const std::string script = Folder("script") + "/bad.txt";

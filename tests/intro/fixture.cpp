@@ -2,10 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "assets/assets.h"
 #include "intro/intro.h"
@@ -13,6 +10,7 @@
 #include "shell/mainloop.h"
 #include "shell/overlay.h"
 #include "shell/shared.h"
+#include "tests/support/golden.h"
 
 namespace introtest {
 
@@ -61,22 +59,9 @@ std::string Hex(uint32_t value) {
 }
 
 void CheckGolden(const std::string& name, const std::vector<std::string>& lines) {
-    const std::string path = std::string(VEXMOOR_GOLDEN_DIR) + "/" + name;
-    const char* regenerate = std::getenv("VEXMOOR_REGENERATE");
-    if (regenerate != nullptr && std::string(regenerate) == "1") {
-        std::ofstream out(path);
-        for (const std::string& line : lines) out << line << "\n";
-        ASSERT_TRUE(out.good()) << "cannot write " << path;
-        return;
-    }
-    std::ifstream in(path);
-    ASSERT_TRUE(in.good()) << "missing " << path << " (VEXMOOR_REGENERATE=1 writes it)";
-    std::vector<std::string> stored;
-    for (std::string line; std::getline(in, line);) stored.push_back(line);
-    ASSERT_EQ(stored.size(), lines.size()) << path;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        ASSERT_EQ(stored[i], lines[i]) << path << " line " << i + 1;
-    }
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    ASSERT_TRUE(support::MatchesGolden(std::string(VEXMOOR_GOLDEN_DIR) + "/" + name, text));
 }
 
 std::vector<std::vector<uint8_t>> Pages() {

@@ -5,14 +5,9 @@
 // acts before frame K is drawn. Golden checksums are in golden/; the
 // environment switch VEXMOOR_REGENERATE=1 rewrites them.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -20,6 +15,9 @@
 
 #include "assets/assets.h"
 #include "fixture.h"
+#include "tests/support/child.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -49,30 +47,34 @@ struct ProgramRun {
 };
 
 std::string ScriptFile(const std::string& name, const std::string& text) {
-    const char* base = std::getenv("TMPDIR");
-    const std::string path = std::string(base ? base : "/tmp") + "/vexmoor-intro-" + name + "-" +
-                             std::to_string(::getpid()) + ".txt";
-    std::ofstream(path) << text;
+    const std::string path = support::TempFolder("intro-" + name) + "/script.txt";
+    support::WriteFile(path, text);
     return path;
 }
 
 // Runs the program for at most `frames` frames, keeping the frames whose
 // numbers are in keep.
 ProgramRun RunProgram(int frames, const std::string& script, const std::set<int>& keep) {
-    std::string command = std::string(VEXMOOR_HEADLESS) + " --frames " + std::to_string(frames) + " --raw -";
-    if (!script.empty()) command += " --script " + script;
-    command += " -- -nos 2>/dev/null";
+    std::vector<std::string> arguments{"--frames", std::to_string(frames), "--raw", "-"};
+    if (!script.empty()) arguments.insert(arguments.end(), {"--script", script});
+    arguments.insert(arguments.end(), {"--", "-nos"});
     ProgramRun run;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return run;
-    std::vector<uint8_t> buffer(FrameBytes);
-    while (std::fread(buffer.data(), 1, FrameBytes, pipe) == FrameBytes) {
-        ++run.frames;
-        run.checksums[run.frames] = RegionChecksums(buffer.data());
-        if (keep.count(run.frames) != 0) run.kept[run.frames].bytes = buffer;
-    }
-    const int status = ::pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::vector<uint8_t> buffer;
+    buffer.reserve(FrameBytes);
+    const support::ChildResult child = support::RunHeadless(arguments, 300, [&](const uint8_t* bytes, size_t count) {
+        while (count > 0) {
+            const size_t take = std::min(count, FrameBytes - buffer.size());
+            buffer.insert(buffer.end(), bytes, bytes + take);
+            bytes += take;
+            count -= take;
+            if (buffer.size() < FrameBytes) continue;
+            ++run.frames;
+            run.checksums[run.frames] = RegionChecksums(buffer.data());
+            if (keep.count(run.frames) != 0) run.kept[run.frames].bytes = buffer;
+            buffer.clear();
+        }
+    });
+    run.exitCode = child.exitCode;
     return run;
 }
 

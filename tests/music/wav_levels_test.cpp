@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "tests/support/temp_folder.h"
 #include "tools/compose/wav_levels.h"
 
 namespace {
@@ -64,7 +65,7 @@ TEST(WavLevels, LimitsAcceptAGoodMixAndNameEachFault) {
 }
 
 TEST(WavLevels, ReadsMonoAndFoldsStereo) {
-    const std::string path = ::testing::TempDir() + "levels_test.wav";
+    const std::string path = support::TempFolder("levels") + "/levels.wav";
     auto write = [&](uint16_t channels, const std::vector<int16_t>& data) {
         std::ofstream out(path, std::ios::binary);
         auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };

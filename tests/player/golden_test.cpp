@@ -2,12 +2,11 @@
 // against tests/player/golden/every_command.trace. After an intended change
 // of behaviour, rewrite it by running the tests with VEXMOOR_REGENERATE=1
 // and review the difference.
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <string>
 
 #include "tests/player/golden_module.h"
 #include "tests/player/player_fixture.h"
+#include "tests/support/golden.h"
 
 namespace {
 
@@ -35,20 +34,6 @@ TEST_F(PlayerTest, GoldenTraceOfEveryCommand) {
     stereo.stereo = true;
     std::string trace = RenderTrace(stereo, 44100 * 16, message);
     ASSERT_FALSE(trace.empty()) << message;
-    const char* regenerate = std::getenv("VEXMOOR_REGENERATE");
-    if (regenerate && std::string(regenerate) == "1") {
-        std::ofstream(GoldenPath) << trace;
-        GTEST_SKIP() << "rewrote " << GoldenPath;
-    }
-    std::ifstream in(GoldenPath);
-    ASSERT_TRUE(in) << "no " << GoldenPath << " (run with VEXMOOR_REGENERATE=1)";
-    std::stringstream golden;
-    golden << in.rdbuf();
-    std::istringstream want(golden.str()), got(trace);
-    std::string a, b;
-    for (int line = 1; std::getline(want, a); ++line) {
-        ASSERT_TRUE(std::getline(got, b)) << "trace ends early at line " << line;
-        ASSERT_EQ(b, a) << "first difference at line " << line << " (tick " << line - 1 << ")";
-    }
-    EXPECT_FALSE(std::getline(got, b)) << "trace is longer than the golden one";
+    EXPECT_TRUE(support::MatchesGolden(GoldenPath, trace)) << "(line N is tick N - 1)";
+    if (support::Regenerating()) GTEST_SKIP() << "rewrote " << GoldenPath;
 }

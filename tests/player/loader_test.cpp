@@ -91,12 +91,12 @@ TEST_F(PlayerTest, SongValuesOrderListAndName) {
     m.patterns[4].rows = 7;
     m.orders = {3, 200, 4};
     ASSERT_EQ(Load(m), 0u) << message;
-    EXPECT_EQ(SongLength, 3);
-    EXPECT_EQ(RestartPosition, 1);
-    EXPECT_EQ(ChannelCount, 2u);
-    EXPECT_EQ(Speed, 5);
-    EXPECT_EQ(SamplesPerTick, 735u);
-    EXPECT_EQ(GlobalVolume, 64);
+    EXPECT_EQ(Song.SongLength, 3);
+    EXPECT_EQ(Song.RestartPosition, 1);
+    EXPECT_EQ(Song.ChannelCount, 2u);
+    EXPECT_EQ(Song.Speed, 5);
+    EXPECT_EQ(Song.SamplesPerTick, 735u);
+    EXPECT_EQ(Song.GlobalVolume, 64);
     EXPECT_EQ(OrderRows[0], 0) << "256 rows are held as 0";
     EXPECT_EQ(OrderRows[1], 64) << "pattern 200 of 10 plays the last one";
     EXPECT_EQ(OrderPatterns[1], OrderPatterns[0] + (256 + 7 + 4 * 64) * 2)
@@ -181,8 +181,8 @@ TEST_F(PlayerTest, ClampsWhatCanBeClamped) {
     m.patterns[0].rows = 0;
     m.songLengthOverride = 300;
     ASSERT_EQ(Load(m), 0u) << message;
-    EXPECT_EQ(RestartPosition, 0);
-    EXPECT_EQ(SongLength, 256) << "the order list holds 256 positions";
+    EXPECT_EQ(Song.RestartPosition, 0);
+    EXPECT_EQ(Song.SongLength, 256) << "the order list holds 256 positions";
     EXPECT_EQ(OrderRows[0], 1) << "a pattern of 0 rows plays one empty row";
 }
 

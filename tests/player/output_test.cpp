@@ -1,6 +1,7 @@
 // The sound output through the headless device: start, stop and release,
 // the stream it plays, and every sound step failing with its result code and
 // everything made before it undone.
+#include "player/output.h"
 #include "tests/player/player_fixture.h"
 
 namespace {
@@ -42,7 +43,7 @@ TEST_F(PlayerTest, StartStopAndFreeInEveryOrder) {
     EXPECT_EQ(StartPlayback(), 1u) << "nothing loaded";
     StopPlayback();
     FreeModule();
-    ASSERT_EQ(Load(Tune()), 0u) << message;
+    ASSERT_EQ(LoadWithOutput(Tune()), 0u) << message;
     EXPECT_EQ(StartPlayback(), 0u);
     EXPECT_EQ(StartPlayback(), 1u) << "already playing";
     headless::AdvanceMicros(2500000);
@@ -65,7 +66,7 @@ TEST_F(PlayerTest, ThePlayedStreamIsWhatTheRendererMakes) {
     render::End();
 
     Configure({});  // the device captures the first stream buffer made after this
-    ASSERT_EQ(Load(m), 0u) << message;
+    ASSERT_EQ(LoadWithOutput(m), 0u) << message;
     ASSERT_EQ(StartPlayback(), 0u);
     headless::AdvanceMicros(3000000);
     StopPlayback();
@@ -88,9 +89,9 @@ TEST_F(PlayerTest, OutputFormats) {
         s.stereo = c.stereo;
         s.eightBit = c.eightBit;
         s.rate = c.rate;
-        ASSERT_EQ(Load(Tune(), s), 0u) << message;
+        ASSERT_EQ(LoadWithOutput(Tune(), s), 0u) << message;
         EXPECT_EQ(HalfSize, c.half) << "LongBuffer: two seconds";
-        render::End();
+        FreeModule();
     }
 }
 
@@ -98,30 +99,30 @@ TEST_F(PlayerTest, EverySoundStepCanFail) {
     struct Case {
         const char* step;
         uint32_t call;
-        uint32_t load, start;
+        PlayerResult load, start;
     };
     const Case cases[] = {
-        {"DirectSoundCreate", 0, 6, 1},
-        {"DirectSound.SetCooperativeLevel", 0, 6, 1},
-        {"CreateSoundBuffer.stream", 0, 6, 1},
-        {"CreateEvent", 1, 7, 1},
-        {"CreateEvent", 2, 7, 1},
-        {"CreateEvent", 3, 7, 1},
-        {"QueryInterface.notify", 0, 8, 1},
-        {"GlobalAlloc", 1, 4, 1},
-        {"GlobalAlloc", 2, 4, 1},
-        {"GlobalAlloc", 3, 4, 1},
-        {"GlobalAlloc", 4, 4, 1},
-        {"CreateSoundBuffer.primary", 0, 0, 0},
-        {"SetFormat", 0, 0, 0},
-        {"SetNotificationPositions", 0, 0, 0},
-        {"CreateThread", 0, 0, 2},
-        {"Play", 0, 0, 3},
+        {"DirectSoundCreate", 0, NoSoundDevice, NothingToStart},
+        {"DirectSound.SetCooperativeLevel", 0, NoSoundDevice, NothingToStart},
+        {"CreateSoundBuffer.stream", 0, NoSoundDevice, NothingToStart},
+        {"CreateEvent", 1, NoSoundEvent, NothingToStart},
+        {"CreateEvent", 2, NoSoundEvent, NothingToStart},
+        {"CreateEvent", 3, NoSoundEvent, NothingToStart},
+        {"QueryInterface.notify", 0, NoNotifyInterface, NothingToStart},
+        {"GlobalAlloc", 1, OutOfMemory, NothingToStart},
+        {"GlobalAlloc", 2, OutOfMemory, NothingToStart},
+        {"GlobalAlloc", 3, OutOfMemory, NothingToStart},
+        {"GlobalAlloc", 4, OutOfMemory, NothingToStart},
+        {"CreateSoundBuffer.primary", 0, PlayerOk, PlayerOk},
+        {"SetFormat", 0, PlayerOk, PlayerOk},
+        {"SetNotificationPositions", 0, PlayerOk, PlayerOk},
+        {"CreateThread", 0, PlayerOk, NoPlayerThread},
+        {"Play", 0, PlayerOk, PlayRefused},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.step) + "@" + std::to_string(c.call));
         Configure({{FailStep(c.step), c.call}});
-        EXPECT_EQ(Load(Tune()), c.load) << message;
+        EXPECT_EQ(LoadWithOutput(Tune()), c.load) << message;
         if (c.load != 0) {
             EXPECT_TRUE(PlayerFlags & NotLoaded);
             EXPECT_TRUE(NothingLive()) << headless::FormatCounts(headless::LiveCounts());

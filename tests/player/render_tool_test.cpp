@@ -1,52 +1,43 @@
 // vexmoor-render as a process: what it writes and how it refuses.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
+#include <vector>
 
 #include "tests/player/golden_module.h"
+#include "tests/support/child.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
 struct ToolRun {
     int code;
-    std::string output;
+    std::string output;  // standard output, then standard error
 };
 
-ToolRun Render(const std::string& args) {
-    std::string command = std::string(VEXMOOR_RENDER) + " " + args + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ToolRun run{-1, ""};
-    char buffer[512];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) run.output.append(buffer, n);
-    int status = pclose(pipe);
-    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
-
-std::string Temp(const std::string& name) { return testing::TempDir() + "/" + name; }
-
-std::vector<uint8_t> ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+ToolRun Render(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{VEXMOOR_RENDER};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const support::ChildResult r = support::RunChild(argv, 120);
+    return {r.exitCode, r.out + r.err};
 }
 
 }  // namespace
 
 TEST(RenderTool, WritesTheStreamAndTheTrace) {
     std::vector<uint8_t> module = xm::EveryCommand().Build();
-    const std::string in = Temp("every.xm"), wav = Temp("every.wav"), trace = Temp("every.trace");
-    std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(module.data()), std::streamsize(module.size()));
-    ToolRun run = Render(in + " -o " + wav + " --seconds 1.5 --rate 22050 --stereo --trace " + trace);
+    const std::string dir = support::TempFolder("render");
+    const std::string in = dir + "/every.xm", wav = dir + "/every.wav", trace = dir + "/every.trace";
+    ASSERT_TRUE(support::WriteBytes(in, module));
+    ToolRun run = Render({in, "-o", wav, "--seconds", "1.5", "--rate", "22050", "--stereo", "--trace", trace});
     ASSERT_EQ(run.code, 0) << run.output;
     EXPECT_EQ(run.output, "") << "no progress when standard error is not a terminal";
-    std::vector<uint8_t> bytes = ReadAll(wav);
+    std::vector<uint8_t> bytes = support::ReadBytes(wav);
     ASSERT_EQ(bytes.size(), 44u + 33075 * 4);
     EXPECT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 16), "WAVEfmt ");
     EXPECT_EQ(bytes[22], 2) << "stereo";
-    std::vector<uint8_t> lines = ReadAll(trace);
+    std::vector<uint8_t> lines = support::ReadBytes(trace);
     size_t count = 0;
     for (uint8_t c : lines) count += c == '\n';
     // 22050 x 5 / 250 = 441 frames a tick: the first tick and one per 441 frames.
@@ -57,24 +48,24 @@ TEST(RenderTool, RefusesWithAClearMessage) {
     std::vector<uint8_t> noChannels = xm::EveryCommand().Build();
     noChannels[68] = 0;
     noChannels[69] = 0;
-    const std::string bad = Temp("nochannels.xm");
-    std::ofstream(bad, std::ios::binary).write(reinterpret_cast<const char*>(noChannels.data()), std::streamsize(noChannels.size()));
-    const std::string out = " -o " + Temp("x.wav");
+    const std::string dir = support::TempFolder("render-refusals");
+    const std::string bad = dir + "/nochannels.xm", wav = dir + "/x.wav";
+    ASSERT_TRUE(support::WriteBytes(bad, noChannels));
     const struct {
-        std::string args;
+        std::vector<std::string> args;
         const char* words;
     } cases[] = {
-        {bad + out + " --rate 0", "--rate"},
-        {bad + out + " --seconds -2", "--seconds"},
-        {bad + out + " --loud", "unknown option --loud"},
-        {Temp("missing.xm") + out, "cannot open"},
-        {"/dev/null" + out, "not an XM module"},
-        {bad + out, "no channels or more than 32"},
-        {bad, "no output file"},
+        {{bad, "-o", wav, "--rate", "0"}, "--rate"},
+        {{bad, "-o", wav, "--seconds", "-2"}, "--seconds"},
+        {{bad, "-o", wav, "--loud"}, "unknown option --loud"},
+        {{dir + "/missing.xm", "-o", wav}, "cannot open"},
+        {{"/dev/null", "-o", wav}, "not an XM module"},
+        {{bad, "-o", wav}, "no channels or more than 32"},
+        {{bad}, "no output file"},
     };
     for (const auto& c : cases) {
         ToolRun run = Render(c.args);
-        EXPECT_NE(run.code, 0) << c.args;
-        EXPECT_NE(run.output.find(c.words), std::string::npos) << c.args << ": " << run.output;
+        EXPECT_NE(run.code, 0) << c.words;
+        EXPECT_NE(run.output.find(c.words), std::string::npos) << c.words << ": " << run.output;
     }
 }

@@ -4,7 +4,7 @@
 
 namespace {
 
-uint32_t Row() { return uint32_t((RowPointer - OrderPatterns[OrderPosition]) / ChannelCount); }
+uint32_t Row() { return uint32_t((RowPointer - OrderPatterns[OrderPosition]) / Song.ChannelCount); }
 
 // (order position, row the next row tick plays, tick counter) after each tick.
 struct Place {
@@ -16,7 +16,7 @@ std::ostream& operator<<(std::ostream& out, const Place& p) {
 }
 Place Now() { return {OrderPosition, int(Row()), TickCounter}; }
 
-xm::Module Song(std::vector<uint16_t> rows, std::vector<uint8_t> orders) {
+xm::Module SongModule(std::vector<uint16_t> rows, std::vector<uint8_t> orders) {
     xm::Module m;
     m.channels = 2;
     for (uint16_t r : rows) {
@@ -32,7 +32,7 @@ xm::Module Song(std::vector<uint16_t> rows, std::vector<uint8_t> orders) {
 }  // namespace
 
 TEST_F(PlayerTest, FirstTickPlaysRowZeroOfPositionZero) {
-    xm::Module m = Song({4, 4}, {1, 0});
+    xm::Module m = SongModule({4, 4}, {1, 0});
     m.restart = 1;
     m.speed = 6;
     Start(m);
@@ -57,7 +57,7 @@ TEST_F(PlayerTest, SpeedCommands) {
     };
     for (Case c : {Case{3, 3}, Case{0x20, 6}, Case{0x1F, 31}, Case{0, 256}}) {
         SCOPED_TRACE(int(c.param));
-        xm::Module m = Song({8}, {0});
+        xm::Module m = SongModule({8}, {0});
         m.Set(0, 0, 1, {0, 0, 0, 0x0F, c.param});
         Start(m);
         int ticks = 1;
@@ -89,7 +89,7 @@ TEST_F(PlayerTest, PatternBreaks) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        xm::Module m = Song({2, 64, 32}, c.orders);
+        xm::Module m = SongModule({2, 64, 32}, c.orders);
         m.restart = c.restart;
         m.speed = 2;
         for (auto [channel, param] : c.breaks) m.Set(c.pattern, 0, channel, {0, 0, 0, 0x0D, param});
@@ -101,7 +101,7 @@ TEST_F(PlayerTest, PatternBreaks) {
 }
 
 TEST_F(PlayerTest, BreakIntoSixtyFourRowsPlaysOnToTheEnd) {
-    xm::Module m = Song({2, 64}, {0, 1, 1});
+    xm::Module m = SongModule({2, 64}, {0, 1, 1});
     m.speed = 1;
     m.Set(0, 0, 0, {0, 0, 0, 0x0D, 5});
     Start(m);
@@ -115,7 +115,7 @@ TEST_F(PlayerTest, BreakIntoSixtyFourRowsPlaysOnToTheEnd) {
 }
 
 TEST_F(PlayerTest, WrapsToTheRestartPosition) {
-    xm::Module m = Song({1, 1, 1}, {0, 1, 2});
+    xm::Module m = SongModule({1, 1, 1}, {0, 1, 2});
     m.speed = 1;
     m.restart = 1;
     Start(m);
@@ -128,7 +128,7 @@ TEST_F(PlayerTest, WrapsToTheRestartPosition) {
 }
 
 TEST_F(PlayerTest, GlobalVolumeReachesLaterChannelsFirst) {
-    xm::Module m = Song({4}, {0});
+    xm::Module m = SongModule({4}, {0});
     m.Set(0, 0, 0, {49, 1, 0, 0, 0});
     m.Set(0, 0, 1, {49, 1, 0, 0, 0});
     m.Set(0, 1, 0, {0, 0, 0, 0, 0});
@@ -138,15 +138,15 @@ TEST_F(PlayerTest, GlobalVolumeReachesLaterChannelsFirst) {
     Start(m);
     EXPECT_EQ(Channels[0].leftGain, 64u * 7);
     PlayerTick();  // row 1: 0x50 -> 64 on channel 1
-    EXPECT_EQ(GlobalVolume, 64);
+    EXPECT_EQ(Song.GlobalVolume, 64);
     PlayerTick();  // row 2: 16 on channel 0 reaches channel 0 and 1 now
-    EXPECT_EQ(GlobalVolume, 16);
+    EXPECT_EQ(Song.GlobalVolume, 16);
     EXPECT_EQ(Channels[0].leftGain, 16u * 7);
     EXPECT_EQ(Channels[1].leftGain, 16u * 7);
 }
 
 TEST_F(PlayerTest, GlobalVolumeSetOnALaterChannelReachesEarlierOnesNextTick) {
-    xm::Module m = Song({4}, {0});
+    xm::Module m = SongModule({4}, {0});
     m.Set(0, 0, 0, {49, 1, 0, 0, 0});
     m.Set(0, 0, 1, {0, 0, 0, 0x10, 0x20});
     m.speed = 2;

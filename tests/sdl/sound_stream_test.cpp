@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ HWND const SomeWindow = reinterpret_cast<HWND>(uintptr_t{0x1000});
 class SoundStream : public ::testing::Test {
   protected:
     void Open(const char* driver) {
-        capture_ = ::testing::TempDir() + "vexmoor-sdl-sound-" + std::to_string(getpid()) + ".raw";
+        capture_ = support::TempFolder("sdl-sound") + "/capture.raw";
         SDL_setenv("SDL_AUDIODRIVER", driver, 1);
         SDL_setenv("SDL_DISKAUDIOFILE", capture_.c_str(), 1);
         ASSERT_EQ(DirectSoundCreate(nullptr, &sound_, nullptr), DS_OK);

@@ -5,9 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "run_headless.h"
+#include "tests/support/child.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
+
+using support::ReadFile;
+using support::RunHeadless;
+using support::TempFolder;
+using RunResult = support::ChildResult;
 
 const std::string HelpBox =
     "VEXMOOR iNTRO LOADER\n"

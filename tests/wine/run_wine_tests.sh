@@ -4,7 +4,9 @@
 # and ends itself.
 #
 # Usage: run_wine_tests.sh EXE [HEADLESS]
-#   EXE       the x86_64 vexmoor.exe (or $VEXMOOR_EXE); none: skipped, exit 77
+#   EXE       vexmoor.exe, x86_64 or i686 (or the environment variable that
+#             $VEXMOOR_EXE_VARIABLE names, VEXMOOR_EXE by default); none:
+#             skipped, exit 77
 #   HEADLESS  vexmoor-headless, to check screenshots against its frames
 #             (optional; or $VEXMOOR_HEADLESS)
 # Exit code: 0 all passed, 1 a case failed, 77 skipped.
@@ -12,12 +14,13 @@ set -u
 
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
-exe=${1:-${VEXMOOR_EXE:-}}
+exe_variable=${VEXMOOR_EXE_VARIABLE:-VEXMOOR_EXE}
+exe=${1:-${!exe_variable:-}}
 headless=${2:-${VEXMOOR_HEADLESS:-}}
 python=/usr/bin/python3
 
 if [ -z "$exe" ]; then
-    echo "skipped: no vexmoor.exe given (configure with -DVEXMOOR_EXE=PATH or set VEXMOOR_EXE)"
+    echo "skipped: no vexmoor.exe given (configure with -D$exe_variable=PATH or set $exe_variable)"
     exit 77
 fi
 if [ ! -f "$exe" ]; then
@@ -158,6 +161,7 @@ case_help() {
         fail "help: no box with caption \"$caption\""
         return
     fi
+    started=yes
     expected=$(printf 'Allowed command line parameters are:\r\n\r\n-h -?    View this help screen\r\n-nos     Disable sound\r\n-nok     Disable keys/mouse (Alt-F4 to quit)\r\n_')
     expected=${expected%_}
     text=$(box_text "$caption" | tr '\0' '\n'; printf _)
@@ -311,7 +315,20 @@ case_sound() {
     fi
 }
 
+# Wine exits 0 when it cannot start an exe at all (a 32-bit one without
+# 32-bit Wine): unless the help box came up, no other case can tell anything.
+started=no
 case_help
+if [ "$started" != yes ]; then
+    if ! kill -0 "$program_pid" 2>/dev/null; then
+        wait "$program_pid"
+        echo "FAIL: the exe did not start (Wine's exit status $?); Wine said:"
+        sed 's/^/    /' "$case_dir/program.out"
+    fi
+    end_case
+    echo "the exe did not show its help box: the other cases are not run"
+    exit 1
+fi
 case_display off 640 "fallback 640x480"
 case_display on 320 "virtual desktop 320x240"
 case_fatal

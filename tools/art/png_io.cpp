@@ -2,6 +2,8 @@
 
 #include <png.h>
 
+#include "host/writers.h"
+
 #include <cstdio>
 #include <memory>
 
@@ -41,19 +43,6 @@ bool ReadRows(png_structp png, png_bytepp rows) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_read_image(png, rows);
     png_read_end(png, nullptr);
-    return true;
-}
-
-bool WriteAll(png_structp png, png_infop info, FILE* file, int width, int height, png_colorp colours, int count,
-              png_bytepp rows) {
-    if (setjmp(png_jmpbuf(png))) return false;
-    png_init_io(png, file);
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_PLTE(png, info, colours, count);
-    png_write_info(png, info);
-    png_write_image(png, rows);
-    png_write_end(png, nullptr);
     return true;
 }
 
@@ -118,34 +107,15 @@ bool ReadIndexedPng(const std::string& path, IndexedImage& image, std::string& e
 }
 
 bool WriteIndexedPng(const std::string& path, const IndexedImage& image, std::string& error) {
-    FileHandle file(std::fopen(path.c_str(), "wb"));
-    if (!file) {
-        error = path + ": cannot be created";
+    const size_t colours = image.palette.size() / 3;
+    if (colours < 1 || colours > 256 || image.pixels.size() != size_t(image.width) * image.height) {
+        error = path + ": not an indexed picture of 1 to 256 colours";
         return false;
     }
-    std::string pngMessage;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &pngMessage, OnPngError, OnPngWarning);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info) {
-        png_destroy_write_struct(&png, &info);
-        error = path + ": out of memory";
+    if (!host::WriteIndexedPng(path, uint32_t(image.width), uint32_t(image.height), image.pixels.data(),
+                               image.palette.data(), uint32_t(colours))) {
+        error = path + ": cannot be written";
         return false;
     }
-    std::vector<png_bytep> rows(image.height);
-    std::vector<png_color> colours(image.palette.size() / 3);
-    for (size_t i = 0; i < colours.size(); ++i) {
-        colours[i].red = image.palette[3 * i];
-        colours[i].green = image.palette[3 * i + 1];
-        colours[i].blue = image.palette[3 * i + 2];
-    }
-    for (int y = 0; y < image.height; ++y)
-        rows[y] = const_cast<png_bytep>(image.pixels.data() + static_cast<size_t>(y) * image.width);
-    if (!WriteAll(png, info, file.get(), image.width, image.height, colours.data(), static_cast<int>(colours.size()),
-                  rows.data())) {
-        png_destroy_write_struct(&png, &info);
-        error = path + ": cannot be written (" + pngMessage + ")";
-        return false;
-    }
-    png_destroy_write_struct(&png, &info);
     return true;
 }

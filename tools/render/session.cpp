@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "host/writers.h"
 #include "player/render.h"
 
 namespace render {
@@ -12,23 +13,9 @@ void CallObserver() {
     if (gObserver) gObserver();
 }
 
-plat::HWND MakeWindow() {
-    plat::WNDCLASSA windowClass{};
-    windowClass.lpfnWndProc = plat::DefWindowProcA;
-    windowClass.lpszClassName = "VexmoorRender";
-    plat::RegisterClassA(&windowClass);  // fails harmlessly when already registered
-    return plat::CreateWindowExA(0, "VexmoorRender", "vexmoor-render", plat::WS_POPUP, 0, 0, 1, 1,
-                                 nullptr, nullptr, nullptr, nullptr);
-}
-
-void Put16(std::vector<uint8_t>& out, uint32_t v) {
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
+// Frames in one half of the stream buffer the player would stream into:
+// with LongBuffer a half holds one second.
+uint32_t gHalfFrames;
 
 }  // namespace
 
@@ -41,14 +28,15 @@ uint32_t OptionsFor(const Settings& settings) {
 
 uint32_t Load(const std::vector<uint8_t>& image, const Settings& settings, std::string& message) {
     BuildPitchTables();
-    uint32_t result = LoadModule(image.data(), image.size(), nullptr, MakeWindow(), settings.rate,
-                                 OptionsFor(settings), settings.amplification);
-    message = result == 0 ? "" : LoadModuleError();
+    gHalfFrames = settings.rate;
+    uint32_t result = ParseModule(image.data(), image.size(), nullptr, settings.rate, OptionsFor(settings),
+                                  settings.amplification);
+    message = result == PlayerOk ? "" : LoadModuleError();
     return result;
 }
 
 uint32_t BytesPerFrame() {
-    return ((PlayerFlags & OutputStereo) ? 2u : 1u) * ((PlayerFlags & Output16) ? 2u : 1u);
+    return ((StreamKind & OutputStereo) ? 2u : 1u) * ((StreamKind & Output16) ? 2u : 1u);
 }
 
 void Begin(const std::function<void()>& observer) {
@@ -59,9 +47,8 @@ void Begin(const std::function<void()>& observer) {
 
 void Render(uint64_t frames, std::vector<uint8_t>& out) {
     const uint32_t perFrame = BytesPerFrame();
-    const uint32_t halfFrames = HalfSize / perFrame;
     while (frames > 0) {
-        uint32_t piece = frames < halfFrames ? uint32_t(frames) : halfFrames;
+        uint32_t piece = frames < gHalfFrames ? uint32_t(frames) : gHalfFrames;
         size_t at = out.size();
         out.resize(at + size_t(piece) * perFrame);
         MixFrames(out.data() + at, piece);
@@ -72,17 +59,18 @@ void Render(uint64_t frames, std::vector<uint8_t>& out) {
 void End() {
     TickObserver = nullptr;
     gObserver = nullptr;
-    FreeModule();
+    ReleaseModule();
 }
 
 std::string TraceLine() {
     char text[96];
     // The row the next row tick plays: at a pattern's end (one row left to
     // count down) that is row 0 of the next position, not one past the end.
-    uint32_t row = RowsLeft == 1 ? 0 : uint32_t((RowPointer - OrderPatterns[OrderPosition]) / ChannelCount);
+    uint32_t row =
+        RowsLeft == 1 ? 0 : uint32_t((RowPointer - OrderPatterns[OrderPosition]) / Song.ChannelCount);
     std::snprintf(text, sizeof text, "%u %u %u", OrderPosition, row, TickCounter);
     std::string line = text;
-    for (uint32_t c = 0; c < ChannelCount; ++c) {
+    for (uint32_t c = 0; c < Song.ChannelCount; ++c) {
         const Channel& ch = Channels[c];
         std::snprintf(text, sizeof text, " | %u %d %d %u %u %u %u %u", ch.channelFlags, ch.pitch,
                       ch.effectPitch, ch.volume, ch.leftGain, ch.rightGain, ch.stepInt, ch.stepFrac);
@@ -92,23 +80,13 @@ std::string TraceLine() {
 }
 
 std::vector<uint8_t> WavHeader(const Settings& settings, uint32_t dataBytes) {
-    const uint16_t channels = settings.stereo ? 2 : 1;
-    const uint16_t bits = settings.eightBit ? 8 : 16;
-    const uint16_t align = uint16_t(channels * bits / 8);
-    std::vector<uint8_t> h;
-    for (char c : std::string("RIFF")) h.push_back(uint8_t(c));
-    Put32(h, 36 + dataBytes);
-    for (char c : std::string("WAVEfmt ")) h.push_back(uint8_t(c));
-    Put32(h, 16);
-    Put16(h, 1);
-    Put16(h, channels);
-    Put32(h, settings.rate);
-    Put32(h, settings.rate * align);
-    Put16(h, align);
-    Put16(h, bits);
-    for (char c : std::string("data")) h.push_back(uint8_t(c));
-    Put32(h, dataBytes);
-    return h;
+    host::WavFormat format;
+    format.channels = settings.stereo ? 2 : 1;
+    format.bitsPerSample = settings.eightBit ? 8 : 16;
+    format.blockAlign = uint16_t(format.channels * format.bitsPerSample / 8);
+    format.samplesPerSecond = settings.rate;
+    format.bytesPerSecond = settings.rate * format.blockAlign;
+    return host::WavHeader(format, dataBytes);
 }
 
 }  // namespace render

@@ -20,8 +20,10 @@ struct Settings {
 // LoadModule options for these settings (always LongBuffer and KeepImage).
 uint32_t OptionsFor(const Settings& settings);
 
-// BuildPitchTables and LoadModule with a window of the backend's. Returns
-// the LoadModule result; message says what went wrong.
+// BuildPitchTables and the module parsed as LoadModule parses it, without
+// the sound output (no window, no sound device). Returns the load result;
+// message says what went wrong. A module loaded with LoadModule must have
+// been freed with FreeModule first.
 uint32_t Load(const std::vector<uint8_t>& image, const Settings& settings, std::string& message);
 
 // The start of playback (first tick), then frames of output appended to out
@@ -30,7 +32,7 @@ uint32_t Load(const std::vector<uint8_t>& image, const Settings& settings, std::
 void Begin(const std::function<void()>& observer = nullptr);
 void Render(uint64_t frames, std::vector<uint8_t>& out);
 uint32_t BytesPerFrame();
-void End();  // FreeModule; observer cleared
+void End();  // the parsed module released; observer cleared
 
 // One trace line for the state as it stands now (no line end):
 // ORDERPOS ROW TICKCOUNTER then "| channelFlags pitch effectPitch volume

@@ -2,17 +2,17 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <fstream>
-#include <iterator>
+#include <algorithm>
+#include <string>
+#include <vector>
 
-#include "platform/headless/image_writers.h"
+#include "host/writers.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
-std::vector<uint8_t> Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
+std::vector<uint8_t> Slurp(const std::string& path) { return support::ReadBytes(path); }
 
 uint32_t Be32(const std::vector<uint8_t>& b, size_t at) {
     return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
@@ -22,8 +22,8 @@ TEST(Writers, AnIndexedPngReadsBackItsPixelsAndPalette) {
     const uint8_t pixels[6] = {0, 1, 2, 250, 251, 255};
     uint8_t palette[768];
     for (int i = 0; i < 768; ++i) palette[i] = uint8_t(i * 7);
-    const std::string path = "/tmp/headless_writers_test.png";
-    ASSERT_TRUE(headless::WritePng(path, 3, 2, pixels, palette));
+    const std::string path = support::TempFolder("writers") + "/picture.png";
+    ASSERT_TRUE(host::WriteIndexedPng(path, 3, 2, pixels, palette, 256));
     const std::vector<uint8_t> png = Slurp(path);
     ASSERT_GT(png.size(), 8u);
     std::vector<uint8_t> packed;
@@ -57,9 +57,9 @@ TEST(Writers, AnIndexedPngReadsBackItsPixelsAndPalette) {
 }
 
 TEST(Writers, AWavFileCarriesItsFormatAndSizes) {
-    const std::string path = "/tmp/headless_writers_test.wav";
-    headless::WavWriter wav;
-    ASSERT_TRUE(wav.Open(path, plat::WAVEFORMATEX{1, 1, 44100, 88200, 2, 16, 0}));
+    const std::string path = support::TempFolder("writers") + "/sound.wav";
+    host::WavFile wav;
+    ASSERT_TRUE(wav.Open(path, host::WavFormat{1, 1, 44100, 88200, 2, 16}));
     const uint8_t bytes[5] = {1, 2, 3, 4, 5};
     wav.Append(bytes, 5);
     wav.Finish();
@@ -71,6 +71,44 @@ TEST(Writers, AWavFileCarriesItsFormatAndSizes) {
     EXPECT_EQ(le32(28), 88200u);
     EXPECT_EQ(le32(40), 5u);
     EXPECT_EQ(file[48], 5);
+}
+
+// The palette chunk holds as many entries as the picture has colours, and a
+// palette outside 1 to 256 entries is refused.
+TEST(Writers, ThePaletteHoldsTheColoursGiven) {
+    const uint8_t pixels[4] = {0, 1, 1, 0};
+    const uint8_t palette[3 * 257] = {};
+    const std::string folder = support::TempFolder("palette");
+    const struct {
+        uint32_t colours;
+        bool written;
+    } cases[] = {{2, true}, {256, true}, {0, false}, {257, false}};
+    for (const auto& c : cases) {
+        const std::string path = folder + "/" + std::to_string(c.colours) + ".png";
+        EXPECT_EQ(host::WriteIndexedPng(path, 2, 2, pixels, palette, c.colours), c.written) << c.colours;
+        if (!c.written) continue;
+        const std::vector<uint8_t> png = Slurp(path);
+        const size_t plte = 8 + 12 + 13;  // after the signature and the header chunk
+        ASSERT_GT(png.size(), plte + 8);
+        EXPECT_EQ(std::string(png.begin() + plte + 4, png.begin() + plte + 8), "PLTE");
+        EXPECT_EQ(Be32(png, plte), 3 * c.colours);
+    }
+}
+
+TEST(Writers, AWavHeaderDescribesTheDataAfterIt) {
+    const std::vector<uint8_t> h = host::WavHeader(host::WavFormat{1, 2, 22050, 88200, 4, 16}, 1000);
+    ASSERT_EQ(h.size(), 44u);
+    auto le32 = [&](size_t at) { return uint32_t(h[at]) | h[at + 1] << 8 | h[at + 2] << 16 | uint32_t(h[at + 3]) << 24; };
+    EXPECT_EQ(std::string(h.begin(), h.begin() + 4), "RIFF");
+    EXPECT_EQ(le32(4), 36u + 1000);
+    EXPECT_EQ(std::string(h.begin() + 8, h.begin() + 16), "WAVEfmt ");
+    EXPECT_EQ(h[22], 2) << "channels";
+    EXPECT_EQ(le32(24), 22050u);
+    EXPECT_EQ(le32(28), 88200u);
+    EXPECT_EQ(h[32], 4) << "block align";
+    EXPECT_EQ(h[34], 16) << "bits";
+    EXPECT_EQ(std::string(h.begin() + 36, h.begin() + 40), "data");
+    EXPECT_EQ(le32(40), 1000u);
 }
 
 }  // namespace

@@ -1,10 +1,9 @@
 // Indexed PNG files through zlib.
-#include <vector>
 #include <zlib.h>
 
-#include "platform/headless/image_writers.h"
+#include "host/writers.h"
 
-namespace headless {
+namespace host {
 namespace {
 
 void Put32(std::vector<uint8_t>& out, uint32_t value) {
@@ -22,15 +21,16 @@ void Chunk(std::vector<uint8_t>& out, const char type[4], const std::vector<uint
 
 }  // namespace
 
-bool WritePng(const std::string& path, uint32_t width, uint32_t height, const uint8_t* pixels,
-              const uint8_t* palette768) {
+bool WriteIndexedPng(const std::string& path, uint32_t width, uint32_t height, const uint8_t* pixels,
+                     const uint8_t* palette, uint32_t colours) {
+    if (colours < 1 || colours > 256) return false;
     std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::vector<uint8_t> header;
     Put32(header, width);
     Put32(header, height);
     header.insert(header.end(), {8, 3, 0, 0, 0});  // 8 bits, indexed, deflate, no filter, no interlace
     Chunk(png, "IHDR", header);
-    Chunk(png, "PLTE", std::vector<uint8_t>(palette768, palette768 + 768));
+    Chunk(png, "PLTE", std::vector<uint8_t>(palette, palette + 3 * size_t(colours)));
     std::vector<uint8_t> raw;
     raw.reserve(size_t(width + 1) * height);
     for (uint32_t y = 0; y < height; ++y) {
@@ -49,4 +49,4 @@ bool WritePng(const std::string& path, uint32_t width, uint32_t height, const ui
     return std::fclose(file) == 0 && written;
 }
 
-}  // namespace headless
+}  // namespace host

@@ -1,0 +1,42 @@
+// File writers of the host-side programs (the headless backend and the
+// tools; never the exe): 8-bit indexed PNG pictures and PCM WAV sound.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace host {
+
+// An 8-bit indexed PNG of width x height palette indices (rows of `width`
+// bytes) with `colours` red, green, blue entries (1 to 256) at palette. No
+// time stamp: the same picture always gives the same bytes.
+bool WriteIndexedPng(const std::string& path, uint32_t width, uint32_t height, const uint8_t* pixels,
+                     const uint8_t* palette, uint32_t colours);
+
+// The fields of a PCM format chunk.
+struct WavFormat {
+    uint16_t formatTag = 1;  // 1: PCM
+    uint16_t channels = 1;
+    uint32_t samplesPerSecond = 44100;
+    uint32_t bytesPerSecond = 88200;
+    uint16_t blockAlign = 2;  // bytes per frame
+    uint16_t bitsPerSample = 16;
+};
+
+// The 44-byte header of a WAV file with dataBytes of sound after it.
+std::vector<uint8_t> WavHeader(const WavFormat& format, uint32_t dataBytes);
+
+// A WAV file written as the sound comes; Finish pads odd data to even length
+// and puts the sizes into the header.
+struct WavFile {
+    std::FILE* file = nullptr;
+    uint32_t dataBytes = 0;
+    bool Open(const std::string& path, const WavFormat& format);
+    void Append(const uint8_t* bytes, size_t count);
+    void Finish();
+};
+
+}  // namespace host

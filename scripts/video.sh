@@ -1,0 +1,187 @@
+#!/usr/bin/env bash
+# A video of the intro: the headless runner's frames and sound through ffmpeg.
+# See --help.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+root=${BUILD_ROOT:-$top/build}
+
+usage() {
+  cat <<'EOF'
+usage: scripts/video.sh [OPTION]... OUT.mp4 [SECONDS] [-- PROGRAM ARGUMENT...]
+Builds the headless runner, runs the intro on it for SECONDS virtual seconds
+(1 to 3600, default 60) and writes OUT.mp4: H.264 at 60 frames per second,
+the 320x240 picture scaled 3 times to 960x720 with sharp pixels, AAC sound,
+sound and picture in step to the frame, ready to stream (+faststart).
+
+  --esc S        press Esc at S seconds (0 to SECONDS): the video ends with
+                 the intro's exit fade
+  --script FILE  the runner's input script (lines FRAME EVENT, see
+                 vexmoor-headless --help), e.g. "300 esc"
+  --help         this text
+
+PROGRAM ARGUMENTS are the intro's own (-nos: a silent sound track, -nok);
+the runner's --script FILE may be given among them too.
+Exit code: 0 written, 2 a bad argument, 1 anything else.
+EOF
+}
+
+bad() {
+  echo "video.sh: $*" >&2
+  exit 2
+}
+
+# A whole number of seconds from $2 to 3600, or exit 2 naming option $1.
+seconds_value() {
+  [[ "$3" =~ ^[0-9]{1,4}$ ]] && [ "$((10#$3))" -ge "$2" ] && [ "$((10#$3))" -le 3600 ] ||
+    bad "$1: '$3' is not a whole number of seconds from $2 to 3600"
+  echo "$((10#$3))"
+}
+
+# Arguments first: a bad one stops the script before anything is built.
+out=
+seconds=
+esc=
+script=
+intro=()
+script_option() {
+  [ -z "$script" ] || bad "--script: given twice"
+  [ -n "$1" ] || bad "--script needs a file"
+  [ -f "$1" ] && [ -r "$1" ] || bad "--script: '$1' is not a readable file"
+  script=$1
+}
+while [ $# -gt 0 ]; do
+  case $1 in
+    --help) usage; exit 0 ;;
+    --esc) [ $# -ge 2 ] || bad "--esc needs a value"; esc=$(seconds_value --esc 0 "$2") || exit 2; shift ;;
+    --esc=*) esc=$(seconds_value --esc 0 "${1#*=}") || exit 2 ;;
+    --script) [ $# -ge 2 ] || bad "--script needs a file"; script_option "$2"; shift ;;
+    --script=*) script_option "${1#*=}" ;;
+    --)
+      shift
+      while [ $# -gt 0 ]; do
+        case $1 in
+          --script) [ $# -ge 2 ] || bad "--script needs a file"; script_option "$2"; shift ;;
+          --script=*) script_option "${1#*=}" ;;
+          --*) bad "'$1': only the intro's arguments and --script FILE go after --" ;;
+          *) intro+=("$1") ;;
+        esac
+        shift
+      done
+      break
+      ;;
+    -*) bad "unknown option '$1' (see --help)" ;;
+    *)
+      if [ -z "$out" ]; then
+        out=$1
+      elif [ -z "$seconds" ]; then
+        seconds=$(seconds_value SECONDS 1 "$1") || exit 2
+      else
+        bad "unexpected argument '$1' (see --help)"
+      fi
+      ;;
+  esac
+  shift
+done
+[ -n "$out" ] || bad "no output file given (see --help)"
+[[ "$out" == *.mp4 ]] || bad "'$out': the output is an MP4 file, named *.mp4"
+[ -d "$(dirname -- "$out")" ] || bad "'$out': the folder $(dirname -- "$out") does not exist"
+[ ! -d "$out" ] || bad "'$out' is a folder"
+seconds=${seconds:-60}
+[ -z "$esc" ] || [ "$esc" -lt "$seconds" ] || bad "--esc: $esc is not before the end of the video ($seconds s)"
+[ -z "$esc" ] || [ -z "$script" ] || bad "--esc and --script: give the Esc in the script instead"
+
+# VEXMOOR_HEADLESS names a runner already built (the tests give theirs):
+# then nothing is installed or built.
+runner=${VEXMOOR_HEADLESS:-}
+if [ -z "$runner" ]; then
+  "$top/scripts/install-deps.sh" video
+  "$top/scripts/build.sh" "$root" native >/dev/null
+  runner=$root/native/platform/headless/vexmoor-headless
+fi
+[ -x "$runner" ] || { echo "video.sh: $runner is not an executable" >&2; exit 1; }
+command -v ffmpeg >/dev/null || { echo "video.sh: ffmpeg is not installed (scripts/install-deps.sh video)" >&2; exit 1; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/vexmoor-video.XXXXXX")
+runner_pid=
+cleanup() {
+  if [ -n "$runner_pid" ]; then kill "$runner_pid" 2>/dev/null || true; wait "$runner_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+refresh=60  # the runner's default: one presented frame per vertical blank
+run=(--seconds "$seconds")
+if [ -n "$esc" ]; then
+  # Events of frame N come once N - 1 frames are shown: Esc at ESC seconds.
+  echo "$((esc * refresh + 1)) esc" >"$work/script"
+  script=$work/script
+fi
+[ -z "$script" ] || run+=(--script "$script")
+
+# First the sound and the timing: a run costs a fraction of a second and
+# every run of the same arguments is the same to the byte.
+status=0
+"$runner" "${run[@]}" --wav "$work/sound.wav" --trace "$work/trace" -- "${intro[@]}" \
+  >"$work/runner.out" 2>&1 || status=$?
+case $status in
+  2) sed 's/^/video.sh: /' "$work/runner.out" >&2; exit 2 ;;
+  125) echo "video.sh: the intro stopped: it would have waited for ever" >&2; exit 1 ;;
+esac
+# Frame N is presented at its vertical blank; the sound starts at Play.
+read -r frames first play < <(awk '
+  $2 == "IDirectSoundBuffer_Play" && play == "" { play = $1 }
+  $2 == "frame" && $4 == "presented" { n = $3; if (n == 1) first = $1; t[n] = $1 }
+  END {
+    for (i = 2; i <= n; i++)
+      if (t[i] - first - (i - 1) * 1000 / '"$refresh"' > 0.01 || first + (i - 1) * 1000 / '"$refresh"' - t[i] > 0.01) {
+        n = -i; break
+      }
+    print n + 0, first, (play == "" ? first : play)
+  }' "$work/trace")
+if [ "$frames" -lt 0 ]; then
+  echo "video.sh: frame $((-frames)) came late: not one frame per vertical blank" >&2
+  exit 1
+fi
+if [ "$frames" -eq 0 ]; then
+  echo "video.sh: the intro showed no picture (exit code $status):" >&2
+  sed 's/^/    /' "$work/runner.out" >&2
+  exit 1
+fi
+read -r width height < <(awk '$2 == "IDirectDraw_SetDisplayMode" { w = $3; h = $4 } END { print w, h }' "$work/trace")
+[ "$width" = 320 ] && [ "$height" = 240 ] ||
+  { echo "video.sh: the intro took a ${width}x${height} display, not 320x240" >&2; exit 1; }
+
+# The picture of frame N stays from its blank to the next: video time 0 is
+# frame 1's blank, and the sound is cut to start there too and to end with
+# the last frame (padded with silence when the intro stopped it first).
+if [ -s "$work/sound.wav" ]; then
+  rate=$(od -An -t u4 -j 24 -N 4 "$work/sound.wav" | tr -d ' ')
+  sound=(-i "$work/sound.wav")
+else
+  rate=44100
+  sound=(-f lavfi -i "anullsrc=r=$rate:cl=mono")
+fi
+skip=$(awk -v a="$first" -v b="$play" -v r="$rate" 'BEGIN { printf "%d", (a - b) * r / 1000 + 0.5 }')
+length=$((frames * rate / refresh))
+scale=3
+
+mkfifo "$work/frames.rgb"
+"$runner" "${run[@]}" --rgb "$work/frames.rgb" -- "${intro[@]}" >"$work/runner2.out" 2>&1 &
+runner_pid=$!
+ffmpeg_status=0
+ffmpeg -nostdin -hide_banner -loglevel error -y \
+  -f rawvideo -pix_fmt rgb24 -s "${width}x${height}" -framerate "$refresh" -i "$work/frames.rgb" \
+  "${sound[@]}" \
+  -filter_complex "[0:v]scale=$((width * scale)):$((height * scale)):flags=neighbor,format=yuv420p[v];
+    [1:a]atrim=start_sample=$skip,asetpts=PTS-STARTPTS,apad=whole_len=$length,atrim=end_sample=$length,asetnsamples=n=1024:p=0[a]" \
+  -map '[v]' -map '[a]' -frames:v "$frames" \
+  -c:v libx264 -preset medium -crf 16 -r "$refresh" \
+  -c:a aac -b:a 160k -movflags +faststart "$out" || ffmpeg_status=$?
+wait "$runner_pid" || true
+runner_pid=
+if [ "$ffmpeg_status" -ne 0 ]; then
+  echo "video.sh: ffmpeg failed (exit code $ffmpeg_status)" >&2
+  exit 1
+fi
+echo "Written $out: $frames frames ($(awk -v f="$frames" -v r="$refresh" 'BEGIN { printf "%.2f", f / r }') s), intro exit code $status"

@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# scripts/video.sh end to end: bad arguments are refused before any work;
+# a 6-second video has the promised streams, length, rate and size, its
+# picture at a time is the headless frame of that time scaled 3 times, its
+# sound is the played sound at the same time; an Esc makes a video that
+# ends with the exit fade.
+#
+#   video_test.sh VIDEO_SH VEXMOOR_HEADLESS
+#
+# Exit 0 passed, 1 failed, 77 skipped (ffmpeg not installed).
+set -u
+
+video=$1
+headless=$2
+here=$(cd "$(dirname "$0")" && pwd)
+python=/usr/bin/python3
+for tool in ffmpeg ffprobe "$python"; do
+  command -v "$tool" >/dev/null || { echo "SKIPPED: $tool is not installed"; exit 77; }
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/vexmoor-video-test.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+export VEXMOOR_HEADLESS=$headless
+
+failures=0
+pass() { echo "PASS: $*"; }
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+# ------------------------------------------------------------ bad arguments
+printf '1 esc\n' >"$work/good.script"
+bad_cases=(
+  ""
+  "$work/out.mp4 0"
+  "$work/out.mp4 3601"
+  "$work/out.mp4 1.5"
+  "$work/out.mp4 ten"
+  "$work/out.mp4 6 7"
+  "$work/out.avi"
+  "$work/no-such-folder/out.mp4"
+  "--esc $work/out.mp4"
+  "--esc -1 $work/out.mp4"
+  "--esc 6 $work/out.mp4 6"
+  "--script $work/missing $work/out.mp4"
+  "--esc 1 --script $work/good.script $work/out.mp4"
+  "--frames 5 $work/out.mp4"
+  "$work/out.mp4 6 -- --refresh 50"
+)
+for args in "${bad_cases[@]}"; do
+  # shellcheck disable=SC2086
+  "$video" $args >"$work/bad.out" 2>"$work/bad.err"
+  status=$?
+  lines=$(wc -l <"$work/bad.err")
+  if [ "$status" = 2 ] && [ "$lines" = 1 ] && [ ! -s "$work/bad.out" ] && [ ! -e "$work/out.mp4" ]; then
+    pass "bad arguments '$args': $(cat "$work/bad.err")"
+  else
+    fail "bad arguments '$args': exit code $status, $lines line(s) on stderr:"
+    cat "$work/bad.out" "$work/bad.err"
+  fi
+done
+
+probe() {  # probe FILE STREAM ENTRY: one value
+  ffprobe -v error -select_streams "$2" -show_entries "$3" -of default=noprint_wrappers=1:nokey=1 "$1"
+}
+
+# ------------------------------------------------------------ a 6 s video
+seconds=6
+if ! "$video" "$work/six.mp4" "$seconds" >"$work/six.log" 2>&1; then
+  fail "video.sh $work/six.mp4 $seconds:"
+  cat "$work/six.log"
+else
+  facts="$(probe "$work/six.mp4" v:0 stream=codec_name) $(probe "$work/six.mp4" v:0 stream=width) \
+$(probe "$work/six.mp4" v:0 stream=height) $(probe "$work/six.mp4" v:0 stream=r_frame_rate) \
+$(probe "$work/six.mp4" v:0 stream=nb_frames) $(probe "$work/six.mp4" a:0 stream=codec_name)"
+  facts=$(echo $facts)
+  if [ "$facts" = "h264 960 720 60/1 $((seconds * 60)) aac" ]; then
+    pass "streams: $facts"
+  else
+    fail "streams: '$facts', not 'h264 960 720 60/1 $((seconds * 60)) aac'"
+  fi
+  duration=$(probe "$work/six.mp4" "" format=duration)
+  if awk -v d="$duration" -v s="$seconds" 'BEGIN { exit !(d > s - 0.02 && d < s + 0.02) }'; then
+    pass "duration $duration s"
+  else
+    fail "duration $duration s, not $seconds"
+  fi
+  # The moov box comes before the media data.
+  boxes=$(head -c 4096 "$work/six.mp4" | od -An -c | tr -d ' \n')
+  moov=${boxes%%moov*}
+  mdat=${boxes%%mdat*}
+  if [ ${#moov} -lt ${#mdat} ]; then pass "+faststart: moov before mdat"; else fail "moov is not before mdat"; fi
+
+  # Video frame 270 (from 0, at 4.5 s, the floor turning) is headless frame
+  # 271 (from 1); its neighbours show the picture one frame early and late.
+  index=270
+  ffmpeg -nostdin -v error -i "$work/six.mp4" -vf "select=eq(n\\,$index)" -frames:v 1 \
+    -f rawvideo -pix_fmt rgb24 "$work/shot.rgb"
+  "$headless" --frames $((index + 2)) --rgb - -- 2>/dev/null | tail -c $((3 * 320 * 240 * 3)) >"$work/frames.rgb"
+  if verdict=$("$python" "$here/video_check.py" frame "$work/shot.rgb" 320 240 3 "$work/frames.rgb"); then
+    pass "picture at 4.5 s: $verdict"
+  else
+    fail "picture at 4.5 s: $verdict"
+  fi
+
+  # Frame 1 is shown at 1/60 s: the video's time 0 is 735 samples into the
+  # played sound.
+  ffmpeg -nostdin -v error -i "$work/six.mp4" -vn -f s16le -ac 1 -ar 44100 "$work/decoded.raw"
+  "$headless" --seconds "$seconds" --wav "$work/played.wav" >/dev/null 2>&1
+  if verdict=$("$python" "$here/video_check.py" sound "$work/decoded.raw" "$work/played.wav" 735); then
+    pass "sound: $verdict"
+  else
+    fail "sound: $verdict"
+  fi
+fi
+
+# --------------------------------------------------- Esc: ends with the fade
+printf '181 esc\n' >"$work/esc.script"
+"$headless" --seconds 20 --script "$work/esc.script" --trace "$work/esc.trace" >/dev/null 2>&1
+frames=$(awk '$2 == "frame" { n = $3 } END { print n + 0 }' "$work/esc.trace")
+if ! "$video" --esc 3 "$work/esc.mp4" 20 >"$work/esc.log" 2>&1; then
+  fail "video.sh --esc 3:"
+  cat "$work/esc.log"
+else
+  got=$(probe "$work/esc.mp4" v:0 stream=nb_frames)
+  last=$(ffmpeg -nostdin -v error -i "$work/esc.mp4" -vf "select=eq(n\\,$((got - 1)))" -frames:v 1 \
+    -f rawvideo -pix_fmt gray - | od -An -v -t u1 | awk '{ for (i = 1; i <= NF; i++) { s += $i; n++ } } END { printf "%d", s / n }')
+  if [ "$got" = "$frames" ] && [ "$frames" -lt 1200 ] && [ "$last" -le 4 ]; then
+    pass "Esc at 3 s: the video stops with the program after $got frames, faded to black (mean $last)"
+  else
+    fail "Esc at 3 s: $got frames (the program showed $frames), last frame's mean $last"
+  fi
+fi
+
+if [ "$failures" -gt 0 ]; then
+  echo "$failures video case(s) failed"
+  exit 1
+fi
+echo "all video cases passed"
