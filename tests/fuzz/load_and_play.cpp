@@ -20,6 +20,7 @@ constexpr uint32_t MostFrames = 6000;
 constexpr uint32_t MostBytesPerFrame = 4;  // 16-bit stereo
 uint8_t Pcm[MostFrames * MostBytesPerFrame];
 
+// The pitch tables are the same for every input: built on the first.
 bool BuildTablesOnce() {
     BuildPitchTables();
     return true;
