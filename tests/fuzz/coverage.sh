@@ -16,7 +16,7 @@ cmake --build "$build" --target fuzz_loader vexmoor_make_fuzz_corpus >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/seeds"
-"$build/tests/fuzz/vexmoor_make_fuzz_corpus" "$work/seeds"
+LLVM_PROFILE_FILE="$work/seeds.profraw" "$build/tests/fuzz/vexmoor_make_fuzz_corpus" "$work/seeds"
 LLVM_PROFILE_FILE="$work/run.profraw" "$build/tests/fuzz/fuzz_loader" -runs=0 "$work/seeds" "$@" >/dev/null 2>&1
 llvm-profdata merge -o "$work/run.profdata" "$work/run.profraw"
 llvm-cov report -show-functions -instr-profile="$work/run.profdata" "$build/tests/fuzz/fuzz_loader" \
