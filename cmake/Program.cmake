@@ -25,10 +25,18 @@ function(vexmoor_library name dir)
   target_compile_options(${name} PRIVATE ${VEXMOOR_CORE_FLAGS} ${VEXMOOR_SIZE_FLAGS})
 endfunction()
 
-# Links the whole core and one backend into a target. The core's parts call
-# one another (the shell runs the intro, the intro uploads the shell's
-# palette) and the backend's entry calls the shell, so they are one group.
+# Links the whole core and one backend into a target. The core's libraries
+# depend in one direction (shell on intro, player and assets; intro on
+# assets), as their own lists declare. The player and the shell call the
+# platform seam, which the backend defines, so the backend follows them; the
+# backend's process entry calling ProgramEntry is an object of the executable,
+# not of the library, so it closes no loop. The one call back from a backend
+# library into the core is the SDL window's icon, built-in data: assets is
+# named again after the backend for it. The intro's one request of its host,
+# UploadPalette (intro/host.h), is defined beside the display set-up in the
+# shell, which every program of the shell pulls in for itself; a target that
+# runs the intro without the shell brings its own host (tests/intro/host.cpp).
 function(vexmoor_link_core target backend)
   target_link_libraries(${target} PRIVATE
-    "$<LINK_GROUP:RESCAN,vexmoor_shell,vexmoor_intro,vexmoor_player,vexmoor_assets,${backend}>")
+    vexmoor_shell vexmoor_intro vexmoor_player vexmoor_assets ${backend} vexmoor_assets)
 endfunction()

@@ -10,9 +10,6 @@
 
 GridVertex GridVertices[GridVertexCount];
 ProjectedPoint ProjectedPoints[GridVertexCount];
-uint8_t TiltAngle = 0;
-uint8_t SpinAngle = 0;
-uint8_t RollAngle = 0;
 int32_t LeftEdge[CanvasRows];
 int32_t RightEdge[CanvasRows];
 
@@ -75,10 +72,10 @@ void BuildGrid() {
 }
 
 void TransformGrid() {
-    ++SpinAngle;  // wraps at 256: the first render uses angle 1
-    const int32_t sT = Sine(TiltAngle), cT = Cosine(TiltAngle);
-    const int32_t sS = Sine(SpinAngle), cS = Cosine(SpinAngle);
-    const int32_t sR = Sine(RollAngle), cR = Cosine(RollAngle);
+    ++Board.SpinAngle;  // wraps at 256: the first render uses angle 1
+    const int32_t sT = Sine(Board.TiltAngle), cT = Cosine(Board.TiltAngle);
+    const int32_t sS = Sine(Board.SpinAngle), cS = Cosine(Board.SpinAngle);
+    const int32_t sR = Sine(Board.RollAngle), cR = Cosine(Board.RollAngle);
     // The tilt and roll stay 0 but are applied all the same: cos 0 is 127,
     // so each scales what it mixes by 127/128.
     for (int i = 0; i < GridVertexCount; ++i) {
@@ -184,6 +181,6 @@ void PrerenderStrip() {
 }
 
 void ShowStripFrame() {
-    std::memcpy(ScreenBuffer + StripScreenRow * ScreenWidth, StripFrames[StripIndex % StripFrameCount], StripFrameBytes);
-    StripIndex = (StripIndex + 1) % StripFrameCount;
+    std::memcpy(ScreenBuffer + StripScreenRow * ScreenWidth, StripFrames[Board.StripIndex % StripFrameCount], StripFrameBytes);
+    Board.StripIndex = (Board.StripIndex + 1) % StripFrameCount;
 }

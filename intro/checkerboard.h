@@ -30,14 +30,11 @@ struct ProjectedPoint {
 
 extern GridVertex GridVertices[GridVertexCount];
 extern ProjectedPoint ProjectedPoints[GridVertexCount];
-extern uint8_t TiltAngle;  // about x; stays 0
-extern uint8_t SpinAngle;  // about y; one step per rendered frame (wraps at 256)
-extern uint8_t RollAngle;  // about z; stays 0
 extern int32_t LeftEdge[CanvasRows];   // column of an edge per canvas row
 extern int32_t RightEdge[CanvasRows];
 
 void BuildGrid();
-// Advances SpinAngle, then rotates and projects every vertex.
+// Advances Board.SpinAngle, then rotates and projects every vertex.
 void TransformGrid();
 // Fills the 82 triangles of TriangleList into the canvas.
 void DrawCheckerboard();
@@ -45,5 +42,5 @@ void DrawCheckerboard();
 // right end of every span is excluded, so column 319 is never filled.
 void FillTriangle(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2);
 void PrerenderStrip();
-// Copies StripFrames[StripIndex] to ScreenBuffer rows 170 to 239 and moves on.
+// Copies StripFrames[Board.StripIndex] to ScreenBuffer rows 170 to 239 and moves on.
 void ShowStripFrame();

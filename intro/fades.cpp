@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "intro/fades.h"
+#include "intro/host.h"
 #include "intro/state.h"
-#include "shell/shared.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ uint32_t LowerTowards(uint8_t& component, uint8_t goal) {
 }  // namespace
 
 void StepFadeIn() {
-    if (FadeInDone == 1) {
+    if (Fade.FadeInDone == 1) {
         return;
     }
     uint32_t changed = 0;
@@ -55,22 +55,22 @@ void StepFadeIn() {
     UploadPalette();  // also on the last frame, which changes nothing
     StatusNumber = changed;
     if (changed == 0) {
-        FadeInDone = 1;
+        Fade.FadeInDone = 1;
     }
 }
 
 void StepTextFade() {
     // An exit request pauses the countdown and freezes the fade where it is.
-    if (FadeInDone != 1 || ExitRequest != 0 || HoldBlocked == 1) {
+    if (Fade.FadeInDone != 1 || ExitRequest != 0 || Fade.HoldBlocked == 1) {
         return;
     }
-    --HoldCountdown;
-    if (HoldCountdown > 0) {
+    --Fade.HoldCountdown;
+    if (Fade.HoldCountdown > 0) {
         return;
     }
-    if (TextFadeActive != 1) {
+    if (Fade.TextFadeActive != 1) {
         SetTextColourWhite();
-        TextFadeActive = 1;
+        Fade.TextFadeActive = 1;
     }
     plat::PALETTEENTRY& text = CurrentPalette[TextColour];
     const plat::PALETTEENTRY& background = CurrentPalette[0];
@@ -85,22 +85,22 @@ void StepTextFade() {
     }
     // The text is invisible now; clear its area on three frames.
     std::memset(ScreenBuffer + TextWindowTop * ScreenWidth + TextWindowLeft, 0, TextClearBytes);
-    ++ClearCount;
-    if (ClearCount != 3) {
+    ++Fade.ClearCount;
+    if (Fade.ClearCount != 3) {
         return;
     }
     // Page reset: the writer starts on the next page in this same frame.
-    ClearCount = 0;
+    Fade.ClearCount = 0;
     SetTextColourWhite();
     UploadPalette();
-    HoldBlocked = 1;
-    TextFadeActive = 0;
-    PageComplete = 0;
-    HoldCountdown = HoldFrames;
+    Fade.HoldBlocked = 1;
+    Fade.TextFadeActive = 0;
+    Page.PageComplete = 0;
+    Fade.HoldCountdown = HoldFrames;
 }
 
 void StepFadeOut() {
-    if (FadeInDone != 1 || !ExitAsked()) {
+    if (Fade.FadeInDone != 1 || !ExitAsked()) {
         return;
     }
     uint32_t changed = 0;
@@ -112,6 +112,6 @@ void StepFadeOut() {
     UploadPalette();
     StatusNumber = changed;
     if (changed == 0) {
-        FadeOutDone = 1;
+        Fade.FadeOutDone = 1;
     }
 }

@@ -1,7 +1,11 @@
-// The intro effects as the loader shell sees them.
+// The intro as its host sees it: what it draws and publishes, the one input
+// it reads, and its two entry points. The host's side of the bargain is in
+// intro/host.h.
 #pragma once
 
 #include <cstdint>
+
+#include "platform/platform.h"  // PALETTEENTRY, a plain record
 
 constexpr int ScreenWidth = 320;
 constexpr int ScreenHeight = 240;
@@ -10,8 +14,25 @@ constexpr int ScreenHeight = 240;
 // The intro draws it, the overlay draws over it, presentation copies it.
 extern uint8_t ScreenBuffer[ScreenWidth * ScreenHeight];
 
-// Once, near the end of the display set-up: sets the overlay's target in
-// Display, unpacks the logo, prerenders the strip, computes text positions.
+// The display palette as shown (all black at start), which the fades change
+// and hand to the host, and the colours the fade-in reaches.
+extern plat::PALETTEENTRY CurrentPalette[256];
+extern plat::PALETTEENTRY TargetPalette[256];
+
+// Published by the palette steps and the text draw, shown by the host's
+// status line as ten digits.
+extern uint32_t StatusNumber;
+
+// The viewer's wish to leave, as the host reports it: 0 while running; 1
+// after Esc, 2 after a left-button release, 3 after a right-button release.
+// The intro answers -1 on the frame its exit fade reaches black: the program
+// is to leave now.
+extern int32_t ExitRequest;
+
+// SourcePalette (6-bit) into TargetPalette (times 4, flags 0).
+void ExpandSourcePalette();
+// Once, before the first frame: unpacks the logo, prerenders the strip,
+// computes the text positions.
 void IntroPrepare();
 // Once per paced frame.
 void IntroFrame();

@@ -1,5 +1,8 @@
-// The title logo from its four planes into one chunky image.
+// The title logo: from its four planes into one chunky image, and from that
+// image onto the screen.
 #include "intro/logo.h"
+
+#include <cstring>
 
 #include "assets/assets.h"
 #include "intro/state.h"
@@ -14,4 +17,11 @@ void UnpackLogo() {
             LogoImage[4 * i + p] = LogoPlanes[p * LogoPlaneBytes + i];
         }
     }
+}
+
+void DrawLogo() {
+    std::memset(ScreenBuffer, 0, LogoClearBytes);
+    // One block: each logo row's last five pixels spill into columns 0 to 4
+    // of the next screen row, which the logo keeps as background.
+    std::memcpy(ScreenBuffer + LogoScreenOffset, LogoImage, LogoBytes);
 }

@@ -1,10 +1,11 @@
-// The intro's buffers and state variables, shared by its effect files.
+// The intro's buffers and state records, shared by its effect files.
 // Everything here is fixed static storage, zero or its start value when the
 // program starts, and touched only on the main thread.
 #pragma once
 
 #include <cstdint>
 
+#include "assets/assets.h"
 #include "intro/intro.h"
 
 // ------------------------------------------------------------------ sizes
@@ -69,34 +70,45 @@ extern int32_t CellFlags[CellCount];  // 1 where the current page wrote a charac
 // Cell i's 7 rows of 8 bytes are bytes 56i to 56i + 55.
 inline uint8_t* const GlyphStore = ScratchImage;
 
-// ------------------------------------------------------- state variables
-extern int32_t FadeInDone;      // CurrentPalette has reached TargetPalette
-extern int32_t FadeOutDone;     // the exit fade has reached black
-extern int32_t TextWaiting;     // 1 until the first page is complete
-extern int32_t PageComplete;    // the writer has ended a page and idles
-extern uint32_t TextCursor;     // next PageText byte to read
-extern int32_t FlagsCleared;    // CellFlags cleared for the page being written
-extern int32_t WriteRow;        // writing position: grid row, 0 at a page start
-extern int32_t WriteColumn;     // writing position: grid column
-extern int32_t FlyStep;         // next fly-in step to draw, 0 to 64
-extern int32_t FlyRepeat;       // the last step is to be drawn once more
-extern int32_t FlyFinished;     // the current page's fly-in has ended
-extern int32_t HoldBlocked;     // the hold countdown may not run
-extern int32_t HoldCountdown;   // frames before the shown page fades; signed
-extern int32_t TextFadeActive;  // the text colour was set to white and fades
-extern int32_t ClearCount;      // clearing frames done for the faded page, 0 to 3
-extern uint32_t StripIndex;     // next strip frame to show, 0 to 63
+// ---------------------------------------------------------------- records
+// The intro's state in three records, each with its start values; a fresh
+// intro is an assignment of {} to each. Flags are 0 or 1.
 
-// The page text the writer reads: PageText in the program. Reads past
-// PageSourceLength count as the text's end byte.
-extern const uint8_t* PageSource;
-extern uint32_t PageSourceLength;
+// The palette strand and the text colour's cycle (fades.cpp).
+struct FadeState {
+    int32_t FadeInDone = 0;              // CurrentPalette has reached TargetPalette
+    int32_t FadeOutDone = 0;             // the exit fade has reached black
+    int32_t HoldBlocked = 1;             // the hold countdown may not run
+    int32_t HoldCountdown = HoldFrames;  // frames before the shown page fades; signed
+    int32_t TextFadeActive = 0;          // the text colour was set to white and fades
+    int32_t ClearCount = 0;              // clearing frames done for the faded page, 0 to 3
+};
 
-// Puts every intro buffer and state variable back to its start value, as at
-// program start. The program never calls it; in-process tests do, so that
-// each case starts from a fresh intro.
-void ResetIntroState();
+// The page strand: the writer and the fly-in (textpages.cpp).
+struct PageState {
+    int32_t TextWaiting = 1;   // 1 until the first page is complete
+    int32_t PageComplete = 0;  // the writer has ended a page and idles
+    uint32_t TextCursor = 0;   // next PageSource byte to read
+    int32_t FlagsCleared = 0;  // CellFlags cleared for the page being written
+    int32_t WriteRow = 0;      // writing position: grid row, 0 at a page start
+    int32_t WriteColumn = 0;   // writing position: grid column
+    int32_t FlyStep = 0;       // next fly-in step to draw, 0 to 64
+    int32_t FlyRepeat = 0;     // the last step is to be drawn once more
+    int32_t FlyFinished = 0;   // the current page's fly-in has ended
+    // The page text the writer reads: PageText in the program. Reads past
+    // PageSourceLength count as the text's end byte.
+    const uint8_t* PageSource = PageText;
+    uint32_t PageSourceLength = sizeof(PageText);
+};
 
-// Fills the first 3200 bytes of the ScreenBuffer with 0 and copies the
-// LogoImage to row 5, column 5 as one block.
-void DrawLogo();
+// The checkerboard's pose and the strip frame shown next (checkerboard.cpp).
+struct BoardState {
+    uint8_t TiltAngle = 0;    // about x; stays 0
+    uint8_t SpinAngle = 0;    // about y; one step per rendered frame (wraps at 256)
+    uint8_t RollAngle = 0;    // about z; stays 0
+    uint32_t StripIndex = 0;  // next strip frame to show, 0 to 63
+};
+
+extern FadeState Fade;
+extern PageState Page;
+extern BoardState Board;

@@ -7,7 +7,6 @@
 #include "assets/assets.h"
 #include "intro/state.h"
 #include "intro/textpages.h"
-#include "shell/shared.h"
 
 const int16_t CellBaseX[GridColumns] = {
     -137, -126, -116, -107, -97, -88, -78, -68, -58, -49, -39, -30, -20, -10,
@@ -64,13 +63,13 @@ void DrawGlyphRow(uint8_t* target, const uint8_t* glyph) {
 }
 
 void EndPage() {
-    WriteRow = 0;
-    WriteColumn = 0;
-    FlagsCleared = 0;
-    TextWaiting = 0;
-    FlyFinished = 0;
-    FlyStep = 0;
-    PageComplete = 1;
+    Page.WriteRow = 0;
+    Page.WriteColumn = 0;
+    Page.FlagsCleared = 0;
+    Page.TextWaiting = 0;
+    Page.FlyFinished = 0;
+    Page.FlyStep = 0;
+    Page.PageComplete = 1;
 }
 
 }  // namespace
@@ -99,29 +98,29 @@ void BuildCellPositions() {
 }
 
 void WriteGlyph() {
-    if (PageComplete == 1) {
+    if (Page.PageComplete == 1) {
         return;
     }
-    if (FlagsCleared != 1) {
+    if (Page.FlagsCleared != 1) {
         std::memset(CellFlags, 0, sizeof CellFlags);
-        FlagsCleared = 1;
+        Page.FlagsCleared = 1;
     }
     // A text without its end byte reads as ended at its last byte.
-    const uint8_t b = TextCursor < PageSourceLength ? PageSource[TextCursor] : TextEnd;
+    const uint8_t b = Page.TextCursor < Page.PageSourceLength ? Page.PageSource[Page.TextCursor] : TextEnd;
     if (b == LineEnd) {
-        ++WriteRow;
-        WriteColumn = 0;
-        ++TextCursor;
+        ++Page.WriteRow;
+        Page.WriteColumn = 0;
+        ++Page.TextCursor;
         return;
     }
     if (b == PageEnd || b == TextEnd) {
-        TextCursor = b == PageEnd ? TextCursor + 1 : 0;
+        Page.TextCursor = b == PageEnd ? Page.TextCursor + 1 : 0;
         EndPage();
         return;
     }
     // A character beyond the 7 x 28 grid takes no cell: it is read and dropped.
-    if (WriteRow < GridRows && WriteColumn < GridColumns) {
-        const int cell = GridColumns * WriteRow + WriteColumn;
+    if (Page.WriteRow < GridRows && Page.WriteColumn < GridColumns) {
+        const int cell = GridColumns * Page.WriteRow + Page.WriteColumn;
         const int g = GlyphOf(b);
         CellFlags[cell] = 1;  // also for a space
         uint8_t* image = GlyphStore + GlyphBytes * cell;
@@ -129,8 +128,8 @@ void WriteGlyph() {
             std::memcpy(image + GlyphWidth * y, IntroFont + FontRowBytes * y + GlyphWidth * g, GlyphWidth);
         }
     }
-    ++WriteColumn;
-    ++TextCursor;
+    ++Page.WriteColumn;
+    ++Page.TextCursor;
 }
 
 void WriteGlyphs() {
@@ -140,19 +139,19 @@ void WriteGlyphs() {
 }
 
 void DrawTextGrid() {
-    if (TextWaiting == 1) {
+    if (Page.TextWaiting == 1) {
         return;
     }
-    if (FlyRepeat == 1) {
-        --FlyStep;
-        FlyFinished = 1;
-    } else if (FlyFinished == 1) {
+    if (Page.FlyRepeat == 1) {
+        --Page.FlyStep;
+        Page.FlyFinished = 1;
+    } else if (Page.FlyFinished == 1) {
         return;
     }
     for (int y = 0; y < CanvasWindowRows; ++y) {
         std::memset(ScratchImage + (CanvasWindowTop + y) * ScreenWidth + CanvasWindowLeft, 0, CanvasWindowWidth);
     }
-    const uint16_t* positions = CellPositions[FlyStep];
+    const uint16_t* positions = CellPositions[Page.FlyStep];
     // Later cells are drawn over earlier ones; glyph bytes of 0 are transparent.
     for (int cell = 0; cell < CellCount; ++cell) {
         if (CellFlags[cell] == 0) {
@@ -169,14 +168,14 @@ void DrawTextGrid() {
         std::memcpy(ScreenBuffer + (TextWindowTop + y) * ScreenWidth + TextWindowLeft,
                     ScratchImage + (CanvasWindowTop + y) * ScreenWidth + CanvasWindowLeft, CanvasWindowWidth);
     }
-    StatusNumber = static_cast<uint32_t>(FlyStep) * FlyStepBytes;
-    ++FlyStep;
-    if (FlyStep == FlySteps) {
-        if (FlyRepeat == 1) {
-            FlyRepeat = 0;
-            HoldBlocked = 0;  // the hold may begin
+    StatusNumber = static_cast<uint32_t>(Page.FlyStep) * FlyStepBytes;
+    ++Page.FlyStep;
+    if (Page.FlyStep == FlySteps) {
+        if (Page.FlyRepeat == 1) {
+            Page.FlyRepeat = 0;
+            Fade.HoldBlocked = 0;  // the hold may begin
         } else {
-            FlyRepeat = 1;
+            Page.FlyRepeat = 1;
         }
     }
 }

@@ -198,9 +198,13 @@ void DecodeSample(const ImageReader& image, uint64_t data, const SampleLayout& l
 // each instrument with its header offset and sample count. Returns false when
 // an instrument has more samples than a keymap can name.
 template <typename Visit>
-bool WalkInstruments(const ImageReader& image, uint64_t firstInstrument, Visit visit) {
+// headersCutShort, if given, counts instrument headers that the image ends
+// inside (they read as instruments without samples).
+bool WalkInstruments(const ImageReader& image, uint64_t firstInstrument, Visit visit,
+                     uint32_t* headersCutShort = nullptr) {
     uint64_t at = firstInstrument;
     for (uint32_t i = 0; i < InstrumentCount; ++i) {
+        if (headersCutShort && !image.Holds(at, InstSampleCount + 2)) ++*headersCutShort;
         uint32_t headerSize = image.U32(at + InstHeaderSize);
         uint32_t samples = image.U16(at + InstSampleCount);
         if (samples > MaxSamplesPerInstrument) return false;
@@ -249,13 +253,14 @@ PlayerResult ConvertInstruments(const ImageReader& image, uint64_t firstInstrume
         for (uint32_t j = 0; j < samples; ++j) {
             uint64_t header = headers + static_cast<uint64_t>(j) * stride;
             SampleLayout layout = Measure(image, header, data);
+            if (image.Remaining(data) < image.U32(header + SmpLength)) ++LastLoadReport.samplesCutShort;
             if (layout.hasRecord && records < MaxSampleRecords) {
                 room += RoomOf(layout);
                 ++records;
             }
             data += image.U32(header + SmpLength);
         }
-    });
+    }, &LastLoadReport.instrumentsCutShort);
     if (!fits) {
         SetLoadError("an instrument has more than 256 samples");
         return UnplayableModule;

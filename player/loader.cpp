@@ -16,6 +16,8 @@ uint32_t InstrumentCount;
 InstrumentRecord* Instruments;
 int32_t* MixAccumulator;
 
+LoadReport LastLoadReport;
+
 namespace {
 
 PatternCell* PatternBlock;
@@ -200,7 +202,9 @@ void UnpackCell(PackedSource& source, PatternCell& cell) {
             cell.volume = static_cast<uint8_t>(v - 0x10);
         } else if (v >= 0x60) {
             const VolumeColumnEntry& entry = VolumeColumnRemap[(v - 0x60) >> 4];
-            if (entry.command != NoCommand) {
+            if (entry.command == NoCommand) {
+                ++LastLoadReport.droppedVolumeCells[(v - 0x60) >> 4];
+            } else {
                 cell.cellFlags |= HasVolumeCommand;
                 cell.volumeCommand = entry.command;
                 cell.volumeParam = static_cast<uint8_t>((v & 0x0F) << entry.shift);
@@ -211,6 +215,7 @@ void UnpackCell(PackedSource& source, PatternCell& cell) {
     if (present & (PackedEffectType | PackedEffectParam)) {
         uint8_t type = (present & PackedEffectType) ? source.Next() : 0;
         uint8_t param = (present & PackedEffectParam) ? source.Next() : 0;
+        if ((type != 0 || param != 0) && type > LastEffectType) ++LastLoadReport.unknownEffectCells;
         if ((type != 0 || param != 0) && type <= LastEffectType) {
             uint8_t index = type;
             if (type == ExtendedEffect) {
@@ -218,6 +223,7 @@ void UnpackCell(PackedSource& source, PatternCell& cell) {
                 param &= 0x0F;
             }
             uint8_t command = EffectRemap[index];
+            if (command == NoCommand) ++LastLoadReport.droppedEffectCells[index];
             if (command != NoCommand) {
                 if ((cell.cellFlags & HasVolumeCommand) && cell.volumeCommand == command) {
                     cell.volumeParam = param;
@@ -342,6 +348,7 @@ PlayerResult ParseSong(const ImageReader& image, char* nameBuffer, uint32_t mixR
     for (uint32_t p = 0; p < storedPatterns; ++p) {
         const PatternPlace& place = Patterns[p];
         PackedSource source{image, place.data, place.data + place.packed};
+        if (!image.Holds(place.data, place.packed)) ++LastLoadReport.patternsCutShort;
         PatternCell* cell = PatternBlock + place.firstCell;
         uint32_t count = place.rows * Song.ChannelCount;
         if (place.packed == 0) {

@@ -21,6 +21,7 @@ inline ImageReader BeginLoad(const uint8_t* image, size_t imageSize) {
     PlayerFlags = NotLoaded;
     SetLoadError("");
     Song = {};
+    LastLoadReport = {};
     return ImageReader{image, image ? imageSize : 0};
 }
 

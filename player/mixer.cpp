@@ -3,6 +3,7 @@
 // the sequencer ticks every SamplesPerTick frames.
 #include <cstring>
 
+#include "player/mix_vector.h"
 #include "player/records.h"
 
 uint32_t TickSamplesLeft;
@@ -12,9 +13,6 @@ namespace {
 using MixRoutine = void (*)(Channel& channel, uint32_t frames, int32_t* out);
 
 constexpr int FracBits = 32;
-constexpr int Output16Shift = 10;
-constexpr int Output8Shift = 18;
-constexpr uint8_t Unsigned8Bias = 0x80;
 
 // Products and sums are 32-bit and wrap (only a huge amplification wraps).
 inline int32_t Scale(int32_t sample, uint32_t gain) {
@@ -48,11 +46,27 @@ inline uint64_t MixFrame(const int16_t* base, uint64_t pos, uint64_t step, uint3
     return pos + step;
 }
 
+// How a routine runs the frames between end tests.
+enum class Run {
+    Plain,   // frame by frame
+    Vector,  // interpolated: the AVX2 blocks first, the rest plain
+    Silent,  // a voice of gain 0: the position advances in closed form, nothing is mixed
+};
+
+// The position after frames (at least 1) of frame by frame advance, without
+// an end test between: interpolated frames clear the low bit before adding.
+template <bool Interpolate>
+inline uint64_t Advance(uint64_t pos, uint64_t step, uint64_t frames) {
+    if (!Interpolate) return pos + frames * step;
+    const uint64_t even = step & ~static_cast<uint64_t>(1);
+    return (pos & ~static_cast<uint64_t>(1)) + frames * even + (step & 1);
+}
+
 // Stereo: two values per frame, left then right. Store: the first voice of a
 // chunk overwrites the accumulator instead of adding. Interpolate: only for
 // steps below one frame, linear between the frame and the next (the guard
-// sample at the end).
-template <bool Stereo, bool Store, bool Interpolate>
+// sample at the end). Every run leaves the same position, loop and end state.
+template <bool Stereo, bool Store, bool Interpolate, Run Runs = Run::Plain>
 void MixVoice(Channel& channel, uint32_t frames, int32_t* out) {
     const SampleRecord& sample = *channel.sample;
     const int16_t* base = sample.start;
@@ -72,9 +86,25 @@ void MixVoice(Channel& channel, uint32_t frames, int32_t* out) {
         // advances by more than step.
         uint64_t safe = step == 0 ? frames : (endPos - pos - 1) / step;
         uint32_t stop = safe < frames - n ? n + static_cast<uint32_t>(safe) : frames;
-        for (; n < stop; ++n) pos = MixFrame<Stereo, Store, Interpolate>(base, pos, step, left, right, out, n);
+        if (Runs == Run::Silent) {
+            if (stop > n) pos = Advance<Interpolate>(pos, step, stop - n);
+            n = stop;
+        } else {
+#if VEXMOOR_VECTOR_MIX
+            if (Runs == Run::Vector && stop > n) {
+                const uint32_t done = MixBlocksAvx2<Stereo, Store>(base, pos & ~static_cast<uint64_t>(1),
+                                                                   step & ~static_cast<uint64_t>(1), endIndex,
+                                                                   stop - n, left, right,
+                                                                   out + (Stereo ? 2 * n : n));
+                if (done > 0) pos = Advance<Interpolate>(pos, step, done);
+                n += done;
+            }
+#endif
+            for (; n < stop; ++n) pos = MixFrame<Stereo, Store, Interpolate>(base, pos, step, left, right, out, n);
+        }
         if (n == frames) break;
-        pos = MixFrame<Stereo, Store, Interpolate>(base, pos, step, left, right, out, n);
+        if (Runs == Run::Silent) pos = Advance<Interpolate>(pos, step, 1);
+        else pos = MixFrame<Stereo, Store, Interpolate>(base, pos, step, left, right, out, n);
         ++n;
         if ((pos >> FracBits) >= endIndex) {
             if (loops) {
@@ -101,18 +131,39 @@ void MixVoice(Channel& channel, uint32_t frames, int32_t* out) {
 constexpr int MixStereo = 1;
 constexpr int MixFirstVoice = 2;  // stores instead of adding
 constexpr int MixInterpolate = 4;
+constexpr int MixVector = 8;      // the AVX2 blocks (interpolated only)
+
+#if VEXMOOR_VECTOR_MIX
+constexpr Run VectorRun = Run::Vector;
+#else
+constexpr Run VectorRun = Run::Plain;
+#endif
 
 constexpr MixRoutine MixRoutines[] = {
-    MixVoice<false, false, false>,  // 0 mono, adds, nearest
-    MixVoice<true, false, false>,   // 1 stereo, adds, nearest
-    MixVoice<false, true, false>,   // 2 mono, stores, nearest
-    MixVoice<true, true, false>,    // 3 stereo, stores, nearest
-    MixVoice<false, false, true>,   // 4 mono, adds, interpolated
-    MixVoice<true, false, true>,    // 5 stereo, adds, interpolated
-    MixVoice<false, true, true>,    // 6 mono, stores, interpolated
-    MixVoice<true, true, true>,     // 7 stereo, stores, interpolated
+    MixVoice<false, false, false>,             // 0 mono, adds, nearest
+    MixVoice<true, false, false>,              // 1 stereo, adds, nearest
+    MixVoice<false, true, false>,              // 2 mono, stores, nearest
+    MixVoice<true, true, false>,               // 3 stereo, stores, nearest
+    MixVoice<false, false, true>,              // 4 mono, adds, interpolated
+    MixVoice<true, false, true>,               // 5 stereo, adds, interpolated
+    MixVoice<false, true, true>,               // 6 mono, stores, interpolated
+    MixVoice<true, true, true>,                // 7 stereo, stores, interpolated
+    MixVoice<false, false, false>,             // 8 mono, adds, nearest: plain
+    MixVoice<true, false, false>,              // 9 stereo, adds, nearest: plain
+    MixVoice<false, true, false>,              // 10 mono, stores, nearest: plain
+    MixVoice<true, true, false>,               // 11 stereo, stores, nearest: plain
+    MixVoice<false, false, true, VectorRun>,   // 12 mono, adds, interpolated, vector
+    MixVoice<true, false, true, VectorRun>,    // 13 stereo, adds, interpolated, vector
+    MixVoice<false, true, true, VectorRun>,    // 14 mono, stores, interpolated, vector
+    MixVoice<true, true, true, VectorRun>,     // 15 stereo, stores, interpolated, vector
 };
-static_assert(sizeof(MixRoutines) / sizeof(MixRoutines[0]) == 8, "one routine per index");
+static_assert(sizeof(MixRoutines) / sizeof(MixRoutines[0]) == 16, "one routine per index");
+
+// Voices of gain 0 add nothing: they only move on. Index: 1 interpolated.
+constexpr MixRoutine SilentRoutines[] = {
+    MixVoice<false, false, false, Run::Silent>,  // 0 nearest
+    MixVoice<false, false, true, Run::Silent>,   // 1 interpolated
+};
 
 uint8_t* Convert16(const int32_t* values, uint32_t count, uint8_t* out) {
     for (uint32_t i = 0; i < count; ++i) {
@@ -142,6 +193,12 @@ uint8_t* Convert8(const int32_t* values, uint32_t count, uint8_t* out) {
 void MixFrames(uint8_t* out, uint32_t frames) {
     const bool stereo = (StreamKind & OutputStereo) != 0;
     const bool sixteen = (StreamKind & Output16) != 0;
+#if VEXMOOR_VECTOR_MIX
+    if (MixPath == MixPathUnchosen) MixPath = ChooseMixPath();
+    const int vector = MixPath == MixPathVector ? MixVector : 0;
+#else
+    constexpr int vector = 0;
+#endif
     while (frames > 0) {
         uint32_t chunk = frames < TickSamplesLeft ? frames : TickSamplesLeft;
         frames -= chunk;
@@ -150,14 +207,28 @@ void MixFrames(uint8_t* out, uint32_t frames) {
         for (uint32_t c = 0; c < Song.ChannelCount; ++c) {
             Channel& channel = Channels[c];
             if (!(channel.channelFlags & Active)) continue;
-            int index = (stereo ? MixStereo : 0) | (first ? MixFirstVoice : 0) |
-                        (channel.stepInt == 0 ? MixInterpolate : 0);
-            MixRoutines[index](channel, chunk, MixAccumulator);
+            const int interpolate = channel.stepInt == 0 ? MixInterpolate : 0;
+            // A silent voice leaves the accumulator as it is, so the next
+            // voice may still be the one that stores.
+            if (channel.leftGain == 0 && (!stereo || channel.rightGain == 0)) {
+                SilentRoutines[interpolate ? 1 : 0](channel, chunk, MixAccumulator);
+                continue;
+            }
+            MixRoutines[(stereo ? MixStereo : 0) | (first ? MixFirstVoice : 0) | interpolate | vector](
+                channel, chunk, MixAccumulator);
             first = false;
         }
         uint32_t values = stereo ? 2 * chunk : chunk;
         if (first) std::memset(MixAccumulator, 0, values * sizeof(int32_t));
-        out = sixteen ? Convert16(MixAccumulator, values, out) : Convert8(MixAccumulator, values, out);
+        uint32_t done = 0;
+#if VEXMOOR_VECTOR_MIX
+        if (vector) {
+            done = sixteen ? Convert16Avx2(MixAccumulator, values, out) : Convert8Avx2(MixAccumulator, values, out);
+            out += sixteen ? 2 * done : done;
+        }
+#endif
+        out = sixteen ? Convert16(MixAccumulator + done, values - done, out)
+                      : Convert8(MixAccumulator + done, values - done, out);
         if (TickSamplesLeft == 0) {
             PlayerTick();
             TickSamplesLeft = Song.SamplesPerTick;

@@ -48,6 +48,19 @@ PlayerResult LoadModule(const uint8_t* image, size_t imageSize, char* nameBuffer
 // Why the last LoadModule failed, in words (static text; empty after success).
 const char* LoadModuleError();
 
+// What the last load (LoadModule or a parse) passed over without refusing the module: pattern
+// cells whose commands the player does not play, and data that the image
+// cuts short (read as silence and empty cells).
+struct LoadReport {
+    uint32_t droppedEffectCells[50] = {};  // XM effect 0x00..0x21, then 0x22 + x for Ex
+    uint32_t droppedVolumeCells[10] = {};  // volume column (byte - 0x60) / 16
+    uint32_t unknownEffectCells = 0;       // effect numbers above 0x21
+    uint32_t patternsCutShort = 0;         // packed data past the end of the image
+    uint32_t instrumentsCutShort = 0;      // headers past the end of the image
+    uint32_t samplesCutShort = 0;          // sample data past the end of the image
+};
+extern LoadReport LastLoadReport;
+
 // PlayerOk, NothingToStart, NoPlayerThread or PlayRefused.
 PlayerResult StartPlayback();
 void StopPlayback();

@@ -54,13 +54,9 @@ void ResetPlaybackState() {
     TickCounter = 1;
     RowsLeft = 1;
     OrderPosition = 255;
-    for (Channel& channel : Channels) {
-        channel.channelFlags = 0;
-        channel.vibratoPos = 0;
-        channel.vibratoWaveNumber = 0;
-        channel.tremoloPos = 0;
-        channel.tremoloWaveNumber = 0;
-    }
+    // Every channel from zero, command memories included: a module played
+    // after another in the same process must not inherit its state.
+    for (Channel& channel : Channels) channel = Channel{};
 }
 
 void (*TickObserver)();

@@ -28,7 +28,7 @@ heading() { printf '\n==== %s\n' "$1"; }
 fuzz_pid=$!
 
 heading "(a) native suite under AddressSanitizer + UndefinedBehaviorSanitizer ($root/asan)"
-echo "left out: the Wine tests (label wine): they run the mingw vexmoor.exe, which the native sanitizers cannot instrument"
+echo "left out: the Wine and browser tests (labels wine, web): they run the mingw vexmoor.exe and the WebAssembly build, which the native sanitizers cannot instrument"
 start=$SECONDS
 "$top/scripts/sanitize.sh" asan "$root" 2>&1 | tee "$logs/asan.log" | grep -E '^[0-9]+% tests|tests passed|Failed|\*\*\*|ERROR|runtime error|^The following' ; rc=${PIPESTATUS[0]}
 echo "asan+ubsan: exit $rc after $((SECONDS - start)) s; full log $logs/asan.log"

@@ -20,10 +20,11 @@ asan)
   export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:halt_on_error=1}
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
   export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
-  # Left out: the Wine tests (label wine). They run the mingw-built
-  # vexmoor.exe under Wine, which no native sanitizer can instrument.
+  # Left out: the Wine tests (label wine) and the browser test (label web).
+  # They run the mingw-built vexmoor.exe under Wine and the WebAssembly
+  # build in the browser, which no native sanitizer can instrument.
   status=0
-  ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 1800 -LE wine \
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 1800 -LE 'wine|web' \
     -E '^sdl_end_to_end$' || status=1
   # The SDL executable's end-to-end run loads the system's video and sound
   # driver libraries, whose own allocations LeakSanitizer reports at exit:

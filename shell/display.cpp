@@ -1,16 +1,14 @@
 // Takes the display: the DirectDraw object, exclusive full screen in the
 // first mode of the table the display accepts, the primary surface cleared
-// to colour 0, an all-black palette; then prepares the rest of the program
-// in a fixed order. Every DirectDraw step that can fail ends the program
-// through FatalCheck with a message of its own.
+// to colour 0, an all-black palette, to which the intro's palette is handed
+// whenever a fade changes it. Every DirectDraw step that can fail ends the
+// program through FatalCheck with a message of its own.
 #include "shell/display.h"
 
 #include "assets/assets.h"
+#include "intro/host.h"
 #include "intro/intro.h"
-#include "player/player.h"
-#include "shell/mainloop.h"
-#include "shell/overlay.h"
-#include "shell/shared.h"
+#include "shell/program.h"
 
 plat::LPDIRECTDRAW DirectDrawObject = nullptr;
 plat::LPDIRECTDRAWSURFACE PrimarySurface = nullptr;
@@ -31,14 +29,6 @@ namespace {
 constexpr plat::DWORD CooperativeFlags =
     plat::DDSCL_FULLSCREEN | plat::DDSCL_EXCLUSIVE | plat::DDSCL_ALLOWMODEX;  // 0x51
 constexpr plat::DWORD PaletteCaps = plat::DDPCAPS_8BIT | plat::DDPCAPS_ALLOW256;  // 0x44
-constexpr int ModeTextColumn = 6;
-
-// What the player is given: mono 16-bit at 44100 Hz in a two-second stream,
-// a high-priority thread, the image kept (it is built in), amplification 7.
-constexpr uint32_t MixRate = 44100;
-constexpr uint32_t PlayerOptions = SixteenBitOutput | LongBuffer | HighPriorityThread | KeepImage;
-constexpr uint32_t Amplification = 7;
-
 constexpr char ErrorCaption[] = "** VEXMOOR LOADER ERROR**";
 
 void SearchDisplayMode() {
@@ -54,18 +44,6 @@ void SearchDisplayMode() {
     }
 }
 
-// "320X240X8 " into the status line from column 6.
-void WriteModeText() {
-    char* start = StatusLine + ModeTextColumn;
-    char* p = AppendDecimal(Display.modeWidth, start);
-    *p++ = 'X';
-    p = AppendDecimal(Display.modeHeight, p);
-    *p++ = 'X';
-    p = AppendDecimal(Display.modeBits, p);
-    *p++ = ' ';
-    ModeTextLength = static_cast<uint32_t>(p - start);
-}
-
 }  // namespace
 
 void SetupDisplay() {
@@ -75,7 +53,6 @@ void SetupDisplay() {
     FatalCheck(plat::IDirectDraw_SetCooperativeLevel(DirectDrawObject, MainWindow, CooperativeFlags),
                "FATAL: UNABLE TO SET COOPERATiVE LEVEL.");
     SearchDisplayMode();
-    WriteModeText();
     FatalCheck(plat::IDirectDraw_CreateSurface(DirectDrawObject, &SurfaceDescription,
                                                &PrimarySurface, nullptr),
                "FATAL: UNABLE TO CREATE PRiMARY SURFACE.");
@@ -90,14 +67,6 @@ void SetupDisplay() {
     }
     plat::SetFocus(MainWindow);
     plat::SetCursor(nullptr);
-    if (NoSound != 1) {
-        BuildPitchTables();
-        LoadModule(ModuleImage, ModuleImageSize, nullptr, MainWindow, MixRate, PlayerOptions,
-                   Amplification);
-    }
-    IntroPrepare();
-    PrepareOverlay();
-    plat::SetThreadPriority(plat::GetCurrentThread(), plat::THREAD_PRIORITY_HIGHEST);
 }
 
 void FatalCheck(plat::HRESULT result, const char* message) {
@@ -106,6 +75,13 @@ void FatalCheck(plat::HRESULT result, const char* message) {
     plat::ShowWindow(MainWindow, plat::SW_HIDE);
     plat::MessageBoxA(nullptr, message, ErrorCaption, plat::MB_OK);
     plat::ExitProcess(static_cast<plat::UINT>(Message.wParam));
+}
+
+// No wait for the vertical blank. The palette object exists from the display
+// set-up on; the test for it only matters to code that runs the intro alone.
+void UploadPalette() {
+    if (PaletteObject == nullptr) return;
+    plat::IDirectDrawPalette_SetEntries(PaletteObject, 0, 0, 256, CurrentPalette);
 }
 
 // The palette object is left alone: releasing the display object ends it.

@@ -1,16 +1,12 @@
 // Process start: the command line, the help box, the window class and the
-// window; then the display set-up and the main loop.
+// window; then the program's preparation and the main loop.
 #include "shell/entry.h"
 
 #include "shell/cmdline.h"
-#include "shell/display.h"
 #include "shell/mainloop.h"
-#include "shell/shared.h"
+#include "shell/program.h"
+#include "shell/startup.h"
 #include "shell/winproc.h"
-
-int32_t NoSound = 0;
-int32_t NoKeys = 0;
-plat::HWND MainWindow = nullptr;
 
 namespace {
 
@@ -66,6 +62,6 @@ void ProgramEntry() {
     plat::ShowWindow(MainWindow, plat::SW_SHOWNORMAL);
     plat::UpdateWindow(MainWindow);
 
-    SetupDisplay();
+    PrepareProgram();
     MainLoop();
 }

@@ -1,32 +1,23 @@
 // The program's only loop on the main thread: messages, frame pacing, the
-// intro's frame, the overlay, presentation, and the orderly exit.
+// intro's frame, the overlay, presentation, and the exit once the intro asks.
 #include "shell/mainloop.h"
 
 #include "intro/intro.h"
 #include "player/player.h"
-#include "shell/display.h"
+#include "shell/framerate.h"
 #include "shell/overlay.h"
 #include "shell/present.h"
-#include "shell/shared.h"
+#include "shell/program.h"
+#include "shell/shutdown.h"
 
 int32_t AppActive = 0;
 int32_t Paused = 0;
-uint32_t FrameCounter = 0;
-uint32_t FrameInterval = 0;
-char DigitBuffer[10];
-plat::MSG Message = {};
 
 namespace {
 
-// The measured rate is divided by this to get the least frame interval, so
-// frames are only held back when presentation runs far above the refresh.
-constexpr uint32_t TargetRate = 60;
-constexpr uint32_t MeasurePeriod = 1000;  // milliseconds between measurements
-
-// Times are timeGetTime milliseconds; differences are unsigned 32-bit, so
-// the clock's wrap-around is harmless.
+// A timeGetTime millisecond; the difference is unsigned 32-bit, so the
+// clock's wrap-around is harmless.
 uint32_t LastFrameTime = 0;
-uint32_t LastMeasureTime = 0;
 
 // One frame: the intro draws, the overlay draws over it, the result is shown.
 void RunFrame() {
@@ -68,44 +59,4 @@ void MainLoop() {
         }
         if (ExitRequest == -1) Shutdown();
     }
-}
-
-void MeasureFrameRate() {
-    plat::DWORD now = plat::timeGetTime();
-    uint32_t elapsed = now - LastMeasureTime;
-    if (elapsed < MeasurePeriod) return;
-    LastMeasureTime = now;
-    uint32_t rate = static_cast<uint32_t>(static_cast<uint64_t>(FrameCounter) * 1000u / elapsed);
-    FrameInterval = rate >= TargetRate ? rate / TargetRate : 0;
-    FormatDecimal10(rate + 1);  // the status line shows the last three digits
-    FrameCounter = 0;
-}
-
-void FormatDecimal10(uint32_t n) {
-    for (int i = 9; i >= 0; --i) {
-        DigitBuffer[i] = static_cast<char>('0' + n % 10);
-        n /= 10;
-    }
-}
-
-char* AppendDecimal(uint32_t n, char* text) {
-    FormatDecimal10(n);
-    int i = 6;  // the last four of the ten digits, leading zeros skipped
-    while (i < 10 && DigitBuffer[i] == '0') ++i;
-    for (; i < 10; ++i) *text++ = DigitBuffer[i];
-    return text;
-}
-
-void Shutdown() {
-    if (PrimarySurface != nullptr) {
-        plat::IDirectDrawSurface_Blt(PrimarySurface, nullptr, nullptr, nullptr,
-                                     plat::DDBLT_COLORFILL, &FillEffects);
-    }
-    if (NoSound != 1) {
-        StopPlayback();
-        FreeModule();
-    }
-    plat::ShowWindow(MainWindow, plat::SW_HIDE);
-    ReleaseDisplayObjects();
-    plat::ExitProcess(static_cast<plat::UINT>(Message.wParam));
 }

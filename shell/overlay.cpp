@@ -1,14 +1,16 @@
 // The status line (version, display mode, frame rate, the intro's number)
 // and the credits ticker, on two bars that slide in from the top and bottom
-// edges over ten frames. Drawn into the target set in the DisplayDescriptor,
-// which the intro's next frame repaints under the bars.
+// edges over ten frames. Drawn into the target that PrepareOverlay sets in
+// the DisplayDescriptor, the ScreenBuffer, which the intro's next frame
+// repaints under the bars.
 #include "shell/overlay.h"
 
 #include <cstring>
 
 #include "assets/assets.h"
-#include "shell/mainloop.h"
-#include "shell/shared.h"
+#include "intro/intro.h"
+#include "shell/decimal.h"
+#include "shell/display.h"
 
 int32_t OverlayVisible = 0;
 char StatusLine[StatusLineSize] = " V1.8                                          ";
@@ -26,7 +28,6 @@ namespace {
 constexpr int32_t SlideIn = 1;
 constexpr int32_t SlideOut = -1;
 constexpr int32_t SlideDismissed = 0;
-constexpr int ModeTextColumn = 6;
 constexpr int RateDigits = 3;  // the last three digits of the measured rate
 constexpr int NumberDigits = 10;
 constexpr char FpsText[] = " FPS";
@@ -136,8 +137,28 @@ void AdvanceTicker() {
 
 }  // namespace
 
+void WriteModeText() {
+    char* start = StatusLine + ModeTextColumn;
+    char* p = AppendDecimal(Display.modeWidth, start);
+    *p++ = 'X';
+    p = AppendDecimal(Display.modeHeight, p);
+    *p++ = 'X';
+    p = AppendDecimal(Display.modeBits, p);
+    *p++ = ' ';
+    ModeTextLength = static_cast<uint32_t>(p - start);
+}
+
 void PrepareOverlay() {
-    // The target is always 8 bits a pixel here.
+    // The overlay draws into the ScreenBuffer, one byte per pixel.
+    Display.targetPixels = ScreenBuffer;
+    Display.targetOffset = 0;
+    Display.targetPitch = ScreenWidth;
+    Display.targetWidth = ScreenWidth;
+    Display.targetHeight = ScreenHeight;
+    Display.targetBits = 8;
+    Display.inkIndex = 255;
+    Display.paperIndex = 1;
+
     RowBytes = Display.targetWidth;
     PitchBytes = Display.targetPitch;
     const uint8_t ink = static_cast<uint8_t>(Display.inkIndex);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 constexpr int StatusLineSize = 48;  // characters; the line uses 40 columns
+constexpr int ModeTextColumn = 6;   // where the mode text starts
 constexpr int OverlayBarRows = 10;  // the bars' full height, and a glyph's
 constexpr int LoaderGlyphCount = 42;
 constexpr int LoaderGlyphWidth = 8;
@@ -22,7 +23,11 @@ extern uint32_t TickerScroll;   // 0 to 7: its pixel columns already off the lef
 // of the 10 rows; ink where a font bit is set, paper elsewhere.
 extern uint8_t GlyphStrip[OverlayBarRows * GlyphStripPitch];
 
-// Once, after IntroPrepare has set the drawing target.
+// Once, after the display set-up: "320X240X8 " (the mode in Display) into
+// the status line from ModeTextColumn, its length into ModeTextLength.
+void WriteModeText();
+// Once, after the intro's preparation: aims the overlay at the ScreenBuffer
+// (the target fields of the DisplayDescriptor) and builds the GlyphStrip.
 void PrepareOverlay();
 void DrawOverlay();
 // Space.

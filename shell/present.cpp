@@ -6,8 +6,7 @@
 
 #include "intro/intro.h"
 #include "shell/display.h"
-#include "shell/mainloop.h"
-#include "shell/shared.h"
+#include "shell/framerate.h"
 
 namespace {
 

@@ -3,9 +3,11 @@
 // and starts the orderly shutdown when it is destroyed.
 #include "shell/winproc.h"
 
+#include "intro/intro.h"
 #include "shell/mainloop.h"
 #include "shell/overlay.h"
-#include "shell/shared.h"
+#include "shell/program.h"
+#include "shell/shutdown.h"
 
 namespace {
 

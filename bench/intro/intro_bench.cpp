@@ -1,98 +1,52 @@
-// Targets: IntroPrepare under 5 ms; a steady frame within three times the
-// cost of FrameBytesCopy.
+// The intro alone, linked with nothing but its own library and the built-in
+// data; this file is its host. Target: IntroPrepare under 5 ms. The whole
+// frame with the overlay and the copy to the surface is bench/shell's.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
-
+#include "bench/intro/fresh_intro.h"
+#include "intro/host.h"
 #include "intro/intro.h"
 #include "intro/state.h"
-#include "shell/display.h"
-#include "shell/overlay.h"
-#include "shell/present.h"
-#include "shell/shared.h"
+
+// The host's one service, here a no-op: no display to hand the palette to.
+void UploadPalette() {}
 
 namespace {
 
-uint8_t Surface[320 * 240];
-
-// What one frame moves: the logo clear and copy, one strip frame, the text
-// canvas clear and its copy to the window (on a flight frame), both bars,
-// and the copy into the surface.
-constexpr size_t FrameBytesMoved = 3200 + 14720 + 22400 + 68 * 224 + 67 * 224 + 2 * 3200 + 76800;
-uint8_t CopySource[FrameBytesMoved];
-uint8_t CopyTarget[FrameBytesMoved];
-
-void StartProgram() {
-    ResetIntroState();
-    std::memset(CurrentPalette, 0, sizeof(plat::PALETTEENTRY) * 256);
-    ExpandSourcePalette();
-    ExitRequest = 0;
-    Display.modeWidth = 320;
-    Display.modeHeight = 240;
-    Display.modeBits = 8;
-    SurfaceDescription.lpSurface = Surface;
-    SurfaceDescription.lPitch = 320;
-    IntroPrepare();
-    PrepareOverlay();
-}
-
-void ShowOverlay() {
-    OverlayVisible = 0;
-    SlidePosition = 0;
-    SlideDirection = 1;
-    ToggleOverlay();
-    for (int i = 0; i < 10; ++i) DrawOverlay();
-}
+using introbench::StartIntro;
 
 void IntroPrepareOnce(benchmark::State& state) {
-    StartProgram();
+    StartIntro();
     for (auto _ : state) {
+        Board = {};  // each preparation renders the same 64 frames
         IntroPrepare();
         benchmark::DoNotOptimize(StripFrames[63][0]);
     }
 }
 BENCHMARK(IntroPrepareOnce)->Unit(benchmark::kMillisecond);
 
-void Frame() {
-    IntroFrame();
-    DrawOverlay();
-    CopyToSurface();
-    benchmark::DoNotOptimize(Surface[0]);
-}
-
 // Frames as they come, through the whole page cycle and past the fade-in.
-void SteadyFrame(benchmark::State& state) {
-    StartProgram();
+void IntroSteadyFrame(benchmark::State& state) {
+    StartIntro();
     for (int i = 0; i < 300; ++i) IntroFrame();
-    ShowOverlay();
-    for (auto _ : state) Frame();
+    for (auto _ : state) {
+        IntroFrame();
+        benchmark::DoNotOptimize(ScreenBuffer[0]);
+    }
 }
-BENCHMARK(SteadyFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(IntroSteadyFrame)->Unit(benchmark::kMicrosecond);
 
 // The dearest frame: a full grid of 196 cells in flight.
-void FlightFrame(benchmark::State& state) {
-    StartProgram();
+void IntroFlightFrame(benchmark::State& state) {
+    StartIntro();
     for (int i = 0; i < 300; ++i) IntroFrame();
-    ShowOverlay();
-    for (int cell = 0; cell < CellCount; ++cell) CellFlags[cell] = 1;
-    std::memset(GlyphStore, 184, GlyphStoreBytes);
+    introbench::FillGrid();
     for (auto _ : state) {
-        FlyStep = 10;
-        FlyRepeat = 0;
-        FlyFinished = 0;
-        Frame();
+        introbench::RestartFlight();
+        IntroFrame();
+        benchmark::DoNotOptimize(ScreenBuffer[0]);
     }
 }
-BENCHMARK(FlightFrame)->Unit(benchmark::kMicrosecond);
-
-void FrameBytesCopy(benchmark::State& state) {
-    for (auto _ : state) {
-        std::memcpy(CopyTarget, CopySource, FrameBytesMoved);
-        benchmark::DoNotOptimize(CopyTarget[0]);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(FrameBytesMoved));
-}
-BENCHMARK(FrameBytesCopy)->Unit(benchmark::kMicrosecond);
+BENCHMARK(IntroFlightFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

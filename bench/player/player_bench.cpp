@@ -1,10 +1,14 @@
 // Rendering one second of 4- and 16-channel modules (times real time as a
-// counter), and LoadModule of a module image.
+// counter), one half-buffer fill of the built-in module as the program's
+// sound thread mixes it (plain loops and vector loops), and LoadModule of a
+// module image.
 #include <benchmark/benchmark.h>
 
 #include "assets/assets.h"
 #include "platform/headless/headless.h"
+#include "player/mix_vector.h"
 #include "player/player.h"
+#include "player/records.h"
 #include "tests/player/golden_module.h"
 #include "tools/render/session.h"
 
@@ -48,6 +52,35 @@ void BM_RenderBuiltInModule(benchmark::State& state) {
     RenderOneSecond(state, std::vector<uint8_t>(ModuleImage, ModuleImage + ModuleImageSize));
 }
 
+// What FillHalf mixes between its Lock and Unlock: half of the stream
+// buffer at the program's own settings, the song playing on from fill to
+// fill. Argument: the MixPath.
+void BM_FillHalfBuiltInModule(benchmark::State& state) {
+    if (ModuleImageSize == 0) {
+        state.SkipWithError("the built-in module is a stand-in");
+        return;
+    }
+    const uint8_t path = static_cast<uint8_t>(state.range(0));
+    if (path == MixPathVector && !VectorMixAvailable()) {
+        state.SkipWithError("no vector loops on this CPU or in this build");
+        return;
+    }
+    render::Settings settings;
+    if (!LoadFresh(state, std::vector<uint8_t>(ModuleImage, ModuleImage + ModuleImageSize), settings)) return;
+    render::Begin();
+    MixPath = path;
+    // One half of the program's two-second stream: a second of frames.
+    const uint32_t frames = settings.rate;
+    std::vector<uint8_t> half(size_t(frames) * render::BytesPerFrame());
+    for (auto _ : state) {
+        MixFrames(half.data(), frames);
+        benchmark::DoNotOptimize(half.data());
+    }
+    MixPath = MixPathUnchosen;
+    render::End();
+    state.counters["frames"] = frames;
+}
+
 // LoadModule alone: the tables are built once before, as the program does.
 void LoadImage(benchmark::State& state, const std::vector<uint8_t>& image) {
     render::Settings settings;
@@ -82,6 +115,11 @@ void BM_LoadEveryCommandModule(benchmark::State& state) { LoadImage(state, xm::E
 BENCHMARK(BM_Render4Channels)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Render16Channels)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RenderBuiltInModule)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FillHalfBuiltInModule)
+    ->ArgName("path")
+    ->Arg(MixPathPlain)
+    ->Arg(MixPathVector)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadBuiltInModule)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadEveryCommandModule)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -8,10 +8,13 @@
 // included) until someone writes it. A colour-fill Blt fills the visible
 // width only. The display palette is the palette attached to the primary
 // surface. Releasing the DirectDraw object releases everything it made.
+// Released objects are freed; their handles find nothing afterwards.
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "platform/emulation/handles.h"
+#include "platform/emulation/results.h"
 #include "platform/headless/backend.h"
 
 namespace plat {
@@ -21,14 +24,12 @@ struct IDirectDraw {
     HWND window = nullptr;
     DWORD level = 0;
     DWORD width = 0, height = 0, bits = 0;  // 0: the desktop's mode, never changed
-    bool released = false;
 };
 
 struct IDirectDrawPalette {
     IDirectDraw* owner = nullptr;
     uint32_t references = 1;
     PALETTEENTRY entries[256]{};
-    bool released = false;
 };
 
 struct IDirectDrawSurface {
@@ -40,7 +41,6 @@ struct IDirectDrawSurface {
     bool locked = false;
     bool lost = false;
     IDirectDrawPalette* palette = nullptr;
-    bool released = false;
 };
 
 }  // namespace plat
@@ -50,31 +50,23 @@ namespace {
 
 using namespace plat;
 
-constexpr HRESULT DderrInvalidParams = E_INVALIDARG;
-constexpr HRESULT DderrInvalidObject = static_cast<HRESULT>(0x88760082);
-constexpr HRESULT DderrNoExclusiveMode = static_cast<HRESULT>(0x887600E1);
-constexpr HRESULT DderrSurfaceBusy = static_cast<HRESULT>(0x887601AE);
-constexpr HRESULT DderrNotLocked = static_cast<HRESULT>(0x88760248);
-constexpr HRESULT DderrPrimaryExists = static_cast<HRESULT>(0x88760234);
+using emulation::DDERR_INVALIDOBJECT;
+using emulation::DDERR_INVALIDPARAMS;
+using emulation::DDERR_NOEXCLUSIVEMODE;
+using emulation::DDERR_NOTLOCKED;
+using emulation::DDERR_PRIMARYSURFACEALREADYEXISTS;
+using emulation::DDERR_SURFACEBUSY;
 constexpr DWORD DdwaitvbBlockEnd = 0x04;
 constexpr int32_t PitchPadding = 64;
 constexpr uint8_t Filler = 0xA5;
 constexpr DWORD DescriptionSize = 108;
 constexpr DWORD BltFxSize = 100;
 
-std::vector<std::unique_ptr<IDirectDraw>> gDraws;
-std::vector<std::unique_ptr<IDirectDrawSurface>> gSurfaces;
-std::vector<std::unique_ptr<IDirectDrawPalette>> gPalettes;
-IDirectDrawSurface* gPrimary = nullptr;
-
-template <typename T>
-bool Known(const std::vector<std::unique_ptr<T>>& list, const T* object) {
-    if (!object) return false;
-    for (const auto& item : list) {
-        if (item.get() == object) return !object->released;
-    }
-    return false;
-}
+// Live objects, freed when released.
+emulation::HandleTable<IDirectDraw> gDraws;
+emulation::HandleTable<IDirectDrawSurface> gSurfaces;
+emulation::HandleTable<IDirectDrawPalette> gPalettes;
+IDirectDrawSurface* gPrimary = nullptr;  // the object, not its handle
 
 bool Accepts(DWORD width, DWORD height, DWORD bits) {
     const bool tableMode = bits == 8 && ((width == 320 && height == 240) || (width == 640 && height == 480));
@@ -85,13 +77,15 @@ bool Accepts(DWORD width, DWORD height, DWORD bits) {
     return true;
 }
 
+void DropPaletteReference(IDirectDrawPalette* palette) {
+    if (palette && --palette->references == 0) gPalettes.Free(gPalettes.HandleOf(palette));
+}
+
+// Frees the surface; the palette attached to it loses a reference.
 void ReleaseSurface(IDirectDrawSurface* surface) {
-    surface->released = true;
-    if (surface->palette && !surface->palette->released && --surface->palette->references == 0) {
-        surface->palette->released = true;
-    }
-    surface->palette = nullptr;
+    DropPaletteReference(surface->palette);
     if (gPrimary == surface) gPrimary = nullptr;
+    gSurfaces.Free(gSurfaces.HandleOf(surface));
 }
 
 }  // namespace
@@ -101,28 +95,27 @@ void LosePrimarySurface() {
 }
 
 void ResetDisplay() {
-    for (auto& d : gDraws) d->released = true;
-    for (auto& s : gSurfaces) s->released = true;
-    for (auto& p : gPalettes) p->released = true;
+    gDraws.Clear();
+    gSurfaces.Clear();
+    gPalettes.Clear();
     gPrimary = nullptr;
 }
 
 void DisplayCounts(Counts& counts) {
-    counts.directDraw = counts.surfaces = counts.palettes = 0;
-    for (auto& d : gDraws) counts.directDraw += !d->released;
-    for (auto& s : gSurfaces) counts.surfaces += !s->released;
-    for (auto& p : gPalettes) counts.palettes += !p->released;
+    counts.directDraw = gDraws.Count();
+    counts.surfaces = gSurfaces.Count();
+    counts.palettes = gPalettes.Count();
 }
 
 DisplayView CurrentDisplay() {
     DisplayView view{};
-    for (auto& d : gDraws) {
-        if (!d->released && d->width) {
-            view.width = d->width;
-            view.height = d->height;
-            view.bits = d->bits;
+    gDraws.ForEach([&](IDirectDraw*, const IDirectDraw& d) {
+        if (d.width) {
+            view.width = d.width;
+            view.height = d.height;
+            view.bits = d.bits;
         }
-    }
+    });
     if (gPrimary) {
         view.pitch = gPrimary->pitch;
         view.pixels = gPrimary->memory.data();
@@ -145,31 +138,32 @@ using namespace headless;
 
 HRESULT DirectDrawCreate(const GUID* driver, LPDIRECTDRAW* directDraw, void* outer) {
     Trace("DirectDrawCreate");
-    if (!directDraw || outer || driver) return DderrInvalidParams;
+    if (!directDraw || outer || driver) return DDERR_INVALIDPARAMS;
     *directDraw = nullptr;
     if (Fails(Step::DirectDrawCreate)) return DDERR_GENERIC;
-    gDraws.push_back(std::make_unique<IDirectDraw>());
-    *directDraw = gDraws.back().get();
+    *directDraw = gDraws.Add(std::make_unique<IDirectDraw>());
     return DD_OK;
 }
 
-HRESULT IDirectDraw_SetCooperativeLevel(LPDIRECTDRAW directDraw, HWND window, DWORD flags) {
+HRESULT IDirectDraw_SetCooperativeLevel(LPDIRECTDRAW drawHandle, HWND window, DWORD flags) {
     Trace("IDirectDraw_SetCooperativeLevel 0x%X", flags);
-    if (!Known(gDraws, directDraw)) return DderrInvalidObject;
+    IDirectDraw* directDraw = gDraws.Find(drawHandle);
+    if (!directDraw) return DDERR_INVALIDOBJECT;
     if (Fails(Step::SetCooperativeLevel)) return DDERR_GENERIC;
     const bool exclusive = (flags & DDSCL_EXCLUSIVE) != 0;
-    if (exclusive != ((flags & DDSCL_FULLSCREEN) != 0)) return DderrInvalidParams;
-    if (exclusive && !window) return DderrInvalidParams;  // exclusive mode needs a window
+    if (exclusive != ((flags & DDSCL_FULLSCREEN) != 0)) return DDERR_INVALIDPARAMS;
+    if (exclusive && !window) return DDERR_INVALIDPARAMS;  // exclusive mode needs a window
     directDraw->window = window;
     directDraw->level = flags;
     return DD_OK;
 }
 
-HRESULT IDirectDraw_SetDisplayMode(LPDIRECTDRAW directDraw, DWORD width, DWORD height,
+HRESULT IDirectDraw_SetDisplayMode(LPDIRECTDRAW drawHandle, DWORD width, DWORD height,
                                    DWORD bitsPerPixel) {
     Trace("IDirectDraw_SetDisplayMode %u %u %u", width, height, bitsPerPixel);
-    if (!Known(gDraws, directDraw)) return DderrInvalidObject;
-    if (!(directDraw->level & DDSCL_EXCLUSIVE)) return DderrNoExclusiveMode;
+    IDirectDraw* directDraw = gDraws.Find(drawHandle);
+    if (!directDraw) return DDERR_INVALIDOBJECT;
+    if (!(directDraw->level & DDSCL_EXCLUSIVE)) return DDERR_NOEXCLUSIVEMODE;
     if (Fails(Step::SetDisplayMode) || !Accepts(width, height, bitsPerPixel)) return DDERR_UNSUPPORTED;
     directDraw->width = width;
     directDraw->height = height;
@@ -177,16 +171,17 @@ HRESULT IDirectDraw_SetDisplayMode(LPDIRECTDRAW directDraw, DWORD width, DWORD h
     return DD_OK;
 }
 
-HRESULT IDirectDraw_CreateSurface(LPDIRECTDRAW directDraw, DDSURFACEDESC* description,
+HRESULT IDirectDraw_CreateSurface(LPDIRECTDRAW drawHandle, DDSURFACEDESC* description,
                                   LPDIRECTDRAWSURFACE* surface, void* outer) {
     Trace("IDirectDraw_CreateSurface");
-    if (!Known(gDraws, directDraw)) return DderrInvalidObject;
-    if (!description || !surface || outer || description->dwSize != DescriptionSize) return DderrInvalidParams;
+    IDirectDraw* directDraw = gDraws.Find(drawHandle);
+    if (!directDraw) return DDERR_INVALIDOBJECT;
+    if (!description || !surface || outer || description->dwSize != DescriptionSize) return DDERR_INVALIDPARAMS;
     *surface = nullptr;
     if (!(description->dwFlags & DDSD_CAPS) || !(description->ddsCaps.dwCaps & DDSCAPS_PRIMARYSURFACE)) {
-        return DderrInvalidParams;  // only the primary surface is offered
+        return DDERR_INVALIDPARAMS;  // only the primary surface is offered
     }
-    if (gPrimary) return DderrPrimaryExists;
+    if (gPrimary) return DDERR_PRIMARYSURFACEALREADYEXISTS;
     if (Fails(Step::CreateSurface)) return DDERR_GENERIC;
     if (!directDraw->width) return DDERR_UNSUPPORTED;  // the desktop is not palettised here
     auto made = std::make_unique<IDirectDrawSurface>();
@@ -195,30 +190,30 @@ HRESULT IDirectDraw_CreateSurface(LPDIRECTDRAW directDraw, DDSURFACEDESC* descri
     made->height = directDraw->height;
     made->pitch = static_cast<int32_t>(directDraw->width) + PitchPadding;
     made->memory.assign(size_t(made->pitch) * made->height, Filler);
-    gSurfaces.push_back(std::move(made));
-    gPrimary = gSurfaces.back().get();
-    *surface = gPrimary;
+    gPrimary = made.get();
+    *surface = gSurfaces.Add(std::move(made));
     return DD_OK;
 }
 
-HRESULT IDirectDraw_CreatePalette(LPDIRECTDRAW directDraw, DWORD flags, const PALETTEENTRY* entries,
+HRESULT IDirectDraw_CreatePalette(LPDIRECTDRAW drawHandle, DWORD flags, const PALETTEENTRY* entries,
                                   LPDIRECTDRAWPALETTE* palette, void* outer) {
     Trace("IDirectDraw_CreatePalette 0x%X", flags);
-    if (!Known(gDraws, directDraw)) return DderrInvalidObject;
-    if (!palette || outer || !entries || !(flags & DDPCAPS_8BIT)) return DderrInvalidParams;
+    IDirectDraw* directDraw = gDraws.Find(drawHandle);
+    if (!directDraw) return DDERR_INVALIDOBJECT;
+    if (!palette || outer || !entries || !(flags & DDPCAPS_8BIT)) return DDERR_INVALIDPARAMS;
     *palette = nullptr;
     if (Fails(Step::CreatePalette)) return DDERR_GENERIC;
     auto made = std::make_unique<IDirectDrawPalette>();
     made->owner = directDraw;
     std::memcpy(made->entries, entries, sizeof made->entries);
-    gPalettes.push_back(std::move(made));
-    *palette = gPalettes.back().get();
+    *palette = gPalettes.Add(std::move(made));
     return DD_OK;
 }
 
-HRESULT IDirectDraw_WaitForVerticalBlank(LPDIRECTDRAW directDraw, DWORD flags, HANDLE event) {
-    if (!Known(gDraws, directDraw)) return DderrInvalidObject;
-    if (event || !(flags == DDWAITVB_BLOCKBEGIN || flags == DdwaitvbBlockEnd)) return DderrInvalidParams;
+HRESULT IDirectDraw_WaitForVerticalBlank(LPDIRECTDRAW drawHandle, DWORD flags, HANDLE event) {
+    IDirectDraw* directDraw = gDraws.Find(drawHandle);
+    if (!directDraw) return DDERR_INVALIDOBJECT;
+    if (event || !(flags == DDWAITVB_BLOCKBEGIN || flags == DdwaitvbBlockEnd)) return DDERR_INVALIDPARAMS;
     uint64_t when = NextVerticalBlank(NowMicros());
     // The blank lasts about a twentieth of the refresh.
     if (flags == DdwaitvbBlockEnd) when += VerticalBlankPeriodMicros(1) / 20;
@@ -226,36 +221,43 @@ HRESULT IDirectDraw_WaitForVerticalBlank(LPDIRECTDRAW directDraw, DWORD flags, H
     return DD_OK;
 }
 
-uint32_t IDirectDraw_Release(LPDIRECTDRAW directDraw) {
+uint32_t IDirectDraw_Release(LPDIRECTDRAW drawHandle) {
     Trace("IDirectDraw_Release");
-    if (!Known(gDraws, directDraw)) return 0;
+    IDirectDraw* directDraw = gDraws.Find(drawHandle);
+    if (!directDraw) return 0;
     if (--directDraw->references) return directDraw->references;
-    directDraw->released = true;
-    for (auto& s : gSurfaces) {
-        if (s->owner == directDraw && !s->released) ReleaseSurface(s.get());
-    }
-    for (auto& p : gPalettes) {
-        if (p->owner == directDraw) p->released = true;
-    }
+    // The object takes what it made with it.
+    gSurfaces.FreeIf([&](IDirectDrawSurface& s) {
+        if (s.owner != directDraw) return false;
+        DropPaletteReference(s.palette);
+        if (gPrimary == &s) gPrimary = nullptr;
+        return true;
+    });
+    gSurfaces.ForEach([&](IDirectDrawSurface*, IDirectDrawSurface& s) {
+        if (s.palette && s.palette->owner == directDraw) s.palette = nullptr;
+    });
+    gPalettes.FreeIf([&](const IDirectDrawPalette& p) { return p.owner == directDraw; });
+    gDraws.Free(drawHandle);
     return 0;
 }
 
-HRESULT IDirectDrawSurface_Blt(LPDIRECTDRAWSURFACE surface, RECT* destination,
+HRESULT IDirectDrawSurface_Blt(LPDIRECTDRAWSURFACE surfaceHandle, RECT* destination,
                                LPDIRECTDRAWSURFACE source, RECT* sourceRect, DWORD flags,
                                DDBLTFX* effects) {
     Trace("IDirectDrawSurface_Blt 0x%X fill %u", flags, effects ? effects->dwFillColor : 0);
-    if (!Known(gSurfaces, surface)) return DderrInvalidObject;
+    IDirectDrawSurface* surface = gSurfaces.Find(surfaceHandle);
+    if (!surface) return DDERR_INVALIDOBJECT;
     if (source || sourceRect || !(flags & DDBLT_COLORFILL) || !effects || effects->dwSize != BltFxSize) {
-        return DderrInvalidParams;  // colour fills only
+        return DDERR_INVALIDPARAMS;  // colour fills only
     }
     if (surface->lost) return DDERR_SURFACELOST;
-    if (surface->locked) return DderrSurfaceBusy;
+    if (surface->locked) return DDERR_SURFACEBUSY;
     RECT area{0, 0, int32_t(surface->width), int32_t(surface->height)};
     if (destination) {
         area = *destination;
         if (area.left < 0 || area.top < 0 || area.right > int32_t(surface->width) ||
             area.bottom > int32_t(surface->height) || area.left > area.right || area.top > area.bottom) {
-            return DderrInvalidParams;
+            return DDERR_INVALIDPARAMS;
         }
     }
     for (int32_t y = area.top; y < area.bottom; ++y) {
@@ -265,14 +267,15 @@ HRESULT IDirectDrawSurface_Blt(LPDIRECTDRAWSURFACE surface, RECT* destination,
     return DD_OK;
 }
 
-HRESULT IDirectDrawSurface_Lock(LPDIRECTDRAWSURFACE surface, RECT* area, DDSURFACEDESC* description,
+HRESULT IDirectDrawSurface_Lock(LPDIRECTDRAWSURFACE surfaceHandle, RECT* area, DDSURFACEDESC* description,
                                 DWORD flags, HANDLE event) {
     (void)flags;
-    if (!Known(gSurfaces, surface)) return DderrInvalidObject;
-    if (area || event || !description || description->dwSize != DescriptionSize) return DderrInvalidParams;
+    IDirectDrawSurface* surface = gSurfaces.Find(surfaceHandle);
+    if (!surface) return DDERR_INVALIDOBJECT;
+    if (area || event || !description || description->dwSize != DescriptionSize) return DDERR_INVALIDPARAMS;
     if (Fails(Step::SurfaceLock)) return DDERR_SURFACELOST;
     if (surface->lost) return DDERR_SURFACELOST;
-    if (surface->locked) return DderrSurfaceBusy;
+    if (surface->locked) return DDERR_SURFACEBUSY;
     surface->locked = true;
     constexpr DWORD DdsdHeight = 0x2, DdsdWidth = 0x4, DdsdPitch = 0x8, DdsdLpSurface = 0x800;
     description->dwFlags = DDSD_CAPS | DdsdHeight | DdsdWidth | DdsdPitch | DdsdLpSurface;
@@ -284,10 +287,11 @@ HRESULT IDirectDrawSurface_Lock(LPDIRECTDRAWSURFACE surface, RECT* area, DDSURFA
     return DD_OK;
 }
 
-HRESULT IDirectDrawSurface_Unlock(LPDIRECTDRAWSURFACE surface, void* lockedAddress) {
-    if (!Known(gSurfaces, surface)) return DderrInvalidObject;
-    if (!surface->locked) return DderrNotLocked;
-    if (lockedAddress && lockedAddress != surface->memory.data()) return DderrInvalidParams;
+HRESULT IDirectDrawSurface_Unlock(LPDIRECTDRAWSURFACE surfaceHandle, void* lockedAddress) {
+    IDirectDrawSurface* surface = gSurfaces.Find(surfaceHandle);
+    if (!surface) return DDERR_INVALIDOBJECT;
+    if (!surface->locked) return DDERR_NOTLOCKED;
+    if (lockedAddress && lockedAddress != surface->memory.data()) return DDERR_INVALIDPARAMS;
     surface->locked = false;
     if (surface == gPrimary) {
         const DisplayView view = CurrentDisplay();
@@ -297,8 +301,9 @@ HRESULT IDirectDrawSurface_Unlock(LPDIRECTDRAWSURFACE surface, void* lockedAddre
     return DD_OK;
 }
 
-HRESULT IDirectDrawSurface_Restore(LPDIRECTDRAWSURFACE surface) {
-    if (!Known(gSurfaces, surface)) return DderrInvalidObject;
+HRESULT IDirectDrawSurface_Restore(LPDIRECTDRAWSURFACE surfaceHandle) {
+    IDirectDrawSurface* surface = gSurfaces.Find(surfaceHandle);
+    if (!surface) return DDERR_INVALIDOBJECT;
     if (Fails(Step::SurfaceRestore)) return DDERR_GENERIC;
     if (surface->lost) {
         surface->lost = false;
@@ -307,30 +312,34 @@ HRESULT IDirectDrawSurface_Restore(LPDIRECTDRAWSURFACE surface) {
     return DD_OK;
 }
 
-HRESULT IDirectDrawSurface_SetPalette(LPDIRECTDRAWSURFACE surface, LPDIRECTDRAWPALETTE palette) {
+HRESULT IDirectDrawSurface_SetPalette(LPDIRECTDRAWSURFACE surfaceHandle, LPDIRECTDRAWPALETTE paletteHandle) {
     Trace("IDirectDrawSurface_SetPalette");
-    if (!Known(gSurfaces, surface)) return DderrInvalidObject;
-    if (palette && !Known(gPalettes, palette)) return DderrInvalidObject;
+    IDirectDrawSurface* surface = gSurfaces.Find(surfaceHandle);
+    if (!surface) return DDERR_INVALIDOBJECT;
+    IDirectDrawPalette* palette = gPalettes.Find(paletteHandle);
+    if (paletteHandle && !palette) return DDERR_INVALIDOBJECT;
     if (Fails(Step::SetPalette)) return DDERR_GENERIC;
     if (surface->palette == palette) return DD_OK;
     if (palette) ++palette->references;
-    if (surface->palette && --surface->palette->references == 0) surface->palette->released = true;
+    DropPaletteReference(surface->palette);
     surface->palette = palette;
     return DD_OK;
 }
 
-uint32_t IDirectDrawSurface_Release(LPDIRECTDRAWSURFACE surface) {
+uint32_t IDirectDrawSurface_Release(LPDIRECTDRAWSURFACE surfaceHandle) {
     Trace("IDirectDrawSurface_Release");
-    if (!Known(gSurfaces, surface)) return 0;
+    IDirectDrawSurface* surface = gSurfaces.Find(surfaceHandle);
+    if (!surface) return 0;
     if (--surface->references) return surface->references;
-    ReleaseSurface(surface);
+    ReleaseSurface(surface);  // frees it: nothing after this reads it
     return 0;
 }
 
-HRESULT IDirectDrawPalette_SetEntries(LPDIRECTDRAWPALETTE palette, DWORD flags, DWORD first,
+HRESULT IDirectDrawPalette_SetEntries(LPDIRECTDRAWPALETTE paletteHandle, DWORD flags, DWORD first,
                                       DWORD count, const PALETTEENTRY* entries) {
-    if (!Known(gPalettes, palette)) return DderrInvalidObject;
-    if (flags || !entries || first > 256 || count > 256 - first) return DderrInvalidParams;
+    IDirectDrawPalette* palette = gPalettes.Find(paletteHandle);
+    if (!palette) return DDERR_INVALIDOBJECT;
+    if (flags || !entries || first > 256 || count > 256 - first) return DDERR_INVALIDPARAMS;
     Trace("IDirectDrawPalette_SetEntries %u %u", first, count);
     std::memcpy(palette->entries + first, entries, count * sizeof(PALETTEENTRY));
     return DD_OK;

@@ -65,7 +65,8 @@ struct Config {
 
 // Resets the whole backend (clock, windows, objects, counters, captures) to
 // the start state of this configuration. Threads of an earlier run that are
-// still alive keep their objects (they are never freed). Opens the capture
+// still alive run on (threads are never freed); everything else
+// of the earlier run is freed and its handles find nothing. Opens the capture
 // and trace files; false (with the reason) when one cannot be written.
 bool Configure(const Config& config, std::string* error = nullptr);
 const Config& CurrentConfig();

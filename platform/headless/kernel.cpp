@@ -3,17 +3,21 @@
 // One lock guards every event and thread. Threads made by CreateThread are
 // host threads; the backend knows at every moment whether each one is
 // running or blocked in a wait, which is what lets the clock wait for them
-// (clock.cpp). Objects are never freed while the process lives, so a stale
-// handle is recognised as closed instead of reading freed memory.
+// (clock.cpp). Handles are numbers that are never given out twice, so a
+// stale handle is recognised as closed. An event is freed once its handle is
+// closed and no wait holds it; threads are kept for the life of the process
+// (a thread of an earlier run may still be running).
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "platform/emulation/handles.h"
 #include "platform/headless/backend.h"
 
 namespace headless {
@@ -28,6 +32,7 @@ struct KernelObject {
     // threads
     bool ended = false;
     bool handleOpen = true;
+    uint32_t waiters = 0;  // waits in progress that hold this object
     bool waiting = false;
     bool waitAll = false;
     std::vector<KernelObject*> waitOn;
@@ -41,16 +46,36 @@ struct KernelObject {
 // blocked on them while the host process runs its exit handlers.
 std::mutex& gLock = *new std::mutex;
 std::condition_variable& gChanged = *new std::condition_variable;
-auto& gObjects = *new std::vector<std::unique_ptr<KernelObject>>;  // every object ever made
-auto& gOpen = *new std::unordered_set<KernelObject*>;              // handles not yet closed
+struct OpenHandle {
+    KernelObject* object;
+};
+auto& gObjects = *new std::unordered_map<KernelObject*, std::unique_ptr<KernelObject>>;  // live objects
+auto& gOpen = *new emulation::HandleTable<OpenHandle>;  // handles not yet closed
 auto& gThreads = *new std::vector<KernelObject*>;                  // threads of this run
 auto& gBlocks = *new std::unordered_set<void*>;
 thread_local KernelObject* tSelf = nullptr;
 KernelObject gCurrentThreadPseudo;  // what GetCurrentThread returns on every thread
 
 KernelObject* Lookup(plat::HANDLE handle) {
-    auto* object = static_cast<KernelObject*>(handle);
-    return gOpen.count(object) ? object : nullptr;
+    const OpenHandle* open = gOpen.Find(handle);
+    return open ? open->object : nullptr;
+}
+
+KernelObject* Make(Kind kind) {
+    auto made = std::make_unique<KernelObject>();
+    KernelObject* object = made.get();
+    object->kind = kind;
+    gObjects.emplace(object, std::move(made));
+    return object;
+}
+
+plat::HANDLE OpenHandleOf(KernelObject* object) {
+    return gOpen.Add(std::make_unique<OpenHandle>(OpenHandle{object}));
+}
+
+// An event nobody can reach any more goes away.
+void FreeIfUnused(KernelObject* object) {
+    if (object->kind == Kind::Event && !object->handleOpen && object->waiters == 0) gObjects.erase(object);
 }
 
 bool Satisfiable(const KernelObject& thread) {
@@ -127,7 +152,13 @@ bool IsLiveEvent(plat::HANDLE handle) {
 
 void ResetKernel() {
     std::lock_guard<std::mutex> hold(gLock);
-    gOpen.clear();
+    gOpen.Clear();
+    std::vector<KernelObject*> events;
+    for (auto& entry : gObjects) {
+        entry.second->handleOpen = false;
+        if (entry.second->kind == Kind::Event) events.push_back(entry.first);
+    }
+    for (KernelObject* event : events) FreeIfUnused(event);
     gThreads.clear();
     for (void* block : gBlocks) std::free(block);
     gBlocks.clear();
@@ -141,7 +172,7 @@ uint32_t LiveGlobalBlocks() {
 uint32_t LiveEvents() {
     std::lock_guard<std::mutex> hold(gLock);
     uint32_t count = 0;
-    for (KernelObject* object : gOpen) count += object->kind == Kind::Event;
+    gOpen.ForEach([&](void*, const OpenHandle& open) { count += open.object->kind == Kind::Event; });
     return count;
 }
 
@@ -213,28 +244,28 @@ HANDLE CreateThread(void* attributes, size_t stackSize, LPTHREAD_START_ROUTINE r
     constexpr DWORD CreateSuspended = 4;
     if (creationFlags & CreateSuspended) return nullptr;  // never resumed: not offered
     KernelObject* thread;
+    HANDLE handle;
     {
         std::lock_guard<std::mutex> hold(gLock);
-        headless::gObjects.push_back(std::make_unique<KernelObject>());
-        thread = headless::gObjects.back().get();
-        thread->kind = Kind::Thread;
+        thread = headless::Make(Kind::Thread);
         thread->manualReset = true;
         thread->routine = routine;
         thread->parameter = parameter;
-        headless::gOpen.insert(thread);
+        handle = headless::OpenHandleOf(thread);
         headless::gThreads.push_back(thread);
         if (threadId) *threadId = static_cast<DWORD>(headless::gThreads.size() + 1000);
     }
     std::thread(headless::ThreadMain, thread).detach();
-    return thread;
+    return handle;
 }
 
 BOOL CloseHandle(HANDLE handle) {
     std::lock_guard<std::mutex> hold(gLock);
     KernelObject* object = headless::Lookup(handle);
     if (!object) return 0;
-    headless::gOpen.erase(object);
+    headless::gOpen.Free(handle);
     object->handleOpen = false;
+    headless::FreeIfUnused(object);
     return 1;
 }
 
@@ -244,12 +275,10 @@ HANDLE CreateEventA(void* attributes, BOOL manualReset, BOOL initialState, const
     if (headless::Fails(headless::Step::CreateEvent)) return nullptr;
     if (name) return nullptr;  // named events are shared between processes: not offered
     std::lock_guard<std::mutex> hold(gLock);
-    headless::gObjects.push_back(std::make_unique<KernelObject>());
-    KernelObject* event = headless::gObjects.back().get();
+    KernelObject* event = headless::Make(Kind::Event);
     event->manualReset = manualReset != 0;
     event->signalled = initialState != 0;
-    headless::gOpen.insert(event);
-    return event;
+    return headless::OpenHandleOf(event);
 }
 
 BOOL SetEvent(HANDLE handle) {
@@ -270,6 +299,21 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
         objects[i] = headless::Lookup(handles[i]);
         if (!objects[i]) return WAIT_FAILED;
     }
+    // The objects stay alive while this wait holds them, even if another
+    // thread closes their handles meanwhile. Released under the lock: the
+    // guard goes before `hold` does.
+    struct Holding {
+        std::vector<KernelObject*>& objects;
+        explicit Holding(std::vector<KernelObject*>& held) : objects(held) {
+            for (KernelObject* object : objects) ++object->waiters;
+        }
+        ~Holding() {
+            for (KernelObject* object : objects) {
+                --object->waiters;
+                headless::FreeIfUnused(object);
+            }
+        }
+    } holding(objects);
     const uint64_t deadline = milliseconds == INFINITE
                                   ? UINT64_MAX
                                   : headless::NowMicros() + uint64_t(milliseconds) * 1000ull;

@@ -19,6 +19,9 @@
 #include <memory>
 #include <vector>
 
+#include "platform/emulation/handles.h"
+#include "platform/emulation/results.h"
+#include "platform/emulation/wave_format.h"
 #include "platform/headless/backend.h"
 
 namespace plat {
@@ -26,7 +29,6 @@ namespace plat {
 struct IDirectSound {
     uint32_t references = 1;
     DWORD level = 0;
-    bool released = false;
 };
 
 struct IDirectSoundBuffer {
@@ -45,14 +47,12 @@ struct IDirectSoundBuffer {
     DWORD position = 0;          // while stopped; while playing, the start position
     uint64_t playStart = 0;      // virtual us at Play
     uint64_t bytesDone = 0;      // bytes played since Play that were captured and notified
-    bool released = false;
     IDirectSoundNotify* notify = nullptr;
 };
 
 struct IDirectSoundNotify {
     IDirectSoundBuffer* buffer = nullptr;
     uint32_t references = 1;
-    bool released = false;
 };
 
 }  // namespace plat
@@ -62,43 +62,27 @@ namespace {
 
 using namespace plat;
 
-constexpr HRESULT DserrInvalidParam = E_INVALIDARG;
-constexpr HRESULT DserrInvalidCall = static_cast<HRESULT>(0x88780032);
-constexpr HRESULT DserrNoDriver = static_cast<HRESULT>(0x88780078);
-constexpr HRESULT DserrPrioLevelNeeded = static_cast<HRESULT>(0x88780046);
-constexpr HRESULT DserrBadFormat = static_cast<HRESULT>(0x88780064);
-constexpr HRESULT ENoInterface = static_cast<HRESULT>(0x80004002);
+using emulation::DSERR_BADFORMAT;
+using emulation::DSERR_INVALIDCALL;
+using emulation::DSERR_INVALIDPARAM;
+using emulation::DSERR_NODRIVER;
+using emulation::DSERR_PRIOLEVELNEEDED;
+using emulation::E_NOINTERFACE;
+using emulation::ValidFormat;
 constexpr DWORD DsbstatusLooping = 0x04;
 constexpr DWORD DsbsizeMin = 4, DsbsizeMax = 0x0FFFFFFF;
 constexpr DWORD DsbpnOffsetStop = 0xFFFFFFFF;
 constexpr DWORD DsblockFromWriteCursor = 0x1, DsblockEntireBuffer = 0x2;
 
-// Buffer state: the main thread plays, the player thread locks. Never
-// destroyed, so a player thread still running at exit finds them.
+// Buffer state: the main thread plays, the player thread locks. The tables
+// are never destroyed, so a player thread still running at exit finds them;
+// released objects are freed.
 std::mutex& gSoundLock = *new std::mutex;
-auto& gDevices = *new std::vector<std::unique_ptr<IDirectSound>>;
-auto& gBuffers = *new std::vector<std::unique_ptr<IDirectSoundBuffer>>;
-auto& gNotifies = *new std::vector<std::unique_ptr<IDirectSoundNotify>>;
+auto& gDevices = *new emulation::HandleTable<IDirectSound>;
+auto& gBuffers = *new emulation::HandleTable<IDirectSoundBuffer>;
+auto& gNotifies = *new emulation::HandleTable<IDirectSoundNotify>;
 bool gStreamChosen = false;
 auto& gPlayed = *new std::vector<uint8_t>;
-
-template <typename T>
-bool Known(const std::vector<std::unique_ptr<T>>& list, const T* object) {
-    if (!object) return false;
-    for (const auto& item : list) {
-        if (item.get() == object) return !object->released;
-    }
-    return false;
-}
-
-bool ValidFormat(const WAVEFORMATEX* f) {
-    if (!f || f->wFormatTag != WAVE_FORMAT_PCM) return false;
-    if (f->nChannels < 1 || f->nChannels > 2) return false;
-    if (f->wBitsPerSample != 8 && f->wBitsPerSample != 16) return false;
-    if (f->nBlockAlign != f->nChannels * f->wBitsPerSample / 8) return false;
-    if (f->nSamplesPerSec < 100 || f->nSamplesPerSec > 200000) return false;
-    return f->nAvgBytesPerSec == f->nSamplesPerSec * f->nBlockAlign;
-}
 
 uint64_t PlayedBy(const IDirectSoundBuffer& b, uint64_t now) {
     const uint64_t elapsed = now > b.playStart ? now - b.playStart : 0;
@@ -190,9 +174,11 @@ void StopBuffer(IDirectSoundBuffer& b, std::vector<HANDLE>& events) {
     }
 }
 
+// Stops the buffer and frees it with its notification interface.
 void ReleaseBuffer(IDirectSoundBuffer& b, std::vector<HANDLE>& events) {
     StopBuffer(b, events);
-    b.released = true;
+    if (b.notify) gNotifies.Free(gNotifies.HandleOf(b.notify));
+    gBuffers.Free(gBuffers.HandleOf(&b));
 }
 
 }  // namespace
@@ -200,23 +186,23 @@ void ReleaseBuffer(IDirectSoundBuffer& b, std::vector<HANDLE>& events) {
 bool NextSoundEvent(uint64_t* micros) {
     std::lock_guard<std::mutex> hold(gSoundLock);
     bool found = false;
-    for (const auto& b : gBuffers) {
-        if (b->released || !b->playing) continue;
-        const uint64_t size = b->memory.size();
-        for (const DSBPOSITIONNOTIFY& n : b->notifications) {
+    gBuffers.ForEach([&](IDirectSoundBuffer*, const IDirectSoundBuffer& b) {
+        if (!b.playing) return;
+        const uint64_t size = b.memory.size();
+        for (const DSBPOSITIONNOTIFY& n : b.notifications) {
             if (n.dwOffset == DsbpnOffsetStop) continue;
-            const uint64_t bytes = NextCrossing(*b, b->bytesDone, n.dwOffset);
-            if (!b->looping && b->position + bytes > size) continue;
-            const uint64_t when = MicrosFor(*b, bytes);
+            const uint64_t bytes = NextCrossing(b, b.bytesDone, n.dwOffset);
+            if (!b.looping && b.position + bytes > size) continue;
+            const uint64_t when = MicrosFor(b, bytes);
             if (!found || when < *micros) *micros = when;
             found = true;
         }
-        if (!b->looping) {  // the end of a one-shot buffer stops it
-            const uint64_t when = MicrosFor(*b, size - b->position);
+        if (!b.looping) {  // the end of a one-shot buffer stops it
+            const uint64_t when = MicrosFor(b, size - b.position);
             if (!found || when < *micros) *micros = when;
             found = true;
         }
-    }
+    });
     return found;
 }
 
@@ -224,9 +210,9 @@ void SoundAdvance(uint64_t now) {
     std::vector<HANDLE> events;
     {
         std::lock_guard<std::mutex> hold(gSoundLock);
-        for (auto& b : gBuffers) {
-            if (!b->released && b->playing) MoveBuffer(*b, now, events);
-        }
+        gBuffers.ForEach([&](IDirectSoundBuffer*, IDirectSoundBuffer& b) {
+            if (b.playing) MoveBuffer(b, now, events);
+        });
     }
     SignalAll(events);
 }
@@ -235,30 +221,29 @@ void LoseSoundBuffers() {
     std::vector<HANDLE> events;
     {
         std::lock_guard<std::mutex> hold(gSoundLock);
-        for (auto& b : gBuffers) {
-            if (b->released || b->primary) continue;
-            StopBuffer(*b, events);
-            b->lost = true;
-        }
+        gBuffers.ForEach([&](IDirectSoundBuffer*, IDirectSoundBuffer& b) {
+            if (b.primary) return;
+            StopBuffer(b, events);
+            b.lost = true;
+        });
     }
     SignalAll(events);
 }
 
 void ResetSound() {
     std::lock_guard<std::mutex> hold(gSoundLock);
-    for (auto& d : gDevices) d->released = true;
-    for (auto& b : gBuffers) b->released = true;
-    for (auto& n : gNotifies) n->released = true;
+    gNotifies.Clear();
+    gBuffers.Clear();
+    gDevices.Clear();
     gStreamChosen = false;
     gPlayed.clear();
 }
 
 void SoundCounts(Counts& counts) {
     std::lock_guard<std::mutex> hold(gSoundLock);
-    counts.directSound = counts.soundBuffers = counts.notifies = 0;
-    for (auto& d : gDevices) counts.directSound += !d->released;
-    for (auto& b : gBuffers) counts.soundBuffers += !b->released;
-    for (auto& n : gNotifies) counts.notifies += !n->released;
+    counts.directSound = gDevices.Count();
+    counts.soundBuffers = gBuffers.Count();
+    counts.notifies = gNotifies.Count();
 }
 
 const std::vector<uint8_t>& PlayedSound() { return gPlayed; }
@@ -274,34 +259,35 @@ const GUID IID_IDirectSoundNotify = {0xb0210783, 0x89cd, 0x11d0, {0xaf, 0x08, 0x
 
 HRESULT DirectSoundCreate(const GUID* device, LPDIRECTSOUND* directSound, void* outer) {
     Trace("DirectSoundCreate");
-    if (!directSound || outer || device) return DserrInvalidParam;
+    if (!directSound || outer || device) return DSERR_INVALIDPARAM;
     *directSound = nullptr;
-    if (gConfig.noSoundDevice || Fails(Step::DirectSoundCreate)) return DserrNoDriver;
+    if (gConfig.noSoundDevice || Fails(Step::DirectSoundCreate)) return DSERR_NODRIVER;
     std::lock_guard<std::mutex> hold(gSoundLock);
-    gDevices.push_back(std::make_unique<IDirectSound>());
-    *directSound = gDevices.back().get();
+    *directSound = gDevices.Add(std::make_unique<IDirectSound>());
     return DS_OK;
 }
 
-HRESULT IDirectSound_SetCooperativeLevel(LPDIRECTSOUND directSound, HWND window, DWORD level) {
+HRESULT IDirectSound_SetCooperativeLevel(LPDIRECTSOUND deviceHandle, HWND window, DWORD level) {
     Trace("IDirectSound_SetCooperativeLevel %u", level);
     std::lock_guard<std::mutex> hold(gSoundLock);
-    if (!Known(gDevices, directSound)) return DserrInvalidParam;
+    IDirectSound* directSound = gDevices.Find(deviceHandle);
+    if (!directSound) return DSERR_INVALIDPARAM;
     if (Fails(Step::DirectSoundSetCooperativeLevel)) return E_FAIL;
-    if (!window || level < 1 || level > 4) return DserrInvalidParam;
+    if (!window || level < 1 || level > 4) return DSERR_INVALIDPARAM;
     directSound->level = level;
     return DS_OK;
 }
 
-HRESULT IDirectSound_CreateSoundBuffer(LPDIRECTSOUND directSound, const DSBUFFERDESC* description,
+HRESULT IDirectSound_CreateSoundBuffer(LPDIRECTSOUND deviceHandle, const DSBUFFERDESC* description,
                                        LPDIRECTSOUNDBUFFER* buffer, void* outer) {
     std::lock_guard<std::mutex> hold(gSoundLock);
-    if (!Known(gDevices, directSound)) return DserrInvalidParam;
+    IDirectSound* directSound = gDevices.Find(deviceHandle);
+    if (!directSound) return DSERR_INVALIDPARAM;
     if (!description || !buffer || outer || (description->dwSize != 20 && description->dwSize != 36)) {
-        return DserrInvalidParam;
+        return DSERR_INVALIDPARAM;
     }
     *buffer = nullptr;
-    if (!directSound->level) return DserrInvalidCall;  // no co-operative level yet
+    if (!directSound->level) return DSERR_INVALIDCALL;  // no co-operative level yet
     const bool primary = (description->dwFlags & DSBCAPS_PRIMARYBUFFER) != 0;
     Trace("IDirectSound_CreateSoundBuffer %s flags 0x%X bytes %u", primary ? "primary" : "secondary",
           description->dwFlags, description->dwBufferBytes);
@@ -310,13 +296,13 @@ HRESULT IDirectSound_CreateSoundBuffer(LPDIRECTSOUND directSound, const DSBUFFER
     made->primary = primary;
     made->flags = description->dwFlags;
     if (primary) {
-        if (description->dwBufferBytes || description->lpwfxFormat) return DserrInvalidParam;
+        if (description->dwBufferBytes || description->lpwfxFormat) return DSERR_INVALIDPARAM;
         if (Fails(Step::CreateSoundBufferPrimary)) return E_FAIL;
         made->format = WAVEFORMATEX{WAVE_FORMAT_PCM, 2, 22050, 88200, 4, 16, 0};
     } else {
-        if (!ValidFormat(description->lpwfxFormat)) return DserrBadFormat;
+        if (!ValidFormat(description->lpwfxFormat)) return DSERR_BADFORMAT;
         if (description->dwBufferBytes < DsbsizeMin || description->dwBufferBytes > DsbsizeMax) {
-            return DserrInvalidParam;
+            return DSERR_INVALIDPARAM;
         }
         if (Fails(Step::CreateSoundBufferStream)) return E_FAIL;
         made->format = *description->lpwfxFormat;
@@ -327,74 +313,78 @@ HRESULT IDirectSound_CreateSoundBuffer(LPDIRECTSOUND directSound, const DSBUFFER
             CaptureSoundFormat(made->format);
         }
     }
-    gBuffers.push_back(std::move(made));
-    *buffer = gBuffers.back().get();
+    *buffer = gBuffers.Add(std::move(made));
     return DS_OK;
 }
 
-uint32_t IDirectSound_Release(LPDIRECTSOUND directSound) {
+uint32_t IDirectSound_Release(LPDIRECTSOUND deviceHandle) {
     Trace("IDirectSound_Release");
     std::vector<HANDLE> events;
     uint32_t left = 0;
     {
         std::lock_guard<std::mutex> hold(gSoundLock);
-        if (!Known(gDevices, directSound)) return 0;
+        IDirectSound* directSound = gDevices.Find(deviceHandle);
+        if (!directSound) return 0;
         left = --directSound->references;
         if (!left) {
             // The device takes its buffers with it.
-            directSound->released = true;
-            for (auto& b : gBuffers) {
-                if (b->owner == directSound && !b->released) ReleaseBuffer(*b, events);
-            }
-            for (auto& n : gNotifies) {
-                if (n->buffer && n->buffer->owner == directSound) n->released = true;
-            }
+            gBuffers.ForEach([&](IDirectSoundBuffer*, IDirectSoundBuffer& b) {
+                if (b.owner == directSound) StopBuffer(b, events);
+            });
+            gNotifies.FreeIf([&](const IDirectSoundNotify& n) { return n.buffer->owner == directSound; });
+            gBuffers.FreeIf([&](const IDirectSoundBuffer& b) { return b.owner == directSound; });
+            gDevices.Free(deviceHandle);
         }
     }
     SignalAll(events);
     return left;
 }
 
-HRESULT IDirectSoundBuffer_SetFormat(LPDIRECTSOUNDBUFFER buffer, const WAVEFORMATEX* format) {
+HRESULT IDirectSoundBuffer_SetFormat(LPDIRECTSOUNDBUFFER bufferHandle, const WAVEFORMATEX* format) {
     Trace("IDirectSoundBuffer_SetFormat");
     std::lock_guard<std::mutex> hold(gSoundLock);
-    if (!Known(gBuffers, buffer)) return DserrInvalidParam;
-    if (!buffer->primary) return DserrInvalidCall;
-    if (buffer->owner->level < DSSCL_PRIORITY) return DserrPrioLevelNeeded;
+    IDirectSoundBuffer* buffer = gBuffers.Find(bufferHandle);
+    if (!buffer) return DSERR_INVALIDPARAM;
+    if (!buffer->primary) return DSERR_INVALIDCALL;
+    if (buffer->owner->level < DSSCL_PRIORITY) return DSERR_PRIOLEVELNEEDED;
     if (Fails(Step::SetFormat)) return E_FAIL;
-    if (!ValidFormat(format)) return DserrBadFormat;
+    if (!ValidFormat(format)) return DSERR_BADFORMAT;
     buffer->format = *format;
     return DS_OK;
 }
 
-HRESULT IDirectSoundBuffer_QueryInterface(LPDIRECTSOUNDBUFFER buffer, const GUID& interfaceId,
+HRESULT IDirectSoundBuffer_QueryInterface(LPDIRECTSOUNDBUFFER bufferHandle, const GUID& interfaceId,
                                           void** object) {
     Trace("IDirectSoundBuffer_QueryInterface");
     std::lock_guard<std::mutex> hold(gSoundLock);
     if (!object) return E_INVALIDARG;
     *object = nullptr;
-    if (!Known(gBuffers, buffer)) return DserrInvalidParam;
-    if (std::memcmp(&interfaceId, &IID_IDirectSoundNotify, sizeof(GUID)) != 0) return ENoInterface;
-    if (!(buffer->flags & DSBCAPS_CTRLPOSITIONNOTIFY) || buffer->primary) return ENoInterface;
-    if (Fails(Step::QueryInterfaceNotify)) return ENoInterface;
-    if (buffer->notify && !buffer->notify->released) {
-        ++buffer->notify->references;
+    IDirectSoundBuffer* buffer = gBuffers.Find(bufferHandle);
+    if (!buffer) return DSERR_INVALIDPARAM;
+    if (std::memcmp(&interfaceId, &IID_IDirectSoundNotify, sizeof(GUID)) != 0) return E_NOINTERFACE;
+    if (!(buffer->flags & DSBCAPS_CTRLPOSITIONNOTIFY) || buffer->primary) return E_NOINTERFACE;
+    if (Fails(Step::QueryInterfaceNotify)) return E_NOINTERFACE;
+    IDirectSoundNotify* made = buffer->notify;
+    if (made) {
+        ++made->references;
+        *object = gNotifies.HandleOf(made);
     } else {
-        gNotifies.push_back(std::make_unique<IDirectSoundNotify>());
-        buffer->notify = gNotifies.back().get();
-        buffer->notify->buffer = buffer;
+        auto fresh = std::make_unique<IDirectSoundNotify>();
+        fresh->buffer = buffer;
+        buffer->notify = fresh.get();
+        *object = gNotifies.Add(std::move(fresh));
     }
     ++buffer->references;  // the interface keeps its buffer
-    *object = buffer->notify;
     return DS_OK;
 }
 
-HRESULT IDirectSoundBuffer_GetStatus(LPDIRECTSOUNDBUFFER buffer, DWORD* status) {
+HRESULT IDirectSoundBuffer_GetStatus(LPDIRECTSOUNDBUFFER bufferHandle, DWORD* status) {
     std::vector<HANDLE> events;
     HRESULT result = DS_OK;
     {
         std::lock_guard<std::mutex> hold(gSoundLock);
-        if (!Known(gBuffers, buffer) || !status) return DserrInvalidParam;
+        IDirectSoundBuffer* buffer = gBuffers.Find(bufferHandle);
+        if (!buffer || !status) return DSERR_INVALIDPARAM;
         *status = 0;
         if (buffer->playing) *status |= DSBSTATUS_PLAYING | (buffer->looping ? DsbstatusLooping : 0);
         if (buffer->lost) *status |= DSBSTATUS_BUFFERLOST;
@@ -403,30 +393,32 @@ HRESULT IDirectSoundBuffer_GetStatus(LPDIRECTSOUNDBUFFER buffer, DWORD* status) 
     return result;
 }
 
-HRESULT IDirectSoundBuffer_Restore(LPDIRECTSOUNDBUFFER buffer) {
+HRESULT IDirectSoundBuffer_Restore(LPDIRECTSOUNDBUFFER bufferHandle) {
     Trace("IDirectSoundBuffer_Restore");
     std::lock_guard<std::mutex> hold(gSoundLock);
-    if (!Known(gBuffers, buffer)) return DserrInvalidParam;
+    IDirectSoundBuffer* buffer = gBuffers.Find(bufferHandle);
+    if (!buffer) return DSERR_INVALIDPARAM;
     if (Fails(Step::SoundRestore)) return DSERR_BUFFERLOST;
     buffer->lost = false;
     return DS_OK;
 }
 
-HRESULT IDirectSoundBuffer_Lock(LPDIRECTSOUNDBUFFER buffer, DWORD offset, DWORD bytes, void** first,
+HRESULT IDirectSoundBuffer_Lock(LPDIRECTSOUNDBUFFER bufferHandle, DWORD offset, DWORD bytes, void** first,
                                 DWORD* firstBytes, void** second, DWORD* secondBytes, DWORD flags) {
     std::lock_guard<std::mutex> hold(gSoundLock);
-    if (!Known(gBuffers, buffer) || !first || !firstBytes) return DserrInvalidParam;
-    if (buffer->primary) return DserrPrioLevelNeeded;  // writing the primary needs DSSCL_WRITEPRIMARY
+    IDirectSoundBuffer* buffer = gBuffers.Find(bufferHandle);
+    if (!buffer || !first || !firstBytes) return DSERR_INVALIDPARAM;
+    if (buffer->primary) return DSERR_PRIOLEVELNEEDED;  // writing the primary needs DSSCL_WRITEPRIMARY
     if (Fails(Step::SoundLock) || buffer->lost) return DSERR_BUFFERLOST;
     const DWORD size = DWORD(buffer->memory.size());
-    if (flags & DsblockFromWriteCursor) return DserrInvalidParam;  // no write cursor offered
+    if (flags & DsblockFromWriteCursor) return DSERR_INVALIDPARAM;  // no write cursor offered
     if (flags & DsblockEntireBuffer) bytes = size;
-    if (offset >= size || bytes == 0 || bytes > size) return DserrInvalidParam;
+    if (offset >= size || bytes == 0 || bytes > size) return DSERR_INVALIDPARAM;
     const DWORD firstRun = std::min(bytes, size - offset);
     *first = buffer->memory.data() + offset;
     *firstBytes = firstRun;
     if (bytes > firstRun) {
-        if (!second || !secondBytes) return DserrInvalidParam;
+        if (!second || !secondBytes) return DSERR_INVALIDPARAM;
         *second = buffer->memory.data();
         *secondBytes = bytes - firstRun;
     } else {
@@ -437,27 +429,29 @@ HRESULT IDirectSoundBuffer_Lock(LPDIRECTSOUNDBUFFER buffer, DWORD offset, DWORD 
     return DS_OK;
 }
 
-HRESULT IDirectSoundBuffer_Unlock(LPDIRECTSOUNDBUFFER buffer, void* first, DWORD firstBytes, void* second,
+HRESULT IDirectSoundBuffer_Unlock(LPDIRECTSOUNDBUFFER bufferHandle, void* first, DWORD firstBytes, void* second,
                                   DWORD secondBytes) {
     std::lock_guard<std::mutex> hold(gSoundLock);
-    if (!Known(gBuffers, buffer) || !buffer->locks) return DserrInvalidCall;
+    IDirectSoundBuffer* buffer = gBuffers.Find(bufferHandle);
+    if (!buffer || !buffer->locks) return DSERR_INVALIDCALL;
     uint8_t* begin = buffer->memory.data();
     uint8_t* end = begin + buffer->memory.size();
     auto inside = [&](void* p, DWORD n) {
         return !p ? n == 0 : (static_cast<uint8_t*>(p) >= begin && static_cast<uint8_t*>(p) + n <= end);
     };
-    if (!first || !inside(first, firstBytes) || !inside(second, secondBytes)) return DserrInvalidParam;
+    if (!first || !inside(first, firstBytes) || !inside(second, secondBytes)) return DSERR_INVALIDPARAM;
     --buffer->locks;
     return DS_OK;
 }
 
-HRESULT IDirectSoundBuffer_Play(LPDIRECTSOUNDBUFFER buffer, DWORD reserved, DWORD priority, DWORD flags) {
+HRESULT IDirectSoundBuffer_Play(LPDIRECTSOUNDBUFFER bufferHandle, DWORD reserved, DWORD priority, DWORD flags) {
     Trace("IDirectSoundBuffer_Play %u %u %u", reserved, priority, flags);
     std::vector<HANDLE> events;
     {
         std::lock_guard<std::mutex> hold(gSoundLock);
-        if (!Known(gBuffers, buffer) || reserved || priority) return DserrInvalidParam;
-        if (buffer->primary) return DserrInvalidCall;
+        IDirectSoundBuffer* buffer = gBuffers.Find(bufferHandle);
+        if (!buffer || reserved || priority) return DSERR_INVALIDPARAM;
+        if (buffer->primary) return DSERR_INVALIDCALL;
         if (Fails(Step::Play)) return E_FAIL;
         if (buffer->lost) return DSERR_BUFFERLOST;
         if (buffer->playing) {
@@ -476,25 +470,27 @@ HRESULT IDirectSoundBuffer_Play(LPDIRECTSOUNDBUFFER buffer, DWORD reserved, DWOR
     return DS_OK;
 }
 
-HRESULT IDirectSoundBuffer_Stop(LPDIRECTSOUNDBUFFER buffer) {
+HRESULT IDirectSoundBuffer_Stop(LPDIRECTSOUNDBUFFER bufferHandle) {
     Trace("IDirectSoundBuffer_Stop");
     std::vector<HANDLE> events;
     {
         std::lock_guard<std::mutex> hold(gSoundLock);
-        if (!Known(gBuffers, buffer)) return DserrInvalidParam;
+        IDirectSoundBuffer* buffer = gBuffers.Find(bufferHandle);
+        if (!buffer) return DSERR_INVALIDPARAM;
         StopBuffer(*buffer, events);
     }
     SignalAll(events);
     return DS_OK;
 }
 
-uint32_t IDirectSoundBuffer_Release(LPDIRECTSOUNDBUFFER buffer) {
+uint32_t IDirectSoundBuffer_Release(LPDIRECTSOUNDBUFFER bufferHandle) {
     Trace("IDirectSoundBuffer_Release");
     std::vector<HANDLE> events;
     uint32_t left = 0;
     {
         std::lock_guard<std::mutex> hold(gSoundLock);
-        if (!Known(gBuffers, buffer)) return 0;
+        IDirectSoundBuffer* buffer = gBuffers.Find(bufferHandle);
+        if (!buffer) return 0;
         left = --buffer->references;
         if (!left) ReleaseBuffer(*buffer, events);
     }
@@ -502,36 +498,39 @@ uint32_t IDirectSoundBuffer_Release(LPDIRECTSOUNDBUFFER buffer) {
     return left;
 }
 
-HRESULT IDirectSoundNotify_SetNotificationPositions(LPDIRECTSOUNDNOTIFY notify, DWORD count,
+HRESULT IDirectSoundNotify_SetNotificationPositions(LPDIRECTSOUNDNOTIFY notifyHandle, DWORD count,
                                                     const DSBPOSITIONNOTIFY* positions) {
     Trace("IDirectSoundNotify_SetNotificationPositions %u", count);
     std::lock_guard<std::mutex> hold(gSoundLock);
-    if (!Known(gNotifies, notify) || notify->buffer->released) return DserrInvalidParam;
+    IDirectSoundNotify* notify = gNotifies.Find(notifyHandle);
+    if (!notify) return DSERR_INVALIDPARAM;
     IDirectSoundBuffer& b = *notify->buffer;
-    if (b.playing) return DserrInvalidCall;
-    if (count && !positions) return DserrInvalidParam;
+    if (b.playing) return DSERR_INVALIDCALL;
+    if (count && !positions) return DSERR_INVALIDPARAM;
     if (Fails(Step::SetNotificationPositions)) return E_FAIL;
     for (DWORD i = 0; i < count; ++i) {
         const DWORD offset = positions[i].dwOffset;
-        if (offset != DsbpnOffsetStop && offset >= b.memory.size()) return DserrInvalidParam;
-        if (!IsLiveEvent(positions[i].hEventNotify)) return DserrInvalidParam;
+        if (offset != DsbpnOffsetStop && offset >= b.memory.size()) return DSERR_INVALIDPARAM;
+        if (!IsLiveEvent(positions[i].hEventNotify)) return DSERR_INVALIDPARAM;
     }
     b.notifications.assign(positions, positions + count);
     return DS_OK;
 }
 
-uint32_t IDirectSoundNotify_Release(LPDIRECTSOUNDNOTIFY notify) {
+uint32_t IDirectSoundNotify_Release(LPDIRECTSOUNDNOTIFY notifyHandle) {
     Trace("IDirectSoundNotify_Release");
     std::vector<HANDLE> events;
     uint32_t left = 0;
     {
         std::lock_guard<std::mutex> hold(gSoundLock);
-        if (!Known(gNotifies, notify)) return 0;
+        IDirectSoundNotify* notify = gNotifies.Find(notifyHandle);
+        if (!notify) return 0;
         left = --notify->references;
         if (!left) {
-            notify->released = true;
             IDirectSoundBuffer* b = notify->buffer;
-            if (!b->released && --b->references == 0) ReleaseBuffer(*b, events);
+            b->notify = nullptr;
+            gNotifies.Free(notifyHandle);
+            if (--b->references == 0) ReleaseBuffer(*b, events);
         }
     }
     SignalAll(events);

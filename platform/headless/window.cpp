@@ -1,7 +1,8 @@
-// The window manager: window classes, windows, the message queue, scripted
-// input and the default window procedure.
+// The window manager: window classes, windows and scripted input. The queue,
+// TranslateMessage and DefWindowProcA are the shared ones
+// (platform/emulation/messages.h); this file supplies their hooks.
 //
-// Messages the window manager sends or posts by itself:
+// Messages the window manager sends by itself:
 // - ShowWindow that shows a window while the application is inactive sends
 //   WM_ACTIVATEAPP 1 (a shown top-most window is activated); ShowWindow
 //   SW_HIDE of the last visible window of an active application sends
@@ -9,14 +10,8 @@
 // - A shown window needs painting: UpdateWindow sends WM_PAINT at once, and
 //   PeekMessageA / GetMessageA return WM_PAINT when nothing else is queued,
 //   until BeginPaint (or DefWindowProcA of WM_PAINT) validates it.
-// - TranslateMessage posts WM_CHAR (WM_SYSCHAR) after a key down of a key
-//   that types a character: Esc 0x1B, Space, Enter, Backspace, Tab, digits
-//   and letters (lower case). Posted messages are retrieved before keyboard
-//   and mouse input, so the character comes between key down and key up.
-// - DefWindowProcA: WM_SYSKEYDOWN VK_F4 with Alt held posts WM_SYSCOMMAND
-//   SC_CLOSE; WM_SYSCOMMAND SC_CLOSE sends WM_CLOSE; WM_CLOSE destroys the
-//   window, which sends WM_DESTROY; everything else returns 0.
 // Nothing else: no WM_CREATE, WM_SIZE, WM_SETFOCUS or non-client messages.
+// A destroyed window is freed; its handle is never given out again.
 //
 // Scripted input (the script's frame numbers count presented frames from 1):
 // the events of frame N are queued once N - 1 frames have been noted, the
@@ -29,11 +24,12 @@
 // once after the vertical blanks of the frames in between have passed.
 #include <cctype>
 #include <cstdio>
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/emulation/handles.h"
+#include "platform/emulation/messages.h"
 #include "platform/headless/backend.h"
 
 namespace plat {
@@ -44,7 +40,6 @@ struct WindowObject {
     DWORD exStyle = 0, style = 0;
     RECT rect{};
     bool visible = false;
-    bool destroyed = false;
     bool needsPaint = false;
 };
 
@@ -54,6 +49,8 @@ namespace headless {
 namespace {
 
 using namespace plat;
+using emulation::PostInput;
+using emulation::SendLater;
 
 struct WindowClass {
     std::string name;
@@ -61,12 +58,7 @@ struct WindowClass {
 };
 
 std::vector<WindowClass> gClasses;
-std::vector<std::unique_ptr<WindowObject>> gWindows;  // never freed: handles stay checkable
-std::deque<MSG> gPosted;  // PostMessage and TranslateMessage: retrieved before input
-std::deque<MSG> gInput;   // keyboard and mouse
-std::deque<MSG> gSent;  // sent from "another thread": handled inside the next message call
-bool gQuitPosted = false;
-WPARAM gQuitCode = 0;
+emulation::HandleTable<WindowObject> gWindows;  // freed when destroyed
 bool gAppActive = false;
 HWND gFocus = nullptr;
 HWND gActive = nullptr;
@@ -74,12 +66,7 @@ HCURSOR gCursor = nullptr;
 size_t gScriptNext = 0;
 uint8_t gModule, gIcon, gBrush, gDeviceContext;  // addresses stand in for handles
 
-bool Live(HWND window) {
-    for (const auto& w : gWindows) {
-        if (w.get() == window) return !window->destroyed;
-    }
-    return false;
-}
+bool Live(HWND window) { return gWindows.Find(window) != nullptr; }
 
 bool SameName(const std::string& a, const char* b) {
     if (!b) return false;
@@ -88,38 +75,6 @@ bool SameName(const std::string& a, const char* b) {
         if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
     }
     return i == a.size() && b[i] == 0;
-}
-
-LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (!Live(window) || !window->procedure) return 0;
-    return window->procedure(window, message, wParam, lParam);
-}
-
-void Queue(std::deque<MSG>& queue, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    MSG msg{};
-    msg.hwnd = window;
-    msg.message = message;
-    msg.wParam = wParam;
-    msg.lParam = lParam;
-    msg.time = timeGetTime();
-    queue.push_back(msg);
-}
-
-void Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    Queue(gPosted, window, message, wParam, lParam);
-}
-
-void Input(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    Queue(gInput, window, message, wParam, lParam);
-}
-
-void SendLater(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    MSG msg{};
-    msg.hwnd = window;
-    msg.message = message;
-    msg.wParam = wParam;
-    msg.lParam = lParam;
-    gSent.push_back(msg);
 }
 
 HWND InputWindow() { return Live(gFocus) ? gFocus : (Live(gActive) ? gActive : nullptr); }
@@ -132,8 +87,8 @@ constexpr LPARAM AltHeld = 0x20000000;
 constexpr WPARAM MkLButton = 0x0001, MkRButton = 0x0002;
 
 void PressKey(HWND window, WPARAM key, uint32_t scan) {
-    Input(window, WM_KEYDOWN, key, KeyDownBits(scan));
-    Input(window, WM_KEYUP, key, KeyUpBits(scan));
+    PostInput(window, WM_KEYDOWN, key, KeyDownBits(scan));
+    PostInput(window, WM_KEYUP, key, KeyUpBits(scan));
 }
 
 void Inject(const ScriptEvent& event) {
@@ -145,16 +100,16 @@ void Inject(const ScriptEvent& event) {
     case EventKind::Pause: PressKey(window, VK_PAUSE, 0x45); break;
     case EventKind::Key: PressKey(window, event.value, 0); break;
     case EventKind::LButton:
-        Input(window, WM_LBUTTONDOWN, MkLButton, 0);
-        Input(window, WM_LBUTTONUP, 0, 0);
+        PostInput(window, WM_LBUTTONDOWN, MkLButton, 0);
+        PostInput(window, WM_LBUTTONUP, 0, 0);
         break;
     case EventKind::RButton:
-        Input(window, WM_RBUTTONDOWN, MkRButton, 0);
-        Input(window, WM_RBUTTONUP, 0, 0);
+        PostInput(window, WM_RBUTTONDOWN, MkRButton, 0);
+        PostInput(window, WM_RBUTTONUP, 0, 0);
         break;
     case EventKind::AltF4:
-        Input(window, WM_SYSKEYDOWN, VK_MENU, KeyDownBits(0x38) | AltHeld);
-        Input(window, WM_SYSKEYDOWN, VK_F4, KeyDownBits(0x3E) | AltHeld);
+        PostInput(window, WM_SYSKEYDOWN, VK_MENU, KeyDownBits(0x38) | AltHeld);
+        PostInput(window, WM_SYSKEYDOWN, VK_F4, KeyDownBits(0x3E) | AltHeld);
         break;
     case EventKind::Deactivate:
         if (gAppActive && Live(gActive)) {
@@ -169,71 +124,17 @@ void Inject(const ScriptEvent& event) {
             SendLater(gActive, WM_ACTIVATEAPP, 1, 0);
         }
         break;
-    case EventKind::Quit:
-        gQuitPosted = true;
-        gQuitCode = event.value;
-        break;
+    case EventKind::Quit: emulation::PostQuit(event.value); break;
     case EventKind::LoseSurface: LosePrimarySurface(); break;
     case EventKind::LoseSound: LoseSoundBuffers(); break;
     }
 }
 
-void DispatchSent() {
-    while (!gSent.empty()) {
-        const MSG msg = gSent.front();
-        gSent.pop_front();
-        Send(msg.hwnd, msg.message, msg.wParam, msg.lParam);
-    }
-}
-
-bool Matches(const MSG& msg, HWND window, UINT low, UINT high) {
-    if (window && msg.hwnd != window) return false;
-    if (low == 0 && high == 0) return true;
-    return msg.message >= low && msg.message <= high;
-}
-
-// The next message a retrieval would return, without taking it.
-// Order of retrieval: posted messages, input, WM_QUIT, WM_PAINT.
-bool FindMessage(MSG* out, HWND window, UINT low, UINT high, bool remove) {
-    for (std::deque<MSG>* queue : {&gPosted, &gInput}) {
-        for (auto it = queue->begin(); it != queue->end(); ++it) {
-            if (!Matches(*it, window, low, high)) continue;
-            *out = *it;
-            if (remove) queue->erase(it);
-            return true;
-        }
-    }
-    if (gQuitPosted && (window == nullptr) && ((low == 0 && high == 0) || (WM_QUIT >= low && WM_QUIT <= high))) {
-        *out = MSG{};
-        out->message = WM_QUIT;
-        out->wParam = gQuitCode;
-        out->time = timeGetTime();
-        if (remove) gQuitPosted = false;
-        return true;
-    }
-    for (const auto& w : gWindows) {
-        if (w->destroyed || !w->visible || !w->needsPaint) continue;
-        MSG paint{};
-        paint.hwnd = w.get();
-        paint.message = WM_PAINT;
-        paint.time = timeGetTime();
-        if (!Matches(paint, window, low, high)) continue;
-        *out = paint;
-        return true;
-    }
-    return false;
-}
-
-bool AnythingQueued() {
-    MSG ignored;
-    return !gSent.empty() || FindMessage(&ignored, nullptr, 0, 0, false);
-}
-
 // Nothing queued and the program waits: let the next scripted frame come.
 void WaitForInput() {
     DeliverDueScript();
-    DispatchSent();
-    if (AnythingQueued()) return;
+    emulation::DispatchSent();
+    if (emulation::AnythingQueued()) return;
     const auto& script = gConfig.script;
     if (gScriptNext < script.size()) {
         const uint32_t frame = script[gScriptNext].frame;
@@ -242,24 +143,11 @@ void WaitForInput() {
         while (gScriptNext < script.size() && script[gScriptNext].frame == frame) {
             Inject(script[gScriptNext++]);
         }
-        DispatchSent();
+        emulation::DispatchSent();
         return;
     }
     if (gConfig.timeLimitUs != 0) AdvanceTo(UINT64_MAX);  // music plays on until the limit
     EndRun(ExitStuck, "the program waits for a message and the script has no more events");
-}
-
-void Destroy(HWND window) {
-    if (!Live(window)) return;
-    Trace("DestroyWindow");
-    window->visible = false;
-    Send(window, WM_DESTROY, 0, 0);
-    window->destroyed = true;
-    if (gFocus == window) gFocus = nullptr;
-    if (gActive == window) gActive = nullptr;
-    for (std::deque<MSG>* queue : {&gPosted, &gInput}) {
-        for (auto it = queue->begin(); it != queue->end();) it = it->hwnd == window ? queue->erase(it) : it + 1;
-    }
 }
 
 }  // namespace
@@ -272,12 +160,8 @@ void DeliverDueScript() {
 
 void ResetWindows() {
     gClasses.clear();
-    for (auto& w : gWindows) w->destroyed = true;
-    gPosted.clear();
-    gInput.clear();
-    gSent.clear();
-    gQuitPosted = false;
-    gQuitCode = 0;
+    gWindows.Clear();
+    emulation::ResetQueue();
     gAppActive = false;
     gFocus = gActive = nullptr;
     gCursor = nullptr;
@@ -285,6 +169,50 @@ void ResetWindows() {
 }
 
 }  // namespace headless
+
+namespace emulation {
+
+using namespace plat;
+using headless::gWindows;
+
+bool WindowLive(HWND window) { return headless::Live(window); }
+
+LRESULT SendToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    const WindowObject* object = gWindows.Find(window);
+    if (!object || !object->procedure) return 0;
+    return object->procedure(window, message, wParam, lParam);
+}
+
+void DestroyWindowNow(HWND window) {
+    WindowObject* object = gWindows.Find(window);
+    if (!object) return;
+    headless::Trace("DestroyWindow");
+    object->visible = false;
+    SendToWindow(window, WM_DESTROY, 0, 0);
+    gWindows.Free(window);
+    if (headless::gFocus == window) headless::gFocus = nullptr;
+    if (headless::gActive == window) headless::gActive = nullptr;
+    ForgetWindowMessages(window);
+}
+
+bool PaintOwed(HWND window, HWND* owed) {
+    bool found = false;
+    gWindows.ForEach([&](HWND handle, const WindowObject& object) {
+        if (found || !object.visible || !object.needsPaint) return;
+        if (window && handle != window) return;
+        *owed = handle;
+        found = true;
+    });
+    return found;
+}
+
+void PaintDone(HWND window) {
+    if (WindowObject* object = gWindows.Find(window)) object->needsPaint = false;
+}
+
+POINT PointerPosition() { return POINT{0, 0}; }  // no pointer moves here
+
+}  // namespace emulation
 
 namespace plat {
 
@@ -330,47 +258,48 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* windowNam
     window->exStyle = exStyle;
     window->style = style;
     window->rect = RECT{x, y, x + width, y + height};
-    gWindows.push_back(std::move(window));
-    return gWindows.back().get();
+    return gWindows.Add(std::move(window));
 }
 
 BOOL ShowWindow(HWND window, int32_t command) {
     Trace("ShowWindow %d", command);
-    if (!Live(window)) return 0;
-    const BOOL wasVisible = window->visible;
+    WindowObject* object = gWindows.Find(window);
+    if (!object) return 0;
+    const BOOL wasVisible = object->visible;
     if (command == SW_HIDE) {
-        if (!window->visible) return wasVisible;
-        window->visible = false;
+        if (!object->visible) return wasVisible;
+        object->visible = false;
         bool anyVisible = false;
-        for (const auto& w : gWindows) anyVisible = anyVisible || (!w->destroyed && w->visible);
+        gWindows.ForEach([&](HWND, const WindowObject& w) { anyVisible = anyVisible || w.visible; });
         if (gAppActive && !anyVisible) {
             gAppActive = false;
-            Send(window, WM_ACTIVATEAPP, 0, 0);
+            emulation::SendToWindow(window, WM_ACTIVATEAPP, 0, 0);
         }
         return wasVisible;
     }
-    if (!window->visible) {
-        window->visible = true;
-        window->needsPaint = true;
+    if (!object->visible) {
+        object->visible = true;
+        object->needsPaint = true;
     }
     gActive = window;
     if (!gAppActive) {
         gAppActive = true;
-        Send(window, WM_ACTIVATEAPP, 1, 0);
+        emulation::SendToWindow(window, WM_ACTIVATEAPP, 1, 0);
     }
     return wasVisible;
 }
 
 BOOL UpdateWindow(HWND window) {
-    if (!Live(window)) return 0;
-    if (window->visible && window->needsPaint) Send(window, WM_PAINT, 0, 0);
+    const WindowObject* object = gWindows.Find(window);
+    if (!object) return 0;
+    if (object->visible && object->needsPaint) emulation::SendToWindow(window, WM_PAINT, 0, 0);
     return 1;
 }
 
 BOOL PeekMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags) {
     DeliverDueScript();
-    DispatchSent();
-    if (FindMessage(message, window, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0)) return 1;
+    emulation::DispatchSent();
+    if (emulation::FindMessage(message, window, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0)) return 1;
     AdvanceTo(NowMicros() + gConfig.pollCostUs);
     return 0;
 }
@@ -378,28 +307,10 @@ BOOL PeekMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax, UIN
 BOOL GetMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax) {
     for (;;) {
         DeliverDueScript();
-        DispatchSent();
-        if (FindMessage(message, window, filterMin, filterMax, true)) return message->message != WM_QUIT;
+        emulation::DispatchSent();
+        if (emulation::FindMessage(message, window, filterMin, filterMax, true)) return message->message != WM_QUIT;
         WaitForInput();
     }
-}
-
-BOOL TranslateMessage(const MSG* message) {
-    if (!message || (message->message != WM_KEYDOWN && message->message != WM_SYSKEYDOWN)) return 0;
-    const WPARAM key = message->wParam;
-    WPARAM typed = 0;
-    if (key == VK_ESCAPE || key == VK_SPACE || key == 0x0D || key == 0x08 || key == 0x09) typed = key;
-    else if (key >= '0' && key <= '9') typed = key;
-    else if (key >= 'A' && key <= 'Z') typed = key - 'A' + 'a';
-    if (!typed) return 0;
-    constexpr UINT WmSysChar = 0x0106;
-    Post(message->hwnd, message->message == WM_KEYDOWN ? WM_CHAR : WmSysChar, typed, message->lParam);
-    return 1;
-}
-
-LRESULT DispatchMessageA(const MSG* message) {
-    if (!message || !message->hwnd) return 0;
-    return Send(message->hwnd, message->message, message->wParam, message->lParam);
 }
 
 BOOL WaitMessage() {
@@ -407,28 +318,13 @@ BOOL WaitMessage() {
     return 1;
 }
 
-LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-    case WM_CLOSE: Destroy(window); return 0;
-    case WM_SYSCOMMAND:
-        if ((wParam & 0xFFF0) == SC_CLOSE) Send(window, WM_CLOSE, 0, 0);
-        return 0;
-    case WM_SYSKEYDOWN:
-        if (wParam == VK_F4 && (lParam & AltHeld)) Post(window, WM_SYSCOMMAND, SC_CLOSE, 0);
-        return 0;
-    case WM_PAINT:
-        if (Live(window)) window->needsPaint = false;
-        return 0;
-    default: return 0;
-    }
-}
-
 HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
-    if (!Live(window) || !paint) return nullptr;
+    WindowObject* object = gWindows.Find(window);
+    if (!object || !paint) return nullptr;
     *paint = PAINTSTRUCT{};
     paint->hdc = &gDeviceContext;
-    paint->rcPaint = window->rect;
-    window->needsPaint = false;
+    paint->rcPaint = object->rect;
+    object->needsPaint = false;
     return paint->hdc;
 }
 

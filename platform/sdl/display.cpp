@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/emulation/results.h"
 #include "platform/platform.h"
 #include "platform/sdl/backend.h"
 
@@ -45,11 +46,11 @@ namespace sdlhost {
 
 namespace {
 
-constexpr plat::HRESULT DDERR_INVALIDPARAMS = plat::E_INVALIDARG;
-constexpr plat::HRESULT DDERR_SURFACEBUSY = static_cast<plat::HRESULT>(0x887601AE);
-constexpr plat::HRESULT DDERR_NOEXCLUSIVEMODE = static_cast<plat::HRESULT>(0x887600E1);
-constexpr plat::HRESULT DDERR_NOTLOCKED = static_cast<plat::HRESULT>(0x887601D8);
-constexpr plat::HRESULT CLASS_E_NOAGGREGATION = static_cast<plat::HRESULT>(0x80040110);
+using emulation::CLASS_E_NOAGGREGATION;
+using emulation::DDERR_INVALIDPARAMS;
+using emulation::DDERR_NOEXCLUSIVEMODE;
+using emulation::DDERR_NOTLOCKED;
+using emulation::DDERR_SURFACEBUSY;
 constexpr plat::DWORD DDWAITVB_BLOCKEND = 0x04;
 constexpr plat::DWORD SurfaceDescriptionSize = 108;
 constexpr plat::DWORD BltEffectsSize = 100;

@@ -18,6 +18,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/emulation/results.h"
+#include "platform/emulation/wave_format.h"
 #include "platform/platform.h"
 #include "platform/sdl/backend.h"
 
@@ -47,13 +49,14 @@ namespace sdlhost {
 
 namespace {
 
-constexpr plat::HRESULT DSERR_INVALIDPARAM = plat::E_INVALIDARG;
-constexpr plat::HRESULT DSERR_ALLOCATED = static_cast<plat::HRESULT>(0x8878000A);
-constexpr plat::HRESULT DSERR_INVALIDCALL = static_cast<plat::HRESULT>(0x88780032);
-constexpr plat::HRESULT DSERR_BADFORMAT = static_cast<plat::HRESULT>(0x88780064);
-constexpr plat::HRESULT DSERR_NODRIVER = static_cast<plat::HRESULT>(0x88780078);
-constexpr plat::HRESULT DSERR_NOAGGREGATION = static_cast<plat::HRESULT>(0x80040110);
-constexpr plat::HRESULT E_NOINTERFACE = static_cast<plat::HRESULT>(0x80004002);
+using emulation::DSERR_ALLOCATED;
+using emulation::DSERR_BADFORMAT;
+using emulation::DSERR_INVALIDCALL;
+using emulation::DSERR_INVALIDPARAM;
+using emulation::DSERR_NOAGGREGATION;
+using emulation::DSERR_NODRIVER;
+using emulation::E_NOINTERFACE;
+using emulation::ValidFormat;
 constexpr plat::DWORD DSBSTATUS_LOOPING = 0x04;
 constexpr plat::DWORD DSBLOCK_FROMWRITECURSOR = 0x01;
 constexpr plat::DWORD DSBLOCK_ENTIREBUFFER = 0x02;
@@ -73,15 +76,6 @@ SDL_AudioDeviceID Device = 0;
 plat::WAVEFORMATEX DeviceFormat = {};
 Uint8 DeviceSilence = 0;
 std::vector<plat::IDirectSoundBuffer*>* Secondaries = new std::vector<plat::IDirectSoundBuffer*>();
-
-bool ValidFormat(const plat::WAVEFORMATEX* format) {
-    if (format == nullptr || format->wFormatTag != plat::WAVE_FORMAT_PCM) return false;
-    if (format->nChannels != 1 && format->nChannels != 2) return false;
-    if (format->wBitsPerSample != 8 && format->wBitsPerSample != 16) return false;
-    if (format->nSamplesPerSec < 100 || format->nSamplesPerSec > 200000) return false;
-    if (format->nBlockAlign != format->nChannels * format->wBitsPerSample / 8) return false;
-    return format->nAvgBytesPerSec == format->nSamplesPerSec * format->nBlockAlign;
-}
 
 bool SameFormat(const plat::WAVEFORMATEX& a, const plat::WAVEFORMATEX& b) {
     return a.nChannels == b.nChannels && a.nSamplesPerSec == b.nSamplesPerSec &&

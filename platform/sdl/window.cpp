@@ -1,20 +1,20 @@
 // The window manager on SDL: the window class, the program's one window,
-// its message queue, the default window procedure, painting, focus, the
-// pointer and message boxes.
+// painting, focus, the pointer and message boxes. The queue, TranslateMessage
+// and DefWindowProcA are the shared ones (platform/emulation/messages.h);
+// this file supplies their hooks.
 //
-// The queue holds posted messages in arrival order. SDL's events are turned
-// into messages (input.cpp) each time the program looks at the queue.
-// Messages the original system sends rather than posts (WM_ACTIVATEAPP when
-// the window is first shown, the close chain of the default procedure) call
-// the window procedure directly.
+// SDL's events are turned into input messages (input.cpp) each time the
+// program looks at the queue. Activation is sent: at once when the window is
+// shown or hidden, inside the next message call when the display server
+// reports a change of focus.
 #include <SDL.h>
 
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <string>
 
 #include "assets/assets.h"
+#include "platform/emulation/messages.h"
 #include "platform/platform.h"
 #include "platform/sdl/backend.h"
 #include "platform/sdl/icon.h"
@@ -44,14 +44,8 @@ uint32_t ProgramIcon[IconSize * IconSize];
 
 ClassRecord RegisteredClass;  // the program registers one class
 plat::WindowObject* TheWindow = nullptr;
-std::deque<plat::MSG>* Queue = new std::deque<plat::MSG>();
 bool ActiveSent = false;  // the state the last WM_ACTIVATEAPP reported
 plat::HWND Focus = nullptr;
-
-bool InFilter(plat::UINT message, plat::UINT filterMin, plat::UINT filterMax) {
-    if (filterMin == 0 && filterMax == 0) return true;
-    return message >= filterMin && message <= filterMax;
-}
 
 // Turns every waiting SDL event into messages.
 void PumpEvents() {
@@ -59,31 +53,9 @@ void PumpEvents() {
     while (SDL_WasInit(SDL_INIT_VIDEO) && SDL_PollEvent(&event)) TranslateEvent(event);
 }
 
-// The first waiting message in the filter range: posted ones first, then a
-// WM_PAINT the window is owed, as on the original system.
-bool FindMessage(plat::MSG* message, plat::HWND window, plat::UINT filterMin,
-                 plat::UINT filterMax, bool remove) {
-    for (auto it = Queue->begin(); it != Queue->end(); ++it) {
-        if (window != nullptr && it->hwnd != window) continue;
-        if (!InFilter(it->message, filterMin, filterMax)) continue;
-        *message = *it;
-        if (remove) Queue->erase(it);
-        return true;
-    }
-    if (TheWindow != nullptr && TheWindow->window.paintPending &&
-        (window == nullptr || window == TheWindow) &&
-        InFilter(plat::WM_PAINT, filterMin, filterMax)) {
-        *message = plat::MSG{TheWindow, plat::WM_PAINT, 0, 0, plat::timeGetTime(), {0, 0}};
-        return true;  // stays owed until BeginPaint or the default procedure
-    }
-    return false;
-}
-
 plat::LRESULT Send(plat::HWND window, plat::UINT message, plat::WPARAM wParam,
                    plat::LPARAM lParam) {
-    Window* state = WindowOf(window);
-    if (state == nullptr || state->procedure == nullptr) return 0;
-    return state->procedure(window, message, wParam, lParam);
+    return emulation::SendToWindow(window, message, wParam, lParam);
 }
 
 void DestroyTheWindow(plat::HWND window) {
@@ -91,6 +63,7 @@ void DestroyTheWindow(plat::HWND window) {
     // The program's WM_DESTROY ends the process; should it return, the
     // window goes away all the same.
     if (TheWindow == window) {
+        emulation::ForgetWindowMessages(window);
         ForgetWindow();
         if (TheWindow->window.sdl != nullptr) SDL_DestroyWindow(TheWindow->window.sdl);
         delete TheWindow;
@@ -116,10 +89,7 @@ Window* WindowOf(plat::HWND window) {
 SDL_Window* MainSdlWindow() { return TheWindow != nullptr ? TheWindow->window.sdl : nullptr; }
 
 void PostMessage(plat::UINT message, plat::WPARAM wParam, plat::LPARAM lParam) {
-    if (TheWindow == nullptr) return;
-    int x = 0, y = 0;
-    SDL_GetMouseState(&x, &y);
-    Queue->push_back(plat::MSG{TheWindow, message, wParam, lParam, plat::timeGetTime(), {x, y}});
+    if (TheWindow != nullptr) emulation::PostInput(TheWindow, message, wParam, lParam);
 }
 
 void NoteActivation(bool active, bool sendNow) {
@@ -128,7 +98,7 @@ void NoteActivation(bool active, bool sendNow) {
     if (sendNow) {
         Send(TheWindow, plat::WM_ACTIVATEAPP, active ? 1 : 0, 0);
     } else {
-        PostMessage(plat::WM_ACTIVATEAPP, active ? 1 : 0, 0);
+        emulation::SendLater(TheWindow, plat::WM_ACTIVATEAPP, active ? 1 : 0, 0);
     }
 }
 
@@ -137,6 +107,38 @@ void NotePaintOwed() {
 }
 
 }  // namespace sdlhost
+
+namespace emulation {
+
+bool WindowLive(plat::HWND window) { return sdlhost::WindowOf(window) != nullptr; }
+
+plat::LRESULT SendToWindow(plat::HWND window, plat::UINT message, plat::WPARAM wParam,
+                           plat::LPARAM lParam) {
+    sdlhost::Window* state = sdlhost::WindowOf(window);
+    if (state == nullptr || state->procedure == nullptr) return 0;
+    return state->procedure(window, message, wParam, lParam);
+}
+
+void DestroyWindowNow(plat::HWND window) { sdlhost::DestroyTheWindow(window); }
+
+bool PaintOwed(plat::HWND window, plat::HWND* owed) {
+    plat::WindowObject* the = sdlhost::TheWindow;
+    if (the == nullptr || !the->window.paintPending || (window != nullptr && window != the)) return false;
+    *owed = the;
+    return true;
+}
+
+void PaintDone(plat::HWND window) {
+    if (sdlhost::Window* state = sdlhost::WindowOf(window)) state->paintPending = false;
+}
+
+plat::POINT PointerPosition() {
+    int x = 0, y = 0;
+    SDL_GetMouseState(&x, &y);
+    return plat::POINT{x, y};
+}
+
+}  // namespace emulation
 
 namespace plat {
 
@@ -245,8 +247,9 @@ BOOL UpdateWindow(HWND window) {
 BOOL PeekMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags) {
     if (message == nullptr) return 0;
     sdlhost::PumpEvents();
-    return sdlhost::FindMessage(message, window, filterMin, filterMax,
-                                (removeFlags & PM_REMOVE) != 0)
+    emulation::DispatchSent();
+    return emulation::FindMessage(message, window, filterMin, filterMax,
+                                  (removeFlags & PM_REMOVE) != 0)
                ? 1
                : 0;
 }
@@ -255,7 +258,8 @@ BOOL GetMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax) {
     if (message == nullptr) return -1;
     for (;;) {
         sdlhost::PumpEvents();
-        if (sdlhost::FindMessage(message, window, filterMin, filterMax, true)) {
+        emulation::DispatchSent();
+        if (emulation::FindMessage(message, window, filterMin, filterMax, true)) {
             return message->message == WM_QUIT ? 0 : 1;
         }
         SDL_Event event;
@@ -265,73 +269,14 @@ BOOL GetMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax) {
     }
 }
 
-BOOL TranslateMessage(const MSG* message) {
-    constexpr UINT WM_CHAR_MESSAGE = 0x0102;
-    if (message == nullptr || message->message != WM_KEYDOWN) return 0;
-    WPARAM key = message->wParam;
-    WPARAM character = 0;
-    bool shifted = (SDL_GetModState() & (KMOD_SHIFT | KMOD_CAPS)) != 0;
-    if (key >= 'A' && key <= 'Z') {
-        character = shifted ? key : key + ('a' - 'A');
-    } else if ((key >= '0' && key <= '9') || key == VK_ESCAPE || key == VK_SPACE ||
-               key == 0x08 || key == 0x09 || key == 0x0D) {
-        character = key;  // digits, Esc, Space, Backspace, Tab, Return type themselves
-    }
-    if (character == 0) return 0;
-    // The character comes next, before anything posted after the key.
-    sdlhost::Queue->push_front(
-        MSG{message->hwnd, WM_CHAR_MESSAGE, character, message->lParam, message->time, message->pt});
-    return 1;
-}
-
-LRESULT DispatchMessageA(const MSG* message) {
-    if (message == nullptr) return 0;
-    return sdlhost::Send(message->hwnd, message->message, message->wParam, message->lParam);
-}
-
 BOOL WaitMessage() {
-    MSG unused;
-    while (!sdlhost::FindMessage(&unused, nullptr, 0, 0, false)) {
+    while (!emulation::AnythingQueued()) {
         if (!SDL_WasInit(SDL_INIT_VIDEO)) return 0;  // nothing could ever arrive
         SDL_Event event;
         if (SDL_WaitEventTimeout(&event, sdlhost::PumpWaitMs)) sdlhost::TranslateEvent(event);
         sdlhost::PumpEvents();
     }
     return 1;
-}
-
-LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    constexpr LPARAM AltDown = LPARAM{1} << 29;  // the key message's context bit
-    constexpr WPARAM VK_F10 = 0x79;
-    sdlhost::Window* state = sdlhost::WindowOf(window);
-    if (state == nullptr) return 0;
-    switch (message) {
-        case WM_SYSKEYDOWN:
-            // Posted, as Windows does: the loop then retrieves it, so its
-            // wParam becomes the exit code.
-            if (wParam == VK_F4 && (lParam & AltDown) != 0) {
-                sdlhost::PostMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
-            }
-            return 0;
-        case WM_SYSKEYUP:
-            // Releasing Alt or F10 alone opens the system menu there.
-            if (wParam == VK_MENU || wParam == VK_F10) {
-                sdlhost::Send(window, WM_SYSCOMMAND, SC_KEYMENU, 0);
-            }
-            return 0;
-        case WM_SYSCOMMAND:
-            // SC_KEYMENU would open the system menu; there is none here.
-            if ((wParam & 0xFFF0) == SC_CLOSE) sdlhost::Send(window, WM_CLOSE, 0, 0);
-            return 0;
-        case WM_CLOSE:
-            sdlhost::DestroyTheWindow(window);
-            return 0;
-        case WM_PAINT:
-            state->paintPending = false;
-            return 0;
-        default:
-            return 0;
-    }
 }
 
 HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {

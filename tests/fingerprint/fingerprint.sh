@@ -54,12 +54,12 @@ for m in "${modules[@]}"; do
   for kind in "" "--stereo" "--8bit" "--stereo --8bit"; do
     for rate in 44100 8000 96000; do
       # shellcheck disable=SC2086
-      "$render" "$m" -o "$work/out.wav" --seconds "$secs" --rate "$rate" $kind >/dev/null 2>&1 </dev/null
+      "$render" "$m" -o "$work/out.wav" --loops 10000 --seconds "$secs" --rate "$rate" $kind >/dev/null 2>&1 </dev/null
       echo "$(sum <"$work/out.wav")  render/$base/${rate}${kind// /}"
     done
   done
-  "$render" "$m" -o "$work/out.wav" --seconds 30 --trace "$work/t" >/dev/null 2>&1
+  "$render" "$m" -o "$work/out.wav" --loops 10000 --seconds 30 --trace "$work/t" >/dev/null 2>&1
   echo "$(sum <"$work/t")  render/$base/trace"
-  "$render" "$m" -o "$work/out.wav" --seconds 10 --amp 20 >/dev/null 2>&1
+  "$render" "$m" -o "$work/out.wav" --loops 10000 --seconds 10 --amp 20 >/dev/null 2>&1
   echo "$(sum <"$work/out.wav")  render/$base/amp20"
 done

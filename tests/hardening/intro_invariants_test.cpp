@@ -13,7 +13,6 @@
 #include "intro/intro.h"
 #include "intro/state.h"
 #include "tests/intro/fixture.h"
-#include "shell/shared.h"
 
 namespace {
 
@@ -42,9 +41,9 @@ std::string StateText() {
                   "FadeInDone %d FadeOutDone %d TextWaiting %d PageComplete %d TextCursor %u "
                   "FlagsCleared %d WriteRow %d WriteColumn %d FlyStep %d FlyRepeat %d FlyFinished %d "
                   "HoldBlocked %d HoldCountdown %d TextFadeActive %d ClearCount %d StripIndex %u",
-                  FadeInDone, FadeOutDone, TextWaiting, PageComplete, TextCursor, FlagsCleared, WriteRow,
-                  WriteColumn, FlyStep, FlyRepeat, FlyFinished, HoldBlocked, HoldCountdown,
-                  TextFadeActive, ClearCount, StripIndex);
+                  Fade.FadeInDone, Fade.FadeOutDone, Page.TextWaiting, Page.PageComplete, Page.TextCursor, Page.FlagsCleared, Page.WriteRow,
+                  Page.WriteColumn, Page.FlyStep, Page.FlyRepeat, Page.FlyFinished, Fade.HoldBlocked, Fade.HoldCountdown,
+                  Fade.TextFadeActive, Fade.ClearCount, Board.StripIndex);
     return text;
 }
 
@@ -60,32 +59,32 @@ TEST(IntroInvariants, EveryCounterStaysInRangeAndThePagesCycleInOrder) {
 
     const long frames = FramesToRun();
     std::vector<long> resetFrames;      // frames on which a page reset happened
-    std::vector<uint32_t> endCursors;   // TextCursor as each page's end was read
+    std::vector<uint32_t> endCursors;   // Page.TextCursor as each page's end was read
     int32_t lowestCountdown = HoldFrames;
-    int32_t lastPageComplete = PageComplete;
-    int32_t lastHoldBlocked = HoldBlocked;
-    uint32_t lastStrip = StripIndex;
+    int32_t lastPageComplete = Page.PageComplete;
+    int32_t lastHoldBlocked = Fade.HoldBlocked;
+    uint32_t lastStrip = Board.StripIndex;
 
     for (long frame = 1; frame <= frames; ++frame) {
         IntroFrame();
-        const bool ok = IsFlag(FadeInDone) && FadeOutDone == 0 && IsFlag(TextWaiting) && IsFlag(PageComplete) &&
-                        IsFlag(FlagsCleared) && IsFlag(FlyRepeat) && IsFlag(FlyFinished) &&
-                        IsFlag(HoldBlocked) && IsFlag(TextFadeActive) && FlyStep >= 0 &&
-                        FlyStep <= FlySteps && HoldCountdown <= HoldFrames &&
-                        HoldCountdown >= LowestCountdown && ClearCount >= 0 && ClearCount <= 3 &&
-                        StripIndex < StripFrameCount && StripIndex == (lastStrip + 1) % StripFrameCount &&
-                        TextCursor < sizeof(PageText) && WriteRow >= 0 && WriteColumn >= 0 &&
+        const bool ok = IsFlag(Fade.FadeInDone) && Fade.FadeOutDone == 0 && IsFlag(Page.TextWaiting) && IsFlag(Page.PageComplete) &&
+                        IsFlag(Page.FlagsCleared) && IsFlag(Page.FlyRepeat) && IsFlag(Page.FlyFinished) &&
+                        IsFlag(Fade.HoldBlocked) && IsFlag(Fade.TextFadeActive) && Page.FlyStep >= 0 &&
+                        Page.FlyStep <= FlySteps && Fade.HoldCountdown <= HoldFrames &&
+                        Fade.HoldCountdown >= LowestCountdown && Fade.ClearCount >= 0 && Fade.ClearCount <= 3 &&
+                        Board.StripIndex < StripFrameCount && Board.StripIndex == (lastStrip + 1) % StripFrameCount &&
+                        Page.TextCursor < sizeof(PageText) && Page.WriteRow >= 0 && Page.WriteColumn >= 0 &&
                         ExitRequest == 0;
         if (!ok) FAIL() << "frame " << frame << ": " << StateText();
-        if (HoldCountdown < lowestCountdown) lowestCountdown = HoldCountdown;
+        if (Fade.HoldCountdown < lowestCountdown) lowestCountdown = Fade.HoldCountdown;
         // The countdown only runs once the fly-in has ended.
-        if (HoldBlocked == 1 && HoldCountdown != HoldFrames) FAIL() << "frame " << frame << ": " << StateText();
+        if (Fade.HoldBlocked == 1 && Fade.HoldCountdown != HoldFrames) FAIL() << "frame " << frame << ": " << StateText();
 
-        if (lastPageComplete == 0 && PageComplete == 1) endCursors.push_back(TextCursor);
-        if (lastHoldBlocked == 0 && HoldBlocked == 1) resetFrames.push_back(frame);
-        lastPageComplete = PageComplete;
-        lastHoldBlocked = HoldBlocked;
-        lastStrip = StripIndex;
+        if (lastPageComplete == 0 && Page.PageComplete == 1) endCursors.push_back(Page.TextCursor);
+        if (lastHoldBlocked == 0 && Fade.HoldBlocked == 1) resetFrames.push_back(frame);
+        lastPageComplete = Page.PageComplete;
+        lastHoldBlocked = Fade.HoldBlocked;
+        lastStrip = Board.StripIndex;
     }
     RecordProperty("LowestHoldCountdown", lowestCountdown);
     RecordProperty("PageResets", int(resetFrames.size()));

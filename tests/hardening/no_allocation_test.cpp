@@ -12,7 +12,8 @@
 #include "shell/display.h"
 #include "shell/overlay.h"
 #include "shell/present.h"
-#include "shell/shared.h"
+#include "shell/program.h"
+#include "shell/startup.h"
 #include "tests/hardening/counting_allocator.h"
 
 namespace {
@@ -29,7 +30,7 @@ void StartUp(bool withSound) {
                                        0, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(MainWindow, nullptr);
     NoSound = withSound ? 0 : 1;
-    SetupDisplay();
+    PrepareProgram();
     ASSERT_NE(PrimarySurface, nullptr);
     if (withSound) {
         ASSERT_EQ(PlayerFlags & NotLoaded, 0) << LoadModuleError();

@@ -5,37 +5,33 @@
 #include <cstring>
 
 #include "assets/assets.h"
+#include "intro/checkerboard.h"
 #include "intro/intro.h"
 #include "intro/state.h"
-#include "shell/mainloop.h"
-#include "shell/overlay.h"
-#include "shell/shared.h"
 #include "tests/support/golden.h"
 
 namespace introtest {
 
-void StartIntro() {
-    ResetIntroState();
-    std::memset(CurrentPalette, 0, sizeof(plat::PALETTEENTRY) * 256);
-    ExpandSourcePalette();
-    ExitRequest = 0;
+void ResetIntro() {
+    std::memset(ScreenBuffer, 0, sizeof ScreenBuffer);
+    std::memset(LogoImage, 0, sizeof LogoImage);
+    std::memset(ScratchImage, 0, sizeof ScratchImage);
+    std::memset(StripFrames, 0, sizeof StripFrames);
+    std::memset(CellPositions, 0, sizeof CellPositions);
+    std::memset(CellFlags, 0, sizeof CellFlags);
+    Fade = {};
+    Page = {};
+    Board = {};
+    std::memset(CurrentPalette, 0, sizeof CurrentPalette);
+    std::memset(TargetPalette, 0, sizeof TargetPalette);
     StatusNumber = 0;
-    Display = DisplayDescriptor{};
-    Display.modeWidth = 320;
-    Display.modeHeight = 240;
-    Display.modeBits = 8;
-    OverlayVisible = 0;
-    SlidePosition = 0;
-    SlideDirection = 1;
-    TickerStart = 0;
-    TickerScroll = 0;
-    std::memset(StatusLine, ' ', StatusLineSize - 1);
-    std::memcpy(StatusLine, " V1.8", 5);
-    StatusLine[StatusLineSize - 1] = 0;
-    ModeTextLength = 0;
-    std::memset(DigitBuffer, '0', sizeof DigitBuffer);
+    ExitRequest = 0;
+}
+
+void StartIntro() {
+    ResetIntro();
+    ExpandSourcePalette();
     IntroPrepare();
-    PrepareOverlay();
 }
 
 void RunFrames(int n) {

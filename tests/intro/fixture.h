@@ -1,5 +1,6 @@
-// Shared set-up for the intro's in-process tests: a fresh intro, shell state
-// at its start values, the built-in palette expanded, and the golden files.
+// Shared set-up for the intro's in-process tests: a fresh intro with the
+// built-in palette expanded, and the golden files. The intro runs alone:
+// host.cpp stands in for the program around it.
 #pragma once
 
 #include <cstdint>
@@ -8,8 +9,11 @@
 
 namespace introtest {
 
-// Everything back to program start, then IntroPrepare and PrepareOverlay, as
-// the display set-up runs them.
+// Every intro buffer, record, palette and shared value back to its start
+// value, as at program start.
+void ResetIntro();
+// ResetIntro, the built-in palette expanded, then IntroPrepare, as the
+// program's start-up runs them.
 void StartIntro();
 // Runs IntroFrame n times.
 void RunFrames(int n);
@@ -25,5 +29,8 @@ void CheckGolden(const std::string& name, const std::vector<std::string>& lines)
 std::vector<std::vector<uint8_t>> Pages();
 // Typing frames of a page: one per 20 bytes, its end byte included.
 int TypingFrames(size_t bytes);
+
+// Calls of UploadPalette so far, counted by the tests' host (host.cpp).
+extern int PaletteUploads;
 
 }  // namespace introtest

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fixture.h"
 #include "intro/checkerboard.h"
 #include "intro/state.h"
 
@@ -81,7 +82,7 @@ const std::vector<Case>& Cases() {
 
 TEST(FillTriangle, EdgeRules) {
     for (const Case& c : Cases()) {
-        ResetIntroState();
+        introtest::ResetIntro();
         // Stale edge values from an earlier triangle must not show.
         for (int r = 0; r < CanvasRows; ++r) {
             LeftEdge[r] = 100;

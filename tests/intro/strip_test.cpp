@@ -43,12 +43,12 @@ TEST_F(Strip, EveryRowHasItsOwnShadeAndColumn319IsBackground) {
 }
 
 TEST_F(Strip, ProjectionStaysInItsKnownRange) {
-    SpinAngle = 0;
+    Board.SpinAngle = 0;
     BuildGrid();
     int rowMin = 1 << 20, rowMax = -(1 << 20), colMin = 1 << 20, colMax = -(1 << 20);
     for (int f = 0; f < 64; ++f) {
         TransformGrid();
-        EXPECT_EQ(SpinAngle, f + 1);
+        EXPECT_EQ(Board.SpinAngle, f + 1);
         for (const ProjectedPoint& p : ProjectedPoints) {
             rowMin = std::min<int>(rowMin, p.row);
             rowMax = std::max<int>(rowMax, p.row);
@@ -63,12 +63,12 @@ TEST_F(Strip, ProjectionStaysInItsKnownRange) {
 }
 
 TEST_F(Strip, FramesAreShownInOrderAndWrapAfterThe64th) {
-    StripIndex = 0;
+    Board.StripIndex = 0;
     for (int n = 1; n <= 130; ++n) {
         ShowStripFrame();
         ASSERT_EQ(std::memcmp(ScreenBuffer + 170 * 320, StripFrames[(n - 1) % 64], StripFrameBytes), 0) << n;
     }
-    EXPECT_EQ(StripIndex, 130u % 64);
+    EXPECT_EQ(Board.StripIndex, 130u % 64);
 }
 
 }  // namespace

@@ -128,7 +128,7 @@ TEST(BuiltInData, PaletteEntriesTheCodeRelyOn) {
 
 // DrawLogo copies the logo as one block, so its last five columns wrap.
 TEST(BuiltInData, LogoIsUnpackedFromPlanesAndItsRightColumnsAreBackground) {
-    ResetIntroState();
+    introtest::ResetIntro();
     UnpackLogo();
     EXPECT_EQ(LogoImage[0], LogoPlanes[0]);
     EXPECT_EQ(LogoImage[1], LogoPlanes[3680]);
@@ -147,7 +147,7 @@ TEST(BuiltInData, LogoIsUnpackedFromPlanesAndItsRightColumnsAreBackground) {
 }
 
 TEST(Logo, DrawnAtRowFiveColumnFiveWithTopRowsCleared) {
-    ResetIntroState();
+    introtest::ResetIntro();
     for (int i = 0; i < LogoBytes; ++i) LogoImage[i] = uint8_t(1 + i % 251);
     std::memset(ScreenBuffer, 0xEE, sizeof ScreenBuffer);
     DrawLogo();

@@ -11,7 +11,6 @@
 #include "fixture.h"
 #include "intro/state.h"
 #include "intro/textpages.h"
-#include "shell/shared.h"
 
 namespace {
 
@@ -20,8 +19,8 @@ protected:
     void SetUp() override { introtest::StartIntro(); }
     void UsePage(const std::string& text) {
         page.assign(text.begin(), text.end());
-        PageSource = page.data();
-        PageSourceLength = static_cast<uint32_t>(page.size());
+        Page.PageSource = page.data();
+        Page.PageSourceLength = static_cast<uint32_t>(page.size());
     }
     std::vector<uint8_t> page;
 };
@@ -66,7 +65,7 @@ struct WriterCase {
     std::string text;
     int calls;                 // WriteGlyph calls
     std::vector<int> flagged;  // cells with a flag
-    uint32_t cursor;           // TextCursor afterwards
+    uint32_t cursor;           // Page.TextCursor afterwards
     int pageComplete;
 };
 
@@ -94,13 +93,13 @@ TEST_F(TextPages, WriterCases) {
         for (int cell = 0; cell < CellCount; ++cell)
             if (CellFlags[cell] != 0) flagged.push_back(cell);
         EXPECT_EQ(flagged, c.flagged) << c.rule;
-        EXPECT_EQ(TextCursor, c.cursor) << c.rule;
-        EXPECT_EQ(PageComplete, c.pageComplete) << c.rule;
+        EXPECT_EQ(Page.TextCursor, c.cursor) << c.rule;
+        EXPECT_EQ(Page.PageComplete, c.pageComplete) << c.rule;
         if (c.pageComplete == 1) {
-            EXPECT_EQ(TextWaiting, 0) << c.rule;
-            EXPECT_EQ(FlyStep, 0) << c.rule;
-            EXPECT_EQ(FlyFinished, 0) << c.rule;
-            EXPECT_EQ(FlagsCleared, 0) << c.rule;
+            EXPECT_EQ(Page.TextWaiting, 0) << c.rule;
+            EXPECT_EQ(Page.FlyStep, 0) << c.rule;
+            EXPECT_EQ(Page.FlyFinished, 0) << c.rule;
+            EXPECT_EQ(Page.FlagsCleared, 0) << c.rule;
         }
     }
 }
@@ -121,7 +120,7 @@ TEST_F(TextPages, NextPageClearsTheFlagsButNotTheStore) {
     UsePage("AB\x02" "C\x02");
     for (int i = 0; i < 3; ++i) WriteGlyph();
     GlyphStore[56 * 1] = 0x77;
-    PageComplete = 0;
+    Page.PageComplete = 0;
     WriteGlyph();
     EXPECT_EQ(CellFlags[0], 1);
     EXPECT_EQ(CellFlags[1], 0);
@@ -131,12 +130,12 @@ TEST_F(TextPages, NextPageClearsTheFlagsButNotTheStore) {
 TEST_F(TextPages, WriteGlyphsConsumesTwentyBytesAFrame) {
     UsePage(std::string(25, 'A') + "\x01" + std::string(25, 'B') + "\x02");
     WriteGlyphs();
-    EXPECT_EQ(TextCursor, 20u);
+    EXPECT_EQ(Page.TextCursor, 20u);
     WriteGlyphs();
-    EXPECT_EQ(TextCursor, 40u);
+    EXPECT_EQ(Page.TextCursor, 40u);
     WriteGlyphs();
-    EXPECT_EQ(TextCursor, 52u);
-    EXPECT_EQ(PageComplete, 1);
+    EXPECT_EQ(Page.TextCursor, 52u);
+    EXPECT_EQ(Page.PageComplete, 1);
 }
 
 // A marker in each cell's image shows where the cell lands on screen.
@@ -148,9 +147,9 @@ TEST_F(TextPages, LastStepPutsCellRowRColumnCAtScreenRow82Plus10RColumn44Plus8C)
         GlyphStore[56 * cell + 8 * 6 + 6] = 185;
     }
     std::memset(ScreenBuffer, 0xEE, sizeof ScreenBuffer);
-    TextWaiting = 0;
-    FlyFinished = 0;
-    FlyStep = 63;
+    Page.TextWaiting = 0;
+    Page.FlyFinished = 0;
+    Page.FlyStep = 63;
     DrawTextGrid();
     for (int r = 0; r < 7; ++r)
         for (int c = 0; c < 28; ++c) {
@@ -168,8 +167,8 @@ TEST_F(TextPages, LastStepPutsCellRowRColumnCAtScreenRow82Plus10RColumn44Plus8C)
         }
     EXPECT_EQ(marked, 2 * CellCount);
     EXPECT_EQ(StatusNumber, 63u * 392);
-    EXPECT_EQ(FlyStep, 64);
-    EXPECT_EQ(FlyRepeat, 1);
+    EXPECT_EQ(Page.FlyStep, 64);
+    EXPECT_EQ(Page.FlyRepeat, 1);
 }
 
 TEST_F(TextPages, TransparentBytesKeepWhatEarlierCellsDrew) {
@@ -181,8 +180,8 @@ TEST_F(TextPages, TransparentBytesKeepWhatEarlierCellsDrew) {
     GlyphStore[1] = 11;
     GlyphStore[56 + 1] = 12;
     CellPositions[5][1] = CellPositions[5][0];
-    TextWaiting = 0;
-    FlyStep = 5;
+    Page.TextWaiting = 0;
+    Page.FlyStep = 5;
     DrawTextGrid();
     const uint16_t p = CellPositions[5][0];
     const int at = (RowOf(p) + 20) * 320 + ColumnOf(p) - 4;

@@ -8,7 +8,6 @@
 
 #include "fixture.h"
 #include "intro/state.h"
-#include "shell/shared.h"
 
 namespace {
 
@@ -106,7 +105,7 @@ TEST_F(Timeline, FadeInRaisesOneStepAFrameAndEndsOnTheFrameAfter) {
     const int last = LargestTargetComponent();
     for (int n = 1; n <= last + 1; ++n) {
         IntroFrame();
-        ASSERT_EQ(FadeInDone, n == last + 1 ? 1 : 0) << "frame " << n;
+        ASSERT_EQ(Fade.FadeInDone, n == last + 1 ? 1 : 0) << "frame " << n;
         // Every component is the smaller of its target and the frame number.
         for (int i = 0; i < 256; i += 17) {
             ASSERT_EQ(CurrentPalette[i].peRed, std::min<int>(TargetPalette[i].peRed, n)) << n;
@@ -136,42 +135,42 @@ TEST_F(Timeline, PagesCycleFrameExactlyWithStatusNumberFromItsLastWriter) {
         ASSERT_EQ(StatusNumber, status[n]) << "frame " << n;
         ASSERT_EQ(ExitRequest, 0);
         // Page ends, text fade starts and page resets fall on their frames.
-        EXPECT_EQ(PageComplete == 1 && prevPageComplete == 0,
+        EXPECT_EQ(Page.PageComplete == 1 && prevPageComplete == 0,
                   cycleWith([](const PageCycle& c) { return c.typingLast; }, n) >= 0) << "frame " << n;
-        EXPECT_EQ(TextFadeActive == 1 && prevFade == 0,
+        EXPECT_EQ(Fade.TextFadeActive == 1 && prevFade == 0,
                   cycleWith([](const PageCycle& c) { return c.fadeFirst; }, n) >= 0) << "frame " << n;
-        EXPECT_EQ(HoldBlocked == 1 && prevBlocked == 0,
+        EXPECT_EQ(Fade.HoldBlocked == 1 && prevBlocked == 0,
                   cycleWith([](const PageCycle& c) { return c.reset; }, n) >= 0) << "frame " << n;
-        prevPageComplete = PageComplete;
-        prevFade = TextFadeActive;
-        prevBlocked = HoldBlocked;
+        prevPageComplete = Page.PageComplete;
+        prevFade = Fade.TextFadeActive;
+        prevBlocked = Fade.HoldBlocked;
 
         if (int p = cycleWith([](const PageCycle& c) { return c.flyFirst; }, n); p >= 0) {
-            EXPECT_EQ(FlyStep, 1) << n;
-            EXPECT_EQ(FlyRepeat, 0) << n;
+            EXPECT_EQ(Page.FlyStep, 1) << n;
+            EXPECT_EQ(Page.FlyRepeat, 0) << n;
         }
         if (int p = cycleWith([](const PageCycle& c) { return c.flyLast; }, n); p >= 0) {
-            EXPECT_EQ(FlyStep, 64) << n;
-            EXPECT_EQ(FlyRepeat, 1) << n;
-            EXPECT_EQ(HoldBlocked, 1) << n;
+            EXPECT_EQ(Page.FlyStep, 64) << n;
+            EXPECT_EQ(Page.FlyRepeat, 1) << n;
+            EXPECT_EQ(Fade.HoldBlocked, 1) << n;
         }
         if (int p = cycleWith([](const PageCycle& c) { return c.repeat; }, n); p >= 0) {
-            EXPECT_EQ(FlyRepeat, 0) << n;
-            EXPECT_EQ(FlyFinished, 1) << n;
-            EXPECT_EQ(HoldBlocked, 0) << n;
-            EXPECT_EQ(HoldCountdown, 275) << "the countdown starts the frame after " << n;
+            EXPECT_EQ(Page.FlyRepeat, 0) << n;
+            EXPECT_EQ(Page.FlyFinished, 1) << n;
+            EXPECT_EQ(Fade.HoldBlocked, 0) << n;
+            EXPECT_EQ(Fade.HoldCountdown, 275) << "the countdown starts the frame after " << n;
         }
         if (int p = cycleWith([](const PageCycle& c) { return c.holdFirst; }, n); p >= 0) {
-            EXPECT_EQ(HoldCountdown, 274) << n;
+            EXPECT_EQ(Fade.HoldCountdown, 274) << n;
         }
         if (int p = cycleWith([](const PageCycle& c) { return c.fadeFirst; }, n); p >= 0) {
-            EXPECT_EQ(HoldCountdown, 0) << n;
+            EXPECT_EQ(Fade.HoldCountdown, 0) << n;
             const auto& t = CurrentPalette[TextColour];
             EXPECT_EQ(t.peGreen, 254) << "white, then one step, on " << n;
         }
         for (int k = 1; k <= 3; ++k) {
             if (int p = cycleWith([&](const PageCycle& c) { return c.fadeLast + k; }, n); p >= 0) {
-                EXPECT_EQ(ClearCount, k % 3) << n;
+                EXPECT_EQ(Fade.ClearCount, k % 3) << n;
                 for (int y = 82; y <= 148; ++y)
                     for (int x = 44; x <= 267; ++x) ASSERT_EQ(ScreenBuffer[320 * y + x], 0) << n;
                 const auto& t = CurrentPalette[TextColour];
@@ -183,20 +182,39 @@ TEST_F(Timeline, PagesCycleFrameExactlyWithStatusNumberFromItsLastWriter) {
                     EXPECT_EQ(t.peRed, 255) << n;
                     EXPECT_EQ(t.peGreen, 255) << n;
                     EXPECT_EQ(t.peBlue, 255) << n;
-                    EXPECT_EQ(HoldCountdown, 275) << n;
-                    EXPECT_EQ(PageComplete, 0) << "typing of the next page begins in " << n;
+                    EXPECT_EQ(Fade.HoldCountdown, 275) << n;
+                    EXPECT_EQ(Page.PageComplete, 0) << "typing of the next page begins in " << n;
                     const size_t next = (p + 1) % pages.size();
                     uint32_t offset = 0;
                     for (size_t q = 0; q < next; ++q) offset += uint32_t(pages[q].size());
-                    EXPECT_EQ(TextCursor, offset + std::min<uint32_t>(20, uint32_t(pages[next].size())))
+                    EXPECT_EQ(Page.TextCursor, offset + std::min<uint32_t>(20, uint32_t(pages[next].size())))
                         << "20 bytes of the next page read in the reset frame " << n;
                 }
             }
         }
         // After the closing page the title page follows.
         if (n == cycles[4].typingLast) {
-            EXPECT_EQ(TextCursor, uint32_t(pages[0].size())) << n;
+            EXPECT_EQ(Page.TextCursor, uint32_t(pages[0].size())) << n;
         }
+    }
+}
+
+// The host is asked for an upload on every frame a fade works: each fade-in
+// frame (its last, which changes nothing, included), each text fade and
+// clearing frame, and once more on a page reset, after the text turns white.
+TEST_F(Timeline, ThePaletteGoesToTheHostOnEveryFrameAFadeWorks) {
+    constexpr int Frames = 2600;
+    const auto cycles = ExpectedCycles(Frames);
+    const int fadeInLast = LargestTargetComponent() + 1;
+    for (int n = 1; n <= Frames; ++n) {
+        int expected = n <= fadeInLast ? 1 : 0;
+        for (const PageCycle& c : cycles) {
+            if (n >= c.fadeFirst && n <= c.reset) expected += 1;
+            if (n == c.reset) expected += 1;
+        }
+        const int before = introtest::PaletteUploads;
+        IntroFrame();
+        ASSERT_EQ(introtest::PaletteUploads - before, expected) << "frame " << n;
     }
 }
 
@@ -213,7 +231,7 @@ TEST_F(Timeline, ExitBeforeTheFadeInEndsFadesOutFrom253AndLeavesOn505) {
             if (n == c.requestBefore) ExitRequest = c.code;
             IntroFrame();
             if (n <= last) {
-                ASSERT_EQ(FadeInDone, 0) << n;
+                ASSERT_EQ(Fade.FadeInDone, 0) << n;
             } else if (n <= 2 * last) {
                 // Lowered on frames 253 to 504: every component is its
                 // target less the frames of fade-out so far.
@@ -223,13 +241,13 @@ TEST_F(Timeline, ExitBeforeTheFadeInEndsFadesOutFrom253AndLeavesOn505) {
                 ASSERT_EQ(ExitRequest, c.code) << n;
                 ASSERT_EQ(StatusNumber, 1u) << n;
             }
-            ASSERT_EQ(HoldCountdown, 275) << "no hold while leaving, frame " << n;
-            ASSERT_EQ(TextFadeActive, 0) << n;
+            ASSERT_EQ(Fade.HoldCountdown, 275) << "no hold while leaving, frame " << n;
+            ASSERT_EQ(Fade.TextFadeActive, 0) << n;
         }
-        EXPECT_EQ(FadeOutDone, 1) << "request before " << c.requestBefore;
+        EXPECT_EQ(Fade.FadeOutDone, 1) << "request before " << c.requestBefore;
         EXPECT_EQ(ExitRequest, -1) << "on frame " << 2 * last + 1;
         EXPECT_EQ(StatusNumber, 0u);
-        EXPECT_EQ(FlyFinished, 1) << "the title page still flew in";
+        EXPECT_EQ(Page.FlyFinished, 1) << "the title page still flew in";
         for (const auto& e : CurrentPalette) ASSERT_EQ(e.peRed | e.peGreen | e.peBlue, 0);
     }
     EXPECT_EQ(2 * last + 1, 505);
@@ -250,8 +268,8 @@ TEST_F(Timeline, ExitDuringATextFadeFreezesTheTextColourThenFadesItToBlack) {
         ASSERT_EQ(t.peRed, std::max(0, frozen.peRed - k)) << k;
         ASSERT_EQ(t.peGreen, std::max(0, frozen.peGreen - k)) << k;
         ASSERT_EQ(t.peBlue, std::max(0, frozen.peBlue - k)) << k;
-        ASSERT_EQ(TextFadeActive, 1);
-        ASSERT_EQ(ClearCount, 0);
+        ASSERT_EQ(Fade.TextFadeActive, 1);
+        ASSERT_EQ(Fade.ClearCount, 0);
         ASSERT_EQ(ExitRequest, k == largest + 1 ? -1 : 1) << k;
     }
 }

@@ -30,7 +30,7 @@ TEST(RenderTool, WritesTheStreamAndTheTrace) {
     const std::string dir = support::TempFolder("render");
     const std::string in = dir + "/every.xm", wav = dir + "/every.wav", trace = dir + "/every.trace";
     ASSERT_TRUE(support::WriteBytes(in, module));
-    ToolRun run = Render({in, "-o", wav, "--seconds", "1.5", "--rate", "22050", "--stereo", "--trace", trace});
+    ToolRun run = Render({in, "-o", wav, "-q", "--seconds", "1.5", "--rate", "22050", "--stereo", "--trace", trace});
     ASSERT_EQ(run.code, 0) << run.output;
     EXPECT_EQ(run.output, "") << "no progress when standard error is not a terminal";
     std::vector<uint8_t> bytes = support::ReadBytes(wav);
@@ -58,7 +58,7 @@ TEST(RenderTool, RefusesWithAClearMessage) {
         {{bad, "-o", wav, "--rate", "0"}, "--rate"},
         {{bad, "-o", wav, "--seconds", "-2"}, "--seconds"},
         {{bad, "-o", wav, "--loud"}, "unknown option --loud"},
-        {{dir + "/missing.xm", "-o", wav}, "cannot open"},
+        {{dir + "/missing.xm", "-o", wav}, "cannot read"},
         {{"/dev/null", "-o", wav}, "not an XM module"},
         {{bad, "-o", wav}, "no channels or more than 32"},
         {{bad}, "no output file"},

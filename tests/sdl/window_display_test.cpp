@@ -169,18 +169,22 @@ TEST_F(WindowAndDisplay, TranslatingAKeyThatTypesPutsItsCharacterNext) {
     EXPECT_EQ(taken[3].wParam, VK_PAUSE);
 }
 
+// Activation is sent, as from another thread: the window procedure gets it
+// inside the next message call, and the queue never returns it.
 TEST_F(WindowAndDisplay, FocusChangesArriveAsActivateAppOnlyWhenTheyChangeIt) {
     ShowWindow(window_, SW_SHOWNORMAL);
     DispatchAll();
+    Received.clear();
     PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
     PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
     PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
     std::vector<Seen> taken = DispatchAll();
-    ASSERT_EQ(taken.size(), 2u);
-    EXPECT_EQ(taken[0].message, WM_ACTIVATEAPP);
-    EXPECT_EQ(taken[0].wParam, 0u);
-    EXPECT_EQ(taken[1].message, WM_ACTIVATEAPP);
-    EXPECT_EQ(taken[1].wParam, 1u);
+    EXPECT_TRUE(taken.empty());
+    ASSERT_EQ(Received.size(), 2u);
+    EXPECT_EQ(Received[0].message, WM_ACTIVATEAPP);
+    EXPECT_EQ(Received[0].wParam, 0u);
+    EXPECT_EQ(Received[1].message, WM_ACTIVATEAPP);
+    EXPECT_EQ(Received[1].wParam, 1u);
 }
 
 // Alt-F4 and closing the window both end in WM_DESTROY through the default

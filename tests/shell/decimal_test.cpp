@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "shell/mainloop.h"
+#include "shell/decimal.h"
 
 namespace {
 

@@ -4,10 +4,11 @@
 
 #include <string>
 
+#include "intro/intro.h"
 #include "platform/headless/headless.h"
 #include "shell/display.h"
 #include "shell/overlay.h"
-#include "shell/shared.h"
+#include "shell/program.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ TEST(DisplaySetup, TakesTheFirstAcceptedModeAndWritesItsText) {
         MainWindow = plat::CreateWindowExA(0, "test", "test", 0, 0, 0, 0, 0, nullptr, nullptr,
                                            nullptr, nullptr);
         SetupDisplay();
+        WriteModeText();
 
         EXPECT_EQ(Display.modeWidth, c.width);
         EXPECT_EQ(Display.modeHeight, c.height);

@@ -4,7 +4,8 @@
 #include <string>
 
 #include "platform/headless/headless.h"
-#include "shell/mainloop.h"
+#include "shell/decimal.h"
+#include "shell/framerate.h"
 
 namespace {
 

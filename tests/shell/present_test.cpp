@@ -6,7 +6,6 @@
 #include "intro/intro.h"
 #include "shell/display.h"
 #include "shell/present.h"
-#include "shell/shared.h"
 
 namespace {
 

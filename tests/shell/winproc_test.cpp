@@ -2,9 +2,10 @@
 // would call it.
 #include <gtest/gtest.h>
 
+#include "intro/intro.h"
 #include "shell/mainloop.h"
 #include "shell/overlay.h"
-#include "shell/shared.h"
+#include "shell/program.h"
 #include "shell/winproc.h"
 
 namespace {

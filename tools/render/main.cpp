@@ -1,137 +1,194 @@
-// vexmoor-render MODULE.xm -o OUT.wav [--seconds S] [--rate HZ] [--stereo]
-//                [--8bit] [--amp N] [--trace FILE]
-// Renders an XM module from disk with the program's own player and writes
-// exactly what the player streams: no dithering, no normalisation.
+// vexmoor-render: an XM module to a WAV file with the intro's own player,
+// exactly what the player streams: no dithering, no normalisation. The
+// length is measured before the first sample is mixed, so the header is
+// exact even on a pipe, and the output is written a block at a time.
 #include <unistd.h>
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <ctime>
 #include <string>
 #include <vector>
 
+#include "tools/render/input_file.h"
+#include "tools/render/load_report.h"
+#include "tools/render/options.h"
 #include "tools/render/session.h"
+#include "tools/render/song_end.h"
+#include "tools/render/wav_out.h"
 
 namespace {
 
-constexpr uint32_t MinRate = 100;  // what a DirectSound buffer accepts
-constexpr uint32_t MaxRate = 200000;
-constexpr double DefaultSeconds = 30.0;
-constexpr double MaxSeconds = 24.0 * 3600.0;
+constexpr uint32_t BlockFrames = 16384;
+constexpr uint32_t WavHeaderBytes = 44;
+constexpr uint64_t MaxWavData = 0xFFFFFFFFull - (WavHeaderBytes - 8);
 
-const char Usage[] =
-    "usage: vexmoor-render MODULE.xm -o OUT.wav [--seconds S] [--rate HZ] [--stereo] [--8bit]\n"
-    "                      [--amp N] [--trace FILE]\n"
-    "  --seconds S   length to render (default 30)\n"
-    "  --rate HZ     mix rate, 100 to 200000 (default 44100)\n"
-    "  --stereo      two output channels (default mono)\n"
-    "  --8bit        unsigned 8-bit output (default 16-bit signed)\n"
-    "  --amp N       amplification factor (default 7, as the program plays)\n"
-    "  --trace FILE  one line per tick: ORDERPOS ROW TICKCOUNTER, then per channel\n"
-    "                | channelFlags pitch effectPitch volume leftGain rightGain stepInt stepFrac\n";
+// XM header fields the tool reports as they stand in the file.
+constexpr size_t PatternsOffset = 70;
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "vexmoor-render: %s\n", message.c_str());
     return 1;
 }
+void Warn(const render::Request& request, const std::string& message) {
+    if (!request.quiet) std::fprintf(stderr, "vexmoor-render: warning: %s\n", message.c_str());
+}
+void Note(const render::Request& request, const std::string& message) {
+    if (!request.quiet) std::fprintf(stderr, "vexmoor-render: %s\n", message.c_str());
+}
 
-bool ParseUnsigned(const char* text, uint64_t max, uint32_t& value) {
-    if (!text || !*text || *text == '-' || *text == '+') return false;
-    errno = 0;
-    char* end = nullptr;
-    unsigned long long v = std::strtoull(text, &end, 10);
-    if (errno || *end || v > max) return false;
-    value = uint32_t(v);
+std::string Seconds(uint64_t frames, uint32_t rate) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", double(frames) / rate);
+    return text;
+}
+
+struct Plan {
+    uint64_t frames = 0;     // what will be written
+    bool songEnded = false;  // the passes ended within the cap
+    bool capIsLimit = false; // the cap is the tool's limit, not --seconds
+    char name[21] = {};
+};
+
+// Loads the module once to measure what the request will write.
+bool MakePlan(const std::vector<uint8_t>& image, const std::string& what, const render::Request& request,
+              Plan& plan, std::string& error) {
+    std::string reason;
+    if (render::Load(image, request.settings, reason, plan.name) != 0) {
+        error = "cannot load " + what + ": " + reason;
+        return false;
+    }
+    const uint64_t perFrame = render::BytesPerFrame();
+    const uint64_t wavFrames = MaxWavData / perFrame;
+    uint64_t cap;
+    if (request.seconds >= 0) {
+        cap = uint64_t(std::llround(request.seconds * request.settings.rate));
+    } else {
+        cap = uint64_t(render::SongLimitSeconds * request.settings.rate) * request.loops;
+        plan.capIsLimit = true;
+    }
+    if (cap > wavFrames) {
+        if (!plan.capIsLimit) {
+            render::End();
+            error = "--seconds is too long for one WAV file at this rate and format";
+            return false;
+        }
+        cap = wavFrames;
+    }
+    plan.frames = render::MeasureFrames(request.loops, cap, plan.songEnded);
+    render::End();
     return true;
 }
 
-bool ParseSeconds(const char* text, double& value) {
-    if (!text || !*text) return false;
-    errno = 0;
-    char* end = nullptr;
-    value = std::strtod(text, &end);
-    return !errno && !*end && std::isfinite(value);
+void PrintInfo(const std::vector<uint8_t>& image, const render::Request& request, const Plan& plan,
+               uint64_t passFrames, bool passEnded) {
+    std::string reason;
+    char name[21] = {};
+    render::Load(image, request.settings, reason, name);
+    const render::ModuleFacts facts = render::Facts();
+    render::End();
+    const uint32_t patterns = image[PatternsOffset] | uint32_t(image[PatternsOffset + 1]) << 8;
+    std::printf("name         %s\n", plan.name);
+    std::printf("channels     %u\n", facts.channels);
+    std::printf("patterns     %u\n", patterns);
+    std::printf("instruments  %u\n", facts.instruments);
+    std::printf("orders       %u (restart at %u)\n", facts.orders, facts.restart);
+    std::printf("speed        %u\n", facts.speed);
+    std::printf("tempo        %u\n", facts.tempo);
+    std::printf("length       %s s%s\n", Seconds(passFrames, request.settings.rate).c_str(),
+                passEnded ? " (one pass)" : " or more (the pass had not ended at the limit)");
+    const std::string dropped = render::DroppedCommandsText(LastLoadReport);
+    std::printf("not played   %s\n", dropped.empty() ? "none" : dropped.c_str());
+    const std::string cut = render::CutShortText(LastLoadReport);
+    if (!cut.empty()) std::printf("cut short    %s (past the end of the file)\n", cut.c_str());
+}
+
+// Full-scale samples of a block in the output format: what clipping leaves.
+uint64_t FullScaleSamples(const uint8_t* data, uint32_t bytes, bool eightBit) {
+    uint64_t count = 0;
+    if (eightBit) {
+        for (uint32_t i = 0; i < bytes; ++i) count += data[i] == 0 || data[i] == 0xFF;
+    } else {
+        for (uint32_t i = 0; i + 1 < bytes; i += 2) {
+            int16_t v = int16_t(uint16_t(data[i] | data[i + 1] << 8));
+            count += v == 32767 || v == -32768;
+        }
+    }
+    return count;
+}
+
+// The largest --amp whose mix stays inside full scale, from a pass at
+// --amp 1 (the mix is linear in it): the sum at --amp A is A times the sum
+// at 1, and 16-bit and 8-bit output clip at the same sum.
+uint32_t AmpWithoutClipping(const std::vector<uint8_t>& image, const render::Request& request, uint64_t frames) {
+    render::Settings unit = request.settings;
+    unit.amplification = 1;
+    unit.eightBit = false;
+    std::string reason;
+    if (render::Load(image, unit, reason) != 0) return 0;
+    render::Begin();
+    static uint8_t block[BlockFrames * 4];
+    int32_t high = 0, low = 0;
+    const uint32_t perFrame = render::BytesPerFrame();
+    for (uint64_t done = 0; done < frames;) {
+        uint32_t piece = uint32_t(std::min<uint64_t>(BlockFrames, frames - done));
+        render::Mix(block, piece);
+        for (uint32_t i = 0; i + 1 < piece * perFrame; i += 2) {
+            int32_t v = int16_t(uint16_t(block[i] | block[i + 1] << 8));
+            if (v > high) high = v;
+            if (v < low) low = v;
+        }
+        done += piece;
+    }
+    render::End();
+    // Output q at --amp 1 means a sum below 1024 (q + 1) when q >= 0, and
+    // at least 1024 q when q < 0; full scale is a sum of 1024 x 32768.
+    uint64_t a = 32768 / (uint64_t(high) + 1);
+    if (low < 0) a = std::min<uint64_t>(a, 32768 / uint64_t(-int64_t(low)));
+    return uint32_t(a);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string modulePath, outPath, tracePath;
-    render::Settings settings;
-    double seconds = DefaultSeconds;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
-        auto needValue = [&](const char* what) {
-            if (!next) {
-                Fail(arg + " needs " + what);
-                return false;
-            }
-            ++i;
-            return true;
-        };
-        if (arg == "-h" || arg == "--help") {
-            std::fputs(Usage, stdout);
-            return 0;
-        } else if (arg == "-o") {
-            if (!needValue("an output file")) return 1;
-            outPath = next;
-        } else if (arg == "--seconds") {
-            if (!needValue("a number of seconds")) return 1;
-            if (!ParseSeconds(next, seconds) || seconds < 0 || seconds > MaxSeconds)
-                return Fail("--seconds must be a number from 0 to 86400, not \"" + std::string(next) + "\"");
-        } else if (arg == "--rate") {
-            if (!needValue("a rate in Hz")) return 1;
-            if (!ParseUnsigned(next, MaxRate, settings.rate) || settings.rate < MinRate)
-                return Fail("--rate must be a whole number of Hz from 100 to 200000, not \"" +
-                            std::string(next) + "\"");
-        } else if (arg == "--amp") {
-            if (!needValue("an amplification factor")) return 1;
-            if (!ParseUnsigned(next, 0xFFFFFFFFull, settings.amplification))
-                return Fail("--amp must be a whole number from 0 to 4294967295, not \"" +
-                            std::string(next) + "\"");
-        } else if (arg == "--trace") {
-            if (!needValue("a file")) return 1;
-            tracePath = next;
-        } else if (arg == "--stereo") {
-            settings.stereo = true;
-        } else if (arg == "--8bit") {
-            settings.eightBit = true;
-        } else if (!arg.empty() && arg[0] == '-') {
-            std::fputs(Usage, stderr);
-            return Fail("unknown option " + arg);
-        } else if (modulePath.empty()) {
-            modulePath = arg;
-        } else {
-            return Fail("only one module file, but got \"" + modulePath + "\" and \"" + arg + "\"");
-        }
+    render::Request request;
+    std::string error;
+    switch (render::ParseCommandLine(argc, argv, request, error)) {
+        case render::Parsed::Help: std::fputs(render::HelpText, stdout); return 0;
+        case render::Parsed::Version: std::fputs(render::VersionText, stdout); return 0;
+        case render::Parsed::Usage: std::fprintf(stderr, "vexmoor-render: %s\n", error.c_str()); return 2;
+        case render::Parsed::Run: break;
     }
-    if (modulePath.empty()) {
-        std::fputs(Usage, stderr);
-        return Fail("no module file given");
+    const std::string what = request.modulePath == "-" ? "standard input" : request.modulePath;
+    std::vector<uint8_t> image;
+    if (!render::ReadModuleFile(request.modulePath, image, error)) return Fail(error);
+
+    Plan plan;
+    if (request.info) {
+        render::Request once = request;
+        once.loops = 1;
+        once.seconds = -1;
+        if (!MakePlan(image, what, once, plan, error)) return Fail(error);
+        PrintInfo(image, request, plan, plan.frames, plan.songEnded);
+        return 0;
     }
-    if (outPath.empty()) return Fail("no output file given (-o OUT.wav)");
+    if (!MakePlan(image, what, request, plan, error)) return Fail(error);
 
-    std::ifstream in(modulePath, std::ios::binary);
-    if (!in) return Fail("cannot open " + modulePath + ": " + std::strerror(errno));
-    std::vector<uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-
-    std::string message;
-    uint32_t result = render::Load(image, settings, message);
-    if (result != 0)
-        return Fail("cannot load " + modulePath + " (result " + std::to_string(result) + "): " + message);
-
+    render::WavOut out;
+    if (!out.Open(request.outPath, error)) return Fail(error);
     std::FILE* trace = nullptr;
-    if (!tracePath.empty()) {
-        trace = std::fopen(tracePath.c_str(), "w");
+    if (!request.tracePath.empty()) {
+        trace = request.tracePath == "-" ? stdout : std::fopen(request.tracePath.c_str(), "w");
         if (!trace) {
-            render::End();
-            return Fail("cannot write " + tracePath + ": " + std::strerror(errno));
+            out.Abandon();
+            return Fail("cannot write " + request.tracePath + ": " + std::strerror(errno));
         }
+    }
+    std::string reason;
+    if (render::Load(image, request.settings, reason) != 0) {
+        out.Abandon();
+        return Fail("cannot load " + what + ": " + reason);
     }
     render::Begin(trace ? std::function<void()>([trace] {
         std::string line = render::TraceLine();
@@ -140,34 +197,59 @@ int main(int argc, char** argv) {
     })
                         : std::function<void()>());
 
-    const uint64_t total = uint64_t(std::llround(seconds * settings.rate));
-    const uint64_t maxFrames = (0xFFFFFFFFull - 44) / render::BytesPerFrame();
-    if (total > maxFrames) {
-        render::End();
-        if (trace) std::fclose(trace);
-        return Fail("--seconds is too long for one WAV file at this rate and format");
-    }
+    const LoadReport report = LastLoadReport;
+    const uint32_t perFrame = render::BytesPerFrame();
+    std::vector<uint8_t> header = render::WavHeader(request.settings, uint32_t(plan.frames * perFrame));
+    bool ok = out.Write(header.data(), header.size(), error);
+    static uint8_t block[BlockFrames * 4];
     const bool progress = isatty(STDERR_FILENO);
-    std::vector<uint8_t> pcm;
-    pcm.reserve(size_t(total) * render::BytesPerFrame());
-    uint64_t done = 0;
-    while (done < total) {
-        uint64_t piece = std::min<uint64_t>(total - done, settings.rate);  // a second at a time
-        render::Render(piece, pcm);
+    const std::time_t started = std::time(nullptr);
+    uint64_t fullScale = 0;
+    uint32_t shownPercent = 101;
+    for (uint64_t done = 0; ok && done < plan.frames;) {
+        uint32_t piece = uint32_t(std::min<uint64_t>(BlockFrames, plan.frames - done));
+        render::Mix(block, piece);
+        fullScale += FullScaleSamples(block, piece * perFrame, request.settings.eightBit);
+        ok = out.Write(block, size_t(piece) * perFrame, error);
         done += piece;
-        if (progress)
-            std::fprintf(stderr, "\rvexmoor-render: %.0f of %.0f s", double(done) / settings.rate,
-                         double(total) / settings.rate);
+        uint32_t percent = uint32_t(done * 100 / plan.frames);
+        if (progress && percent != shownPercent) {
+            shownPercent = percent;
+            double elapsed = std::max(1.0, double(std::time(nullptr) - started));
+            std::fprintf(stderr, "\rvexmoor-render: %3u%%  %.0f of %.0f s  %.0fx real time", percent,
+                         double(done) / request.settings.rate, double(plan.frames) / request.settings.rate,
+                         double(done) / request.settings.rate / elapsed);
+        }
     }
-    if (progress) std::fputc('\n', stderr);
+    if (progress && plan.frames > 0) std::fputc('\n', stderr);
     render::End();
-    if (trace && std::fclose(trace) != 0) return Fail("cannot write " + tracePath);
+    if (trace && trace != stdout && std::fclose(trace) != 0 && ok) {
+        error = "cannot write " + request.tracePath + ": " + std::strerror(errno);
+        ok = false;
+    }
+    if (trace == stdout && std::fflush(stdout) != 0 && ok) {
+        error = "cannot write standard output: " + std::string(std::strerror(errno));
+        ok = false;
+    }
+    if (ok) ok = out.Finish(error);
+    if (!ok) {
+        out.Abandon();
+        return Fail(error);
+    }
 
-    std::vector<uint8_t> header = render::WavHeader(settings, uint32_t(pcm.size()));
-    std::ofstream out(outPath, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(header.data()), std::streamsize(header.size()));
-    out.write(reinterpret_cast<const char*>(pcm.data()), std::streamsize(pcm.size()));
-    out.close();
-    if (!out) return Fail("cannot write " + outPath);
+    const std::string dropped = render::DroppedCommandsText(report);
+    if (!dropped.empty()) Warn(request, "commands the player does not play: " + dropped);
+    const std::string cut = render::CutShortText(report);
+    if (!cut.empty())
+        Warn(request, what + " is cut short: " + cut + " run past the end of the file (played as silence)");
+    if (plan.capIsLimit && !plan.songEnded && plan.frames > 0)
+        Note(request, "the song had not come back to a position it played after " +
+                          Seconds(plan.frames, request.settings.rate) + " s: cut there");
+    if (fullScale > 0) {
+        uint32_t amp = AmpWithoutClipping(image, request, plan.frames);
+        if (amp < request.settings.amplification)
+            Warn(request, std::to_string(fullScale) + " output samples clipped; --amp " + std::to_string(amp) +
+                              " avoids it");
+    }
     return 0;
 }

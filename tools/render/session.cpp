@@ -26,10 +26,11 @@ uint32_t OptionsFor(const Settings& settings) {
     return options;
 }
 
-uint32_t Load(const std::vector<uint8_t>& image, const Settings& settings, std::string& message) {
+uint32_t Load(const std::vector<uint8_t>& image, const Settings& settings, std::string& message,
+              char* nameBuffer) {
     BuildPitchTables();
     gHalfFrames = settings.rate;
-    uint32_t result = ParseModule(image.data(), image.size(), nullptr, settings.rate, OptionsFor(settings),
+    uint32_t result = ParseModule(image.data(), image.size(), nameBuffer, settings.rate, OptionsFor(settings),
                                   settings.amplification);
     message = result == PlayerOk ? "" : LoadModuleError();
     return result;
@@ -55,6 +56,8 @@ void Render(uint64_t frames, std::vector<uint8_t>& out) {
         frames -= piece;
     }
 }
+
+void Mix(uint8_t* out, uint32_t frames) { MixFrames(out, frames); }
 
 void End() {
     TickObserver = nullptr;
@@ -87,6 +90,14 @@ std::vector<uint8_t> WavHeader(const Settings& settings, uint32_t dataBytes) {
     format.samplesPerSecond = settings.rate;
     format.bytesPerSecond = settings.rate * format.blockAlign;
     return host::WavHeader(format, dataBytes);
+}
+
+}  // namespace render
+
+namespace render {
+
+ModuleFacts Facts() {
+    return ModuleFacts{Song.ChannelCount, InstrumentCount, Song.SongLength, Song.RestartPosition, Song.Speed, Song.Bpm};
 }
 
 }  // namespace render

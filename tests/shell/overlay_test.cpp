@@ -8,11 +8,11 @@
 #include <string>
 
 #include "assets/assets.h"
-#include "fixture.h"
 #include "intro/intro.h"
-#include "shell/mainloop.h"
+#include "shell/decimal.h"
+#include "shell/display.h"
 #include "shell/overlay.h"
-#include "shell/shared.h"
+#include "tests/intro/fixture.h"
 
 namespace {
 
@@ -37,10 +37,31 @@ int GlyphIndex(char c) {
     return c != 0 && at != nullptr ? int(at - LoaderCharset) : 0;
 }
 
+// The overlay's state back to program start, then PrepareOverlay after the
+// intro's preparation, as the start-up runs them.
+void StartOverlay() {
+    Display = DisplayDescriptor{};
+    Display.modeWidth = 320;
+    Display.modeHeight = 240;
+    Display.modeBits = 8;
+    OverlayVisible = 0;
+    SlidePosition = 0;
+    SlideDirection = 1;
+    TickerStart = 0;
+    TickerScroll = 0;
+    std::memset(StatusLine, ' ', StatusLineSize - 1);
+    std::memcpy(StatusLine, " V1.8", 5);
+    StatusLine[StatusLineSize - 1] = 0;
+    ModeTextLength = 0;
+    std::memset(DigitBuffer, '0', sizeof DigitBuffer);
+    PrepareOverlay();
+}
+
 class Overlay : public ::testing::Test {
 protected:
     void SetUp() override {
         introtest::StartIntro();
+        StartOverlay();
         std::memset(ScreenBuffer, Untouched, sizeof ScreenBuffer);
     }
     void Show() {

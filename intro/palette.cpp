@@ -1,8 +1,6 @@
-// The built-in palette into display entries, and the current palette to the
-// display.
+// The intro's two palettes, and the built-in one expanded into the target.
 #include "assets/assets.h"
-#include "shell/display.h"
-#include "shell/shared.h"
+#include "intro/intro.h"
 
 plat::PALETTEENTRY CurrentPalette[256] = {};
 plat::PALETTEENTRY TargetPalette[256] = {};
@@ -18,11 +16,4 @@ void ExpandSourcePalette() {
         TargetPalette[i].peBlue = static_cast<uint8_t>(SourcePalette[3 * i + 2] << SixBitShift);
         TargetPalette[i].peFlags = 0;
     }
-}
-
-// No wait for the vertical blank. The palette object exists from the display
-// set-up on; the test for it only matters to code that runs the intro alone.
-void UploadPalette() {
-    if (PaletteObject == nullptr) return;
-    plat::IDirectDrawPalette_SetEntries(PaletteObject, 0, 0, 256, CurrentPalette);
 }

@@ -1,0 +1,120 @@
+// The page's events as the window messages the window procedure expects:
+// keys with their virtual-key codes (the browser's key codes are those
+// codes), Alt combinations and F10 as system keys, mouse buttons over the
+// canvas, and the page's focus and visibility as activation.
+#include <emscripten/html5.h>
+
+#include "platform/web/backend.h"
+#include "platform/web/win_rules.h"
+
+namespace webhost {
+
+namespace {
+
+using namespace plat;
+
+constexpr const char* CanvasTarget = "#screen";
+constexpr UINT WM_MBUTTONDOWN = 0x0207;
+constexpr UINT WM_MBUTTONUP = 0x0208;
+constexpr WPARAM MK_LBUTTON = 0x01;
+constexpr WPARAM MK_RBUTTON = 0x02;
+constexpr WPARAM MK_SHIFT = 0x04;
+constexpr WPARAM MK_CONTROL = 0x08;
+constexpr WPARAM MK_MBUTTON = 0x10;
+constexpr WPARAM VK_F10 = 0x79;
+constexpr LPARAM RepeatOne = 1;
+constexpr LPARAM WasDown = LPARAM{1} << 30;
+
+// Keys whose browser action would get in the way (scrolling, focus moves,
+// the menu bar): the page does not act on them.
+constexpr WPARAM KeptKeys[] = {0x08, 0x09, 0x12, 0x13, 0x20, 0x21, 0x22, 0x23,
+                               0x24, 0x25, 0x26, 0x27, 0x28, VK_F10};
+
+bool Kept(WPARAM key) {
+    for (WPARAM kept : KeptKeys) {
+        if (kept == key) return true;
+    }
+    return false;
+}
+
+EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* event, void*) {
+    WPARAM key = static_cast<WPARAM>(event->keyCode);
+    if (key == 0 || key > 0xFE) return EM_FALSE;
+    bool down = type == EMSCRIPTEN_EVENT_KEYDOWN;
+    bool alt = event->altKey || key == VK_MENU;
+    bool system = alt || key == VK_F10;  // with Alt held, and F10 always, system keys there
+    UINT message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
+    LPARAM lParam = RepeatOne;
+    if (alt && key != VK_MENU) lParam |= AltHeld;
+    if (!down) lParam |= KeyUpBits;
+    if (down && event->repeat) lParam |= WasDown;
+    PostInput(message, key, lParam);
+    return Kept(key) ? EM_TRUE : EM_FALSE;
+}
+
+WPARAM ButtonFlags(const EmscriptenMouseEvent& event) {
+    WPARAM flags = 0;
+    if (event.buttons & 1) flags |= MK_LBUTTON;
+    if (event.buttons & 2) flags |= MK_RBUTTON;
+    if (event.buttons & 4) flags |= MK_MBUTTON;
+    if (event.shiftKey) flags |= MK_SHIFT;
+    if (event.ctrlKey) flags |= MK_CONTROL;
+    return flags;
+}
+
+EM_BOOL OnButton(int type, const EmscriptenMouseEvent* event, void*) {
+    static const UINT Down[3] = {WM_LBUTTONDOWN, WM_MBUTTONDOWN, WM_RBUTTONDOWN};
+    static const UINT Up[3] = {WM_LBUTTONUP, WM_MBUTTONUP, WM_RBUTTONUP};
+    if (event->button > 2) return EM_FALSE;
+    bool down = type == EMSCRIPTEN_EVENT_MOUSEDOWN;
+    // From the canvas's shown size to its own pixels.
+    double shownWidth = 0, shownHeight = 0;
+    emscripten_get_element_css_size(CanvasTarget, &shownWidth, &shownHeight);
+    int width = 0, height = 0;
+    emscripten_get_canvas_element_size(CanvasTarget, &width, &height);
+    int32_t x = event->targetX, y = event->targetY;
+    if (shownWidth > 0 && shownHeight > 0) {
+        x = static_cast<int32_t>(event->targetX * width / shownWidth);
+        y = static_cast<int32_t>(event->targetY * height / shownHeight);
+    }
+    LPARAM point = static_cast<LPARAM>((static_cast<uint32_t>(y & 0xFFFF) << 16) |
+                                       static_cast<uint32_t>(x & 0xFFFF));
+    PostInput(down ? Down[event->button] : Up[event->button], ButtonFlags(*event), point);
+    return EM_TRUE;
+}
+
+bool PageActive() {
+    EmscriptenVisibilityChangeEvent visibility;
+    if (emscripten_get_visibility_status(&visibility) == EMSCRIPTEN_RESULT_SUCCESS &&
+        visibility.hidden) {
+        return false;
+    }
+    return true;
+}
+
+EM_BOOL OnFocus(int type, const EmscriptenFocusEvent*, void*) {
+    NoteActivation(type == EMSCRIPTEN_EVENT_FOCUS && PageActive());
+    return EM_FALSE;
+}
+
+EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* event, void*) {
+    NoteActivation(!event->hidden);
+    return EM_FALSE;
+}
+
+}  // namespace
+
+void StartInput() {
+    const char* page = EMSCRIPTEN_EVENT_TARGET_WINDOW;
+    emscripten_set_keydown_callback(page, nullptr, EM_FALSE, OnKey);
+    emscripten_set_keyup_callback(page, nullptr, EM_FALSE, OnKey);
+    emscripten_set_mousedown_callback(CanvasTarget, nullptr, EM_FALSE, OnButton);
+    emscripten_set_mouseup_callback(CanvasTarget, nullptr, EM_FALSE, OnButton);
+    emscripten_set_focus_callback(page, nullptr, EM_FALSE, OnFocus);
+    emscripten_set_blur_callback(page, nullptr, EM_FALSE, OnFocus);
+    emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, OnVisibility);
+}
+
+void StopInput() { emscripten_html5_remove_all_event_listeners(); }
+
+}  // namespace webhost

@@ -1,0 +1,127 @@
+// The process on the page: its command line from the page's address, and
+// its end, which the page is told of.
+//
+// The address's query names the program's own options: h (help), nos (no
+// sound), nok (no keys or mouse), each becoming "-h", "-nos", "-nok" on the
+// command line in the order given, so the program takes the first as it
+// does on the original system. refuse=WxHxB[,WxHxB] has the display turn
+// those modes down (for tests). Anything else is ignored.
+#include <emscripten.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/web/backend.h"
+
+namespace webhost {
+
+PageOptions Options;
+
+namespace {
+
+constexpr size_t QueryBytes = 512;
+
+struct ProgramOption {
+    const char* key;
+    const char* argument;
+};
+constexpr ProgramOption ProgramOptions[] = {
+    {"h", " -h"},
+    {"nos", " -nos"},
+    {"nok", " -nok"},
+};
+
+bool Is(const char* begin, const char* end, const char* word) {
+    size_t length = std::strlen(word);
+    return static_cast<size_t>(end - begin) == length && std::memcmp(begin, word, length) == 0;
+}
+
+// "320x240x8" into a mode; every part a plain decimal number.
+bool ParseMode(const char* begin, const char* end, ModeRequest& mode) {
+    uint32_t parts[3] = {0, 0, 0};
+    const char* at = begin;
+    for (int i = 0; i < 3; ++i) {
+        const char* start = at;
+        uint32_t value = 0;
+        while (at < end && *at >= '0' && *at <= '9') {
+            value = value * 10 + static_cast<uint32_t>(*at - '0');
+            if (value > 0xFFFF) return false;
+            ++at;
+        }
+        if (at == start) return false;
+        parts[i] = value;
+        if (i < 2) {
+            if (at >= end || (*at != 'x' && *at != 'X')) return false;
+            ++at;
+        }
+    }
+    if (at != end) return false;
+    mode = {parts[0], parts[1], parts[2]};
+    return true;
+}
+
+void TakeRefusedModes(const char* begin, const char* end) {
+    while (begin < end) {
+        const char* comma = begin;
+        while (comma < end && *comma != ',') ++comma;
+        ModeRequest mode;
+        if (Options.refusedCount < MaxRefusedModes && ParseMode(begin, comma, mode)) {
+            Options.refused[Options.refusedCount++] = mode;
+        }
+        begin = comma + 1;
+    }
+}
+
+void AppendArgument(const char* argument) {
+    size_t used = std::strlen(Options.commandLine);
+    size_t length = std::strlen(argument);
+    if (used + length + 1 > sizeof(Options.commandLine)) return;
+    std::memcpy(Options.commandLine + used, argument, length + 1);
+}
+
+}  // namespace
+
+}  // namespace webhost
+
+EM_JS(void, WebReadQuery, (char* out, int size), {
+    stringToUTF8(String(location.search || "").slice(1), out, size);
+});
+
+EM_JS(void, WebReportEnd, (unsigned code, double latencyMs), {
+    if (Module["onProgramEnd"]) Module["onProgramEnd"](code, latencyMs);
+});
+
+namespace webhost {
+
+void ReadPageOptions() {
+    char query[QueryBytes];
+    WebReadQuery(query, sizeof(query));
+    const char* at = query;
+    const char* end = query + std::strlen(query);
+    while (at < end) {
+        const char* amp = at;
+        while (amp < end && *amp != '&') ++amp;
+        const char* equals = at;
+        while (equals < amp && *equals != '=') ++equals;
+        for (const ProgramOption& option : ProgramOptions) {
+            if (Is(at, equals, option.key)) AppendArgument(option.argument);
+        }
+        if (Is(at, equals, "refuse") && equals < amp) TakeRefusedModes(equals + 1, amp);
+        at = amp + 1;
+    }
+}
+
+}  // namespace webhost
+
+namespace plat {
+
+void ExitProcess(UINT exitCode) {
+    std::fflush(stdout);
+    double latency = webhost::SoundLatencyMs();
+    webhost::SoundShutDown();
+    webhost::StopInput();
+    WebReportEnd(exitCode, latency);
+    webhost::Park();
+}
+
+}  // namespace plat

@@ -1,0 +1,18 @@
+// The CPU check that picks the mixer's loops (native builds; the Windows
+// exe has the plain loops alone).
+#include "player/mix_vector.h"
+
+#if VEXMOOR_VECTOR_MIX
+#include <cstdlib>
+#include <cstring>
+
+uint8_t MixPath = MixPathUnchosen;
+
+bool VectorMixAvailable() { return __builtin_cpu_supports("avx2"); }
+
+uint8_t ChooseMixPath() {
+    const char* plain = std::getenv("VEXMOOR_PLAIN_MIX");
+    if (plain && std::strcmp(plain, "1") == 0) return MixPathPlain;
+    return VectorMixAvailable() ? MixPathVector : MixPathPlain;
+}
+#endif

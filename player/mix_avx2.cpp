@@ -1,0 +1,121 @@
+// Interpolated mixing eight frames at a time with AVX2, mono or stereo. Compiled with
+// -mavx2 alone; only called after the CPU check. Each lane takes its frame's
+// whole index as an offset from the block's first frame (below eight: a step
+// is below one frame) and its 32-bit fraction; two eight-sample windows and
+// a permute replace a gather.
+#include "player/mix_vector.h"
+
+#if VEXMOOR_VECTOR_MIX
+#include <immintrin.h>
+
+namespace {
+constexpr int FracBits = 32;
+constexpr int Lanes = 8;
+}  // namespace
+
+namespace {
+template <bool Store>
+inline void Put(int32_t* at, __m256i values) {
+    __m256i* dest = reinterpret_cast<__m256i*>(at);
+    if (!Store) values = _mm256_add_epi32(_mm256_loadu_si256(dest), values);
+    _mm256_storeu_si256(dest, values);
+}
+}  // namespace
+
+template <bool Stereo, bool Store>
+uint32_t MixBlocksAvx2(const int16_t* base, uint64_t first, uint64_t step2, uint64_t lastIndex,
+                       uint32_t frames, uint32_t left, uint32_t right, int32_t* out) {
+    // Lane i of a block is i x step2 past the block's first position: its
+    // low 32 bits, and what reaches the whole part.
+    alignas(32) uint32_t laneFrac[Lanes];
+    alignas(32) uint32_t laneWhole[Lanes];
+    for (int i = 0; i < Lanes; ++i) {
+        const uint64_t offset = static_cast<uint64_t>(i) * step2;
+        laneFrac[i] = static_cast<uint32_t>(offset);
+        laneWhole[i] = static_cast<uint32_t>(offset >> FracBits);
+    }
+    const __m256i offFrac = _mm256_load_si256(reinterpret_cast<const __m256i*>(laneFrac));
+    const __m256i offWhole = _mm256_load_si256(reinterpret_cast<const __m256i*>(laneWhole));
+    const __m256i signBit = _mm256_set1_epi32(static_cast<int32_t>(0x80000000u));
+    const __m256i lefts = _mm256_set1_epi32(static_cast<int32_t>(left));
+    const __m256i rights = _mm256_set1_epi32(static_cast<int32_t>(right));
+    const uint64_t blockStep = step2 * Lanes;
+
+    uint32_t n = 0;
+    uint64_t pos = first;
+    for (; n + Lanes <= frames; n += Lanes, pos += blockStep) {
+        const uint64_t whole = pos >> FracBits;
+        if (whole + Lanes > lastIndex) break;  // the second window ends at whole + 8
+        const __m256i frac0 = _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(pos)));
+        const __m256i frac = _mm256_add_epi32(frac0, offFrac);
+        // A carry out of the fraction: frac < offFrac as unsigned (all ones).
+        const __m256i carry = _mm256_cmpgt_epi32(_mm256_xor_si256(offFrac, signBit), _mm256_xor_si256(frac, signBit));
+        const __m256i index = _mm256_sub_epi32(offWhole, carry);
+        const int16_t* at = base + whole;
+        const __m256i here = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
+        const __m256i ahead = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1)));
+        const __m256i s = _mm256_permutevar8x32_epi32(here, index);
+        const __m256i next = _mm256_permutevar8x32_epi32(ahead, index);
+        // (next - s) x (frac >> 1), floored to 2^-32, doubled: the high 32
+        // bits of each signed 64-bit product are exactly the floored quotient.
+        const __m256i diff = _mm256_sub_epi32(next, s);
+        const __m256i half = _mm256_srli_epi32(frac, 1);
+        const __m256i even = _mm256_srli_epi64(_mm256_mul_epi32(diff, half), 32);
+        const __m256i odd = _mm256_mul_epi32(_mm256_srli_epi64(diff, 32), _mm256_srli_epi64(half, 32));
+        const __m256i delta = _mm256_blend_epi32(even, odd, 0xAA);
+        const __m256i value = _mm256_add_epi32(s, _mm256_add_epi32(delta, delta));
+        const __m256i l = _mm256_mullo_epi32(value, lefts);
+        if (Stereo) {
+            // Frames 0 1 4 5 and 2 3 6 7 interleaved left, right; then in order.
+            const __m256i r = _mm256_mullo_epi32(value, rights);
+            const __m256i low = _mm256_unpacklo_epi32(l, r);
+            const __m256i high = _mm256_unpackhi_epi32(l, r);
+            Put<Store>(out + 2 * n, _mm256_permute2x128_si256(low, high, 0x20));
+            Put<Store>(out + 2 * n + Lanes, _mm256_permute2x128_si256(low, high, 0x31));
+        } else {
+            Put<Store>(out + n, l);
+        }
+    }
+    return n;
+}
+
+// Saturating packs clip exactly as the plain conversion's comparisons: to
+// int16, then (8-bit) from int16 to int8. They pack within 128-bit halves;
+// the permutes restore the order.
+uint32_t Convert16Avx2(const int32_t* values, uint32_t count, uint8_t* out) {
+    constexpr uint32_t Block = 16;
+    uint32_t i = 0;
+    for (; i + Block <= count; i += Block) {
+        const __m256i a = _mm256_srai_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(values + i)), Output16Shift);
+        const __m256i b = _mm256_srai_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(values + i + 8)), Output16Shift);
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(a, b), 0xD8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * i), packed);
+    }
+    return i;
+}
+
+uint32_t Convert8Avx2(const int32_t* values, uint32_t count, uint8_t* out) {
+    constexpr uint32_t Block = 32;
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    const __m256i bias = _mm256_set1_epi8(static_cast<char>(Unsigned8Bias));
+    uint32_t i = 0;
+    for (; i + Block <= count; i += Block) {
+        __m256i v[4];
+        for (int k = 0; k < 4; ++k)
+            v[k] = _mm256_srai_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(values + i + 8 * k)), Output8Shift);
+        const __m256i words = _mm256_packs_epi16(_mm256_packs_epi32(v[0], v[1]), _mm256_packs_epi32(v[2], v[3]));
+        const __m256i bytes = _mm256_xor_si256(_mm256_permutevar8x32_epi32(words, order), bias);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), bytes);
+    }
+    return i;
+}
+
+#define VEXMOOR_BLOCKS(stereo, store)                                                                     \
+    template uint32_t MixBlocksAvx2<stereo, store>(const int16_t*, uint64_t, uint64_t, uint64_t, uint32_t, \
+                                                   uint32_t, uint32_t, int32_t*);
+VEXMOOR_BLOCKS(false, false)
+VEXMOOR_BLOCKS(true, false)
+VEXMOOR_BLOCKS(false, true)
+VEXMOOR_BLOCKS(true, true)
+#undef VEXMOOR_BLOCKS
+#endif

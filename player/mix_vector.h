@@ -1,0 +1,42 @@
+// The mixer's vector path: interpolated voices eight frames at a time
+// with AVX2, chosen at run time by a CPU check. Built natively only
+// (VEXMOOR_VECTOR_MIX); the Windows exe keeps the plain loops.
+#pragma once
+
+#include <cstdint>
+
+// The accumulator's scale above each output format's (floored shifts, then
+// clipped).
+constexpr int Output16Shift = 10;
+constexpr int Output8Shift = 18;
+constexpr uint8_t Unsigned8Bias = 0x80;
+
+#if VEXMOOR_VECTOR_MIX
+// MixPath values: which loops interpolated voices take.
+constexpr uint8_t MixPathUnchosen = 0;  // chosen by the CPU check at the first mix
+constexpr uint8_t MixPathPlain = 1;
+constexpr uint8_t MixPathVector = 2;
+extern uint8_t MixPath;
+
+// True when this build has the vector loops and the CPU runs them.
+bool VectorMixAvailable();
+// MixPathVector where available, else MixPathPlain; VEXMOOR_PLAIN_MIX=1 in
+// the environment forces the plain loops.
+uint8_t ChooseMixPath();
+
+// Mixes whole blocks of eight frames of an interpolated voice whose frames
+// read positions first + k x step2 (step2 even, below 2^32). Stops before a
+// block would read past lastIndex (the guard sample) or past frames; returns
+// the frames mixed, a multiple of eight. Stereo writes left, right per frame
+// (mono uses left). Store overwrites out, otherwise adds; products and sums
+// wrap at 32 bits as the plain loop's.
+template <bool Stereo, bool Store>
+uint32_t MixBlocksAvx2(const int16_t* base, uint64_t first, uint64_t step2, uint64_t lastIndex,
+                       uint32_t frames, uint32_t left, uint32_t right, int32_t* out);
+
+// The accumulator to 16-bit little-endian or unsigned 8-bit output, as the
+// plain conversion does, in whole blocks; return the values converted (a
+// multiple of 16 or 32; the caller converts the rest).
+uint32_t Convert16Avx2(const int32_t* values, uint32_t count, uint8_t* out);
+uint32_t Convert8Avx2(const int32_t* values, uint32_t count, uint8_t* out);
+#endif

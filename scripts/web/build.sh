@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Builds the page: index.html, vexmoor.js and vexmoor.wasm in one folder that
+# any static web server can serve as it is.
+# Usage: scripts/web/build.sh [SITE_DIR [TREE_DIR]]
+#   SITE_DIR  the folder written (default: ./build/web)
+#   TREE_DIR  the CMake build tree (default: SITE_DIR-tree)
+set -euo pipefail
+top=$(cd "$(dirname "$0")/../.." && pwd)
+site=${1:-$top/build/web}
+tree=${2:-$site-tree}
+if ! command -v emcmake >/dev/null && [ "$(id -u)" -eq 0 ]; then
+  "$top/scripts/install-deps.sh" web >&2
+fi
+command -v emcmake >/dev/null || { echo "web build: emcmake not found (scripts/install-deps.sh web, as root)" >&2; exit 1; }
+# Debian's emscripten runs its JavaScript tools with node, which must find
+# Debian's node modules (acorn) even when another node comes first.
+export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs
+mkdir -p "$site"
+site=$(cd "$site" && pwd)
+emcmake cmake -S "$top" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
+  -DVEXMOOR_WEB_DIR="$site" 2>&1 >/dev/null | { grep -v '^configure: ' >&2 || true; }
+cmake --build "$tree" -j "$(nproc)"
+# Only the page's own files: nothing left from an earlier build.
+find "$site" -mindepth 1 -maxdepth 1 ! -name index.html ! -name vexmoor.js ! -name vexmoor.wasm \
+  -exec rm -rf {} +

@@ -1,0 +1,215 @@
+// The mixer's fast paths against its plain loops: the AVX2 blocks give the
+// plain loops' bytes and end state, and silent voices move on exactly as a
+// mixed voice does (same position, fraction, loop and end state per chunk).
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "bench/modules/bench_modules.h"
+#include "player/mix_vector.h"
+#include "player/records.h"
+#include "tests/player/player_fixture.h"
+
+namespace {
+
+xm::Module Quiet(uint16_t channels) {
+    xm::Module m;
+    m.channels = channels;
+    m.patterns.resize(1);
+    return m;
+}
+
+// A voice over made-up data; the last value is the guard sample.
+struct VoiceCase {
+    const char* name;
+    uint32_t length;      // frames before the guard
+    bool sixteenBit;      // full-range values, else 8-bit ones scaled as the loader does
+    bool loops;
+    uint32_t loopFrames;  // a ping-pong loop is unrolled: a forward loop of twice the frames
+    uint32_t stepInt, stepFrac;
+    uint32_t positionFrac;
+    uint32_t at;          // start frame
+    uint32_t gain;
+};
+
+const VoiceCase Cases[] = {
+    {"step just below 1, forward loop", 1001, true, true, 37, 0, 0xFFFFFFFFu, 0x12345679u, 3, 7},
+    {"step just below 1, even", 999, false, true, 999, 0, 0xFFFFFFFEu, 0, 0, 448},
+    {"step just above 1/2, one-shot", 777, true, false, 0, 0, 0x80000001u, 0xFFFFFFFFu, 10, 64},
+    {"slow, one-shot ends inside a block", 45, true, false, 0, 0, 0x01234567u, 5, 40, 3},
+    {"slow, 8-bit, unrolled ping-pong loop", 300, false, true, 200, 0, 0x10000001u, 0, 0, 7 * 64},
+    {"odd step, short loop ends inside blocks", 13, true, true, 5, 0, 0x9E3779B9u, 0x80000000u, 2, 5},
+    {"step 0", 20, true, true, 20, 0, 0, 0xFFFFFFFFu, 19, 9},
+    {"huge gain wraps", 511, true, true, 511, 0, 0x7FFFFFFFu, 0, 0, 0x7FFFFFFFu},
+    {"nearest, step above 1", 257, true, true, 100, 1, 0x51EB851Fu, 17, 0, 11},
+    {"nearest, step longer than the loop", 64, false, true, 3, 9, 0x00000003u, 0, 60, 2},
+};
+
+std::vector<int16_t> Data(const VoiceCase& c, uint32_t seed) {
+    std::vector<int16_t> data(c.length + 1);
+    uint32_t state = seed;
+    for (int16_t& v : data) {
+        state = state * 1664525u + 1013904223u;
+        v = c.sixteenBit ? int16_t(state >> 16) : int16_t(int8_t(state >> 24) * 256);
+    }
+    // The guard repeats the loop's first frame, as the loader writes it.
+    data[c.length] = c.loops ? data[c.length - c.loopFrames] : 0;
+    return data;
+}
+
+struct Placed {
+    std::vector<int16_t> data;
+    SampleRecord record{};
+};
+
+void Place(Channel& channel, Placed& voice, const VoiceCase& c, uint32_t gain) {
+    voice.record.start = voice.data.data();
+    voice.record.end = voice.data.data() + c.length;
+    voice.record.sampleFlags = c.loops ? SampleLoops : 0;
+    voice.record.loopLength = c.loops ? c.loopFrames * 2 : 0;
+    channel.sample = &voice.record;
+    channel.position = voice.data.data() + c.at;
+    channel.positionFrac = c.positionFrac;
+    channel.stepInt = c.stepInt;
+    channel.stepFrac = c.stepFrac;
+    channel.leftGain = gain;
+    channel.rightGain = gain == 0 ? 0 : gain + 3;
+    channel.channelFlags = Active;
+}
+
+// One voice state after a chunk: frame offset, fraction, flags.
+struct State {
+    int64_t frame;
+    uint32_t frac;
+    uint8_t flags;
+    bool operator==(const State& o) const { return frame == o.frame && frac == o.frac && flags == o.flags; }
+};
+
+// Mixes two voices of the case (the first stores, the second adds) in
+// pieces of odd sizes, all before the next tick (the voices have no
+// instrument for it); returns the bytes and the states after each piece.
+struct Outcome {
+    std::vector<uint8_t> bytes;
+    std::vector<State> states;
+};
+
+class MixPathTest : public PlayerTest {
+protected:
+    void TearDown() override {
+        MixPath = MixPathUnchosen;
+        PlayerTest::TearDown();
+    }
+    Outcome Mix(const VoiceCase& c, uint8_t path, bool stereo, uint32_t gain0, uint32_t gain1) {
+        MixPath = path;
+        render::Settings settings;
+        settings.stereo = stereo;
+        Start(Quiet(2), settings);
+        EXPECT_GE(Song.SamplesPerTick, 856u) << "the pieces below must end before the next tick";
+        Placed a{Data(c, 1), {}};
+        Placed b{Data(c, 2), {}};
+        Place(Channels[0], a, c, gain0);
+        Place(Channels[1], b, c, gain1);
+        Channels[1].positionFrac ^= 0x00010001u;
+        Outcome o;
+        for (uint32_t piece : {1u, 7u, 8u, 9u, 31u, 300u, 500u}) {  // within the first tick
+            std::vector<uint8_t> bytes(piece * (stereo ? 4 : 2));
+            MixFrames(bytes.data(), piece);
+            o.bytes.insert(o.bytes.end(), bytes.begin(), bytes.end());
+            for (const Placed* p : {&a, &b}) {
+                const Channel& ch = Channels[p == &a ? 0 : 1];
+                o.states.push_back({ch.position - p->data.data(), ch.positionFrac, ch.channelFlags});
+            }
+        }
+        render::End();
+        return o;
+    }
+};
+
+TEST_F(MixPathTest, VectorBlocksGiveThePlainLoopsBytes) {
+    if (!VectorMixAvailable()) GTEST_SKIP() << "no AVX2 here (or not in this build): only the plain loops run";
+    for (const VoiceCase& c : Cases) {
+        for (bool stereo : {false, true}) {
+            const Outcome plain = Mix(c, MixPathPlain, stereo, c.gain, c.gain + 1);
+            const Outcome vector = Mix(c, MixPathVector, stereo, c.gain, c.gain + 1);
+            EXPECT_EQ(plain.bytes, vector.bytes) << c.name << (stereo ? " stereo" : " mono");
+            EXPECT_TRUE(plain.states == vector.states) << c.name << (stereo ? " stereo" : " mono");
+        }
+    }
+}
+
+TEST_F(MixPathTest, SilentVoicesMoveOnAsMixedOnes) {
+    for (const VoiceCase& c : Cases) {
+        for (bool stereo : {false, true}) {
+            for (uint8_t path : {MixPathPlain, MixPathVector}) {
+                if (path == MixPathVector && !VectorMixAvailable()) continue;
+                // Voice 0 silent; voice 1 audible: its output alone is heard,
+                // as if voice 0 were mixed at gain 0.
+                const Outcome silent = Mix(c, path, stereo, 0, c.gain);
+                const Outcome heard = Mix(c, path, stereo, 1, c.gain);
+                ASSERT_EQ(silent.states.size(), heard.states.size());
+                EXPECT_TRUE(silent.states == heard.states) << c.name << (stereo ? " stereo" : " mono");
+            }
+        }
+    }
+}
+
+// A whole module: the benchmark module renders the same bytes both ways, in
+// every output kind.
+TEST_F(MixPathTest, WholeModuleRendersTheSameBothWays) {
+    if (!VectorMixAvailable()) GTEST_SKIP() << "no AVX2 here (or not in this build)";
+    const std::vector<uint8_t> module = benchmod::Make(16).Build();
+    for (int kind = 0; kind < 4; ++kind) {
+        render::Settings settings;
+        settings.stereo = kind & 1;
+        settings.eightBit = kind & 2;
+        settings.rate = kind == 3 ? 8000 : 44100 + 51900 * (kind & 1);
+        std::vector<uint8_t> outputs[2];
+        for (int i = 0; i < 2; ++i) {
+            MixPath = i == 0 ? MixPathPlain : MixPathVector;
+            std::string error;
+            ASSERT_EQ(render::Load(module, settings, error), 0u) << error;
+            render::Begin();
+            render::Render(settings.rate * 20, outputs[i]);
+            render::End();
+        }
+        EXPECT_TRUE(outputs[0] == outputs[1]) << "kind " << kind;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The block conversions against the formula: floored shift, clip, and for
+// 8 bits the unsigned bias; values around every clip edge and rounding.
+TEST(MixConversion, BlocksClipAndFloorAsThePlainConversion) {
+#if VEXMOOR_VECTOR_MIX
+    if (!VectorMixAvailable()) GTEST_SKIP() << "no AVX2 here";
+    std::vector<int32_t> values = {INT32_MIN, INT32_MAX, 0, -1, 1, -1024, -1025, 1023, 1024};
+    for (int32_t edge : {32767 * 1024, -32768 * 1024, 127 * (1 << 18), -128 * (1 << 18)})
+        for (int32_t d = -2; d <= 2; ++d) values.push_back(edge + d);
+    uint32_t state = 99;
+    while (values.size() < 96 + 5) {
+        state = state * 1664525u + 1013904223u;
+        values.push_back(int32_t(state) >> (state % 13));
+    }
+    const uint32_t count = uint32_t(values.size());
+    std::vector<uint8_t> out16(2 * count), out8(count);
+    const uint32_t done16 = Convert16Avx2(values.data(), count, out16.data());
+    const uint32_t done8 = Convert8Avx2(values.data(), count, out8.data());
+    EXPECT_EQ(done16, count / 16 * 16);
+    EXPECT_EQ(done8, count / 32 * 32);
+    for (uint32_t i = 0; i < done16; ++i) {
+        int32_t v = std::min(std::max(values[i] >> 10, -32768), 32767);
+        EXPECT_EQ(int16_t(out16[2 * i] | out16[2 * i + 1] << 8), v) << values[i];
+    }
+    for (uint32_t i = 0; i < done8; ++i) {
+        int32_t v = std::min(std::max(values[i] >> 18, -128), 127);
+        EXPECT_EQ(out8[i], uint8_t(uint8_t(v) ^ 0x80)) << values[i];
+    }
+#else
+    GTEST_SKIP() << "no vector conversion in this build";
+#endif
+}
+
+}  // namespace

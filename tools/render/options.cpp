@@ -1,0 +1,143 @@
+#include "tools/render/options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace render {
+
+const char HelpText[] =
+    "usage: vexmoor-render [OPTION]... MODULE.xm -o OUT.wav\n"
+    "       vexmoor-render --info MODULE.xm\n"
+    "Renders an XM module with the intro's own player into a PCM WAV file, exactly as\n"
+    "the player mixes it (no dithering, no normalisation). MODULE or OUT may be '-'\n"
+    "for standard input or output.\n"
+    "\n"
+    "  -o FILE        the WAV file to write ('-': standard output); required unless --info\n"
+    "  --loops N      play the song N times, 1 to 10000 (default 1): a pass ends where the\n"
+    "                 order list would return to a position it has played\n"
+    "  --seconds S    cut the output at S seconds, 0 to 86400 (default: no cut; a pass\n"
+    "                 that has not ended after 3600 seconds is cut there with a note)\n"
+    "  --rate HZ      mix rate, 100 to 200000 (default 44100)\n"
+    "  --stereo       two output channels (default mono)\n"
+    "  --8bit         unsigned 8-bit output (default 16-bit signed)\n"
+    "  --amp N        amplification factor, 0 to 1000 (default 7, as the intro plays)\n"
+    "  --trace FILE   one line per tick: ORDERPOS ROW TICKCOUNTER, then per channel\n"
+    "                 | channelFlags pitch effectPitch volume leftGain rightGain stepInt stepFrac\n"
+    "  --info         print what the module holds and the length of one pass, then exit\n"
+    "  -q, --quiet    no warnings (dropped commands, clipping, a damaged module)\n"
+    "  --version      the version, then exit\n"
+    "  -h, --help     this text, then exit\n"
+    "\n"
+    "Progress is shown on standard error when it is a terminal.\n"
+    "Exit status: 0 done, 1 the module could not be read or the output not written,\n"
+    "2 a bad command line.\n";
+
+const char VersionText[] = "vexmoor-render 1.1\n";
+
+namespace {
+
+bool ParseWhole(const std::string& text, uint64_t min, uint64_t max, uint32_t& value) {
+    if (text.empty() || text[0] < '0' || text[0] > '9') return false;
+    errno = 0;
+    char* end = nullptr;
+    unsigned long long v = std::strtoull(text.c_str(), &end, 10);
+    if (errno || *end || v < min || v > max) return false;
+    value = uint32_t(v);
+    return true;
+}
+
+bool ParseSeconds(const std::string& text, double& value) {
+    if (text.empty() || text[0] == ' ') return false;
+    errno = 0;
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return !errno && !*end && std::isfinite(value) && value >= 0 && value <= MaxSeconds;
+}
+
+}  // namespace
+
+Parsed ParseCommandLine(int argc, char** argv, Request& request, std::string& error) {
+    bool optionsEnd = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool isOption = !optionsEnd && arg.size() > 1 && arg[0] == '-';
+        if (!isOption) {
+            if (!request.modulePath.empty()) {
+                error = "one module only, but got \"" + request.modulePath + "\" and \"" + arg + "\"";
+                return Parsed::Usage;
+            }
+            request.modulePath = arg;
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnd = true;
+            continue;
+        }
+        if (arg == "-h" || arg == "--help") return Parsed::Help;
+        if (arg == "--version") return Parsed::Version;
+        if (arg == "--stereo") { request.settings.stereo = true; continue; }
+        if (arg == "--8bit") { request.settings.eightBit = true; continue; }
+        if (arg == "--info") { request.info = true; continue; }
+        if (arg == "-q" || arg == "--quiet") { request.quiet = true; continue; }
+
+        const bool takesValue = arg == "-o" || arg == "--seconds" || arg == "--rate" ||
+                                arg == "--amp" || arg == "--trace" || arg == "--loops";
+        if (!takesValue) {
+            error = "unknown option " + arg + " (--help lists the options)";
+            return Parsed::Usage;
+        }
+        if (i + 1 >= argc) {
+            error = arg + " needs a value (--help lists the options)";
+            return Parsed::Usage;
+        }
+        const std::string value = argv[++i];
+        const std::string quoted = "\"" + value + "\"";
+        if (arg == "-o") {
+            if (value.empty()) { error = "-o needs a file name"; return Parsed::Usage; }
+            request.outPath = value;
+        } else if (arg == "--trace") {
+            if (value.empty()) { error = "--trace needs a file name"; return Parsed::Usage; }
+            request.tracePath = value;
+        } else if (arg == "--seconds") {
+            if (!ParseSeconds(value, request.seconds)) {
+                error = "--seconds must be a number from 0 to 86400, not " + quoted;
+                return Parsed::Usage;
+            }
+        } else if (arg == "--rate") {
+            if (!ParseWhole(value, MinRate, MaxRate, request.settings.rate)) {
+                error = "--rate must be a whole number of Hz from 100 to 200000, not " + quoted;
+                return Parsed::Usage;
+            }
+        } else if (arg == "--amp") {
+            if (!ParseWhole(value, 0, MaxAmplification, request.settings.amplification)) {
+                error = "--amp must be a whole number from 0 to 1000, not " + quoted;
+                return Parsed::Usage;
+            }
+        } else {
+            if (!ParseWhole(value, 1, MaxLoops, request.loops)) {
+                error = "--loops must be a whole number from 1 to 10000, not " + quoted;
+                return Parsed::Usage;
+            }
+        }
+    }
+    if (request.modulePath.empty()) {
+        error = "no module given (--help shows how to call)";
+        return Parsed::Usage;
+    }
+    if (!request.info && request.outPath.empty()) {
+        error = "no output file given (-o OUT.wav, or -o - for standard output)";
+        return Parsed::Usage;
+    }
+    if (request.info && !request.outPath.empty()) {
+        error = "--info writes no sound: leave out -o";
+        return Parsed::Usage;
+    }
+    if (request.outPath == "-" && request.tracePath == "-") {
+        error = "the sound and the trace cannot both go to standard output";
+        return Parsed::Usage;
+    }
+    return Parsed::Run;
+}
+
+}  // namespace render

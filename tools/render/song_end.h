@@ -1,0 +1,34 @@
+// Where one pass of a song ends: the first row that would play an order
+// position already played in this pass (the restart position, or any
+// position reached again). The player never stops a song by itself, so
+// every song ends this way, some only after hours (speed 0 plays 256
+// ticks a row): callers cap the length.
+#pragma once
+
+#include <cstdint>
+
+namespace render {
+
+struct SongEnd {
+    uint32_t passesWanted = 1;  // 1..
+    uint32_t passesDone = 0;
+    bool visited[256] = {};
+    bool started = false;
+
+    // After every PlayerTick, the first included. True when the ticks
+    // so far (this one's frames included) make the passes wanted: the next
+    // tick would start a row of an order position played in this pass.
+    bool AfterTick();
+};
+
+}  // namespace render
+
+namespace render {
+
+// The frames that `passes` passes of the loaded song take, from its start,
+// at most capFrames; ended says whether the passes ended before the cap.
+// Runs the sequencer alone (no mixing: a song's order and tempo never
+// depend on it), so the module must be loaded again before rendering.
+uint64_t MeasureFrames(uint32_t passes, uint64_t capFrames, bool& ended);
+
+}  // namespace render
