@@ -5,11 +5,13 @@
 # budgets, the benchmarks' figures and the hardening tests' figures.
 # Fails if any check fails; the benchmarks only inform.
 # Usage: scripts/extra-checks.sh BUILD_ROOT
-# Environment: VEXMOOR_FUZZ_SECONDS (default 180).
+# Environment: VEXMOOR_FUZZ_RUNS (default 1000000), VEXMOOR_FUZZ_SECONDS (its
+# time cap, default 1800).
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 root=$(mkdir -p "${1:?usage: extra-checks.sh BUILD_ROOT}" && cd "$1" && pwd)
-fuzz_seconds=${VEXMOOR_FUZZ_SECONDS:-180}
+fuzz_runs=${VEXMOOR_FUZZ_RUNS:-1000000}
+fuzz_seconds=${VEXMOOR_FUZZ_SECONDS:-1800}
 logs="$root/extra-checks"
 mkdir -p "$logs"
 declare -a names=() results=()
@@ -21,7 +23,7 @@ note() {  # note NAME STATUS
 heading() { printf '\n==== %s\n' "$1"; }
 
 # The fuzzer runs on one core beside the sanitizer builds.
-(VEXMOOR_FUZZ_BUILD="$root/fuzz" sh "$top/tests/fuzz/run.sh" "$fuzz_seconds" >"$logs/fuzz.log" 2>&1
+(VEXMOOR_FUZZ_BUILD="$root/fuzz" sh "$top/tests/fuzz/run.sh" "$fuzz_runs" "$fuzz_seconds" >"$logs/fuzz.log" 2>&1
  echo $? >"$logs/fuzz.rc") &
 fuzz_pid=$!
 
@@ -38,7 +40,7 @@ start=$SECONDS
 echo "tsan: exit $rc after $((SECONDS - start)) s; full log $logs/tsan.log"
 note "tsan threading tests" "$rc"
 
-heading "(c) loader fuzzer, $fuzz_seconds s (tests/fuzz/run.sh)"
+heading "(c) loader fuzzer, $fuzz_runs runs within $fuzz_seconds s (tests/fuzz/run.sh)"
 wait "$fuzz_pid"
 rc=$(cat "$logs/fuzz.rc" 2>/dev/null || echo 1)
 grep -E '^stat::|^Done |ERROR|SUMMARY|crash-|timeout-|leak-|oom-' "$logs/fuzz.log"

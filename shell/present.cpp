@@ -12,7 +12,11 @@ namespace {
 
 constexpr uint32_t DoubledModeWidth = 640;
 constexpr uint32_t WordsPerRow = ScreenWidth / 4;  // 80 stores per 320-byte row
-constexpr uint32_t PairsPerRow = ScreenWidth / 2;  // 160 stores per doubled row
+
+// Words moved per group: the group's loads all come before its stores, so
+// the stores issue back to back instead of one per trip round a loop.
+constexpr uint32_t GroupWords = 4;
+static_assert(WordsPerRow % GroupWords == 0, "a row is whole groups");
 
 // Display memory takes one 32-bit store at a time; volatile keeps the
 // compiler from merging or widening them.
@@ -24,29 +28,50 @@ uint32_t LoadWord(const uint8_t* p) {
     return w;
 }
 
-void CopyRows() {
+DisplayWord* SurfaceRow(int y) {
     uint8_t* surface = static_cast<uint8_t*>(SurfaceDescription.lpSurface);
+    return reinterpret_cast<DisplayWord*>(surface + y * SurfaceDescription.lPitch);
+}
+
+void CopyRows() {
     for (int y = 0; y < ScreenHeight; ++y) {
         const uint8_t* source = ScreenBuffer + y * ScreenWidth;
-        DisplayWord* row = reinterpret_cast<DisplayWord*>(surface + y * SurfaceDescription.lPitch);
-        for (uint32_t i = 0; i < WordsPerRow; ++i) row[i] = LoadWord(source + 4 * i);
+        DisplayWord* row = SurfaceRow(y);
+        for (uint32_t i = 0; i < WordsPerRow; i += GroupWords) {
+            uint32_t w[GroupWords];
+#pragma GCC unroll 4
+            for (uint32_t k = 0; k < GroupWords; ++k) w[k] = LoadWord(source + 4 * (i + k));
+#pragma GCC unroll 4
+            for (uint32_t k = 0; k < GroupWords; ++k) row[i + k] = w[k];
+        }
     }
 }
 
-// Every pixel becomes two by two: the bytes p0 p0 p1 p1 of each store, and
-// each screen row is built again from its source row.
+// Every pixel becomes two by two: the bytes p0 p0 p1 p1 of each store. A
+// source word gives two stores, written to both rows of the pair.
+uint32_t DoubleLow(uint32_t w) {
+    return (w & 0xFFu) * 0x101u + ((w >> 8) & 0xFFu) * 0x1010000u;
+}
+uint32_t DoubleHigh(uint32_t w) { return DoubleLow(w >> 16); }
+
 void CopyRowsDoubled() {
-    uint8_t* surface = static_cast<uint8_t*>(SurfaceDescription.lpSurface);
+    constexpr uint32_t SourceWords = GroupWords / 2;  // each makes two stores
     for (int y = 0; y < ScreenHeight; ++y) {
         const uint8_t* source = ScreenBuffer + y * ScreenWidth;
-        for (int copy = 0; copy < 2; ++copy) {
-            DisplayWord* row = reinterpret_cast<DisplayWord*>(
-                surface + (2 * y + copy) * SurfaceDescription.lPitch);
-            for (uint32_t i = 0; i < PairsPerRow; ++i) {
-                uint32_t p0 = source[2 * i];
-                uint32_t p1 = source[2 * i + 1];
-                row[i] = p0 * 0x101u + p1 * 0x1010000u;
+        DisplayWord* upper = SurfaceRow(2 * y);
+        DisplayWord* lower = SurfaceRow(2 * y + 1);
+        for (uint32_t i = 0; i < WordsPerRow; i += SourceWords) {
+            uint32_t w[GroupWords];
+#pragma GCC unroll 4
+            for (uint32_t k = 0; k < SourceWords; ++k) {
+                uint32_t s = LoadWord(source + 4 * (i + k));
+                w[2 * k] = DoubleLow(s);
+                w[2 * k + 1] = DoubleHigh(s);
             }
+#pragma GCC unroll 4
+            for (uint32_t k = 0; k < GroupWords; ++k) upper[2 * i + k] = w[k];
+#pragma GCC unroll 4
+            for (uint32_t k = 0; k < GroupWords; ++k) lower[2 * i + k] = w[k];
         }
     }
 }

@@ -31,13 +31,24 @@ void CopyInto(Surface& s, uint32_t modeWidth) {
     CopyToSurface();
 }
 
+// Each written row holds the screen row (doubled at 640) and the pitch
+// padding after it is left alone, for exact, padded and odd-sized pitches.
+void ExpectCopied(const Surface& s, bool doubled) {
+    const int scale = doubled ? 2 : 1;
+    for (int y = 0; y < s.height; ++y) {
+        for (int x = 0; x < s.width; ++x)
+            ASSERT_EQ(s.at(x, y), ScreenBuffer[(y / scale) * 320 + x / scale]) << x << "," << y;
+        for (int x = s.width; x < s.pitch; ++x) ASSERT_EQ(s.at(x, y), Untouched) << x << "," << y;
+    }
+}
+
 TEST(Present, At320RowsAreCopiedUnchangedAndThePitchPaddingIsLeftAlone) {
     FillScreenBuffer();
-    Surface s(320, 240, 384);
-    CopyInto(s, 320);
-    for (int y = 0; y < 240; ++y) {
-        for (int x = 0; x < 320; ++x) ASSERT_EQ(s.at(x, y), ScreenBuffer[y * 320 + x]) << x << "," << y;
-        for (int x = 320; x < 384; ++x) ASSERT_EQ(s.at(x, y), Untouched) << x << "," << y;
+    for (int pitch : {320, 324, 384, 1028, 4096}) {
+        SCOPED_TRACE(pitch);
+        Surface s(320, 240, pitch);
+        CopyInto(s, 320);
+        ExpectCopied(s, false);
     }
 }
 
@@ -45,18 +56,17 @@ TEST(Present, At640EveryPixelBecomesTwoByTwo) {
     FillScreenBuffer();
     ScreenBuffer[0] = 5;
     ScreenBuffer[1] = 9;
-    Surface s(640, 480, 704);
-    CopyInto(s, 640);
-    EXPECT_EQ(s.at(0, 0), 5);
-    EXPECT_EQ(s.at(1, 0), 5);
-    EXPECT_EQ(s.at(2, 0), 9);
-    EXPECT_EQ(s.at(3, 0), 9);
-    EXPECT_EQ(s.at(0, 1), 5);
-    EXPECT_EQ(s.at(3, 1), 9);
-    for (int y = 0; y < 480; ++y) {
-        for (int x = 0; x < 640; ++x)
-            ASSERT_EQ(s.at(x, y), ScreenBuffer[(y / 2) * 320 + x / 2]) << x << "," << y;
-        for (int x = 640; x < 704; ++x) ASSERT_EQ(s.at(x, y), Untouched) << x << "," << y;
+    for (int pitch : {640, 644, 704, 2052, 4096}) {
+        SCOPED_TRACE(pitch);
+        Surface s(640, 480, pitch);
+        CopyInto(s, 640);
+        EXPECT_EQ(s.at(0, 0), 5);
+        EXPECT_EQ(s.at(1, 0), 5);
+        EXPECT_EQ(s.at(2, 0), 9);
+        EXPECT_EQ(s.at(3, 0), 9);
+        EXPECT_EQ(s.at(0, 1), 5);
+        EXPECT_EQ(s.at(3, 1), 9);
+        ExpectCopied(s, true);
     }
 }
 
