@@ -25,14 +25,19 @@ bool VectorMixAvailable();
 uint8_t ChooseMixPath();
 
 // Mixes whole blocks of eight frames of an interpolated voice whose frames
-// read positions first + k x step2 (step2 even, below 2^32). Stops before a
-// block would read past lastIndex (the guard sample) or past frames; returns
-// the frames mixed, a multiple of eight. Stereo writes left, right per frame
-// (mono uses left). Store overwrites out, otherwise adds; products and sums
-// wrap at 32 bits as the plain loop's.
+// read positions first + k x step2 (step2 even, below 2^32; first below
+// lastIndex, the guard sample's frame). Without a loop (loopFrames 0) it
+// stops before a block would read past the guard; a loop of at least
+// LoopedBlockFrames frames (its first frame at lastIndex - loopFrames) is
+// wrapped inside the blocks as the plain loop wraps after each frame. Stops
+// before frames would be passed; returns the frames mixed, a multiple of
+// eight, and leaves first at the next frame's position. Stereo writes left,
+// right per frame (mono uses left). Store overwrites out, otherwise adds;
+// products and sums wrap at 32 bits as the plain loop's.
+constexpr uint32_t LoopedBlockFrames = 8;
 template <bool Stereo, bool Store>
-uint32_t MixBlocksAvx2(const int16_t* base, uint64_t first, uint64_t step2, uint64_t lastIndex,
-                       uint32_t frames, uint32_t left, uint32_t right, int32_t* out);
+uint32_t MixBlocksAvx2(const int16_t* base, uint64_t& first, uint64_t step2, uint64_t lastIndex,
+                       uint64_t loopFrames, uint32_t frames, uint32_t left, uint32_t right, int32_t* out);
 
 // The accumulator to 16-bit little-endian or unsigned 8-bit output, as the
 // plain conversion does, in whole blocks; return the values converted (a

@@ -81,6 +81,16 @@ void MixVoice(Channel& channel, uint32_t frames, int32_t* out) {
 
     const uint64_t endPos = endIndex << FracBits;
     uint32_t n = 0;
+#if VEXMOOR_VECTOR_MIX
+    // A loop long enough runs in blocks across its wraps: the whole blocks
+    // of the chunk at once, the rest below.
+    if (Runs == Run::Vector && loops && loopFrames >= LoopedBlockFrames && (pos >> FracBits) < endIndex) {
+        uint64_t first = pos & ~static_cast<uint64_t>(1);
+        n = MixBlocksAvx2<Stereo, Store>(base, first, step & ~static_cast<uint64_t>(1), endIndex, loopFrames,
+                                         frames, left, right, out);
+        if (n > 0) pos = first | (step & 1);
+    }
+#endif
     while (n < frames) {
         // Frames that cannot reach the end run without the end test: no frame
         // advances by more than step.
@@ -92,11 +102,11 @@ void MixVoice(Channel& channel, uint32_t frames, int32_t* out) {
         } else {
 #if VEXMOOR_VECTOR_MIX
             if (Runs == Run::Vector && stop > n) {
-                const uint32_t done = MixBlocksAvx2<Stereo, Store>(base, pos & ~static_cast<uint64_t>(1),
-                                                                   step & ~static_cast<uint64_t>(1), endIndex,
-                                                                   stop - n, left, right,
+                uint64_t first = pos & ~static_cast<uint64_t>(1);
+                const uint32_t done = MixBlocksAvx2<Stereo, Store>(base, first, step & ~static_cast<uint64_t>(1),
+                                                                   endIndex, 0, stop - n, left, right,
                                                                    out + (Stereo ? 2 * n : n));
-                if (done > 0) pos = Advance<Interpolate>(pos, step, done);
+                if (done > 0) pos = first | (step & 1);
                 n += done;
             }
 #endif

@@ -41,6 +41,11 @@ const VoiceCase Cases[] = {
     {"odd step, short loop ends inside blocks", 13, true, true, 5, 0, 0x9E3779B9u, 0x80000000u, 2, 5},
     {"step 0", 20, true, true, 20, 0, 0, 0xFFFFFFFFu, 19, 9},
     {"huge gain wraps", 511, true, true, 511, 0, 0x7FFFFFFFu, 0, 0, 0x7FFFFFFFu},
+    {"loop of eight frames, the whole sample, wraps in every block", 8, true, true, 8, 0, 0xF0000001u, 0, 0, 13},
+    {"8-bit loop of nine from frame 0, starts on the last frame", 9, false, true, 9, 0, 0xE1234567u, 7, 8, 5},
+    {"unrolled ping-pong loop, fast, starts on the last frame", 70, true, true, 58, 0, 0xFFFF0000u, 1, 69, 21},
+    {"8-bit unrolled ping-pong loop, wraps inside blocks", 130, false, true, 118, 0, 0xC0000003u, 0, 120, 64},
+    {"loop of seven: wraps stay in the plain loop", 30, true, true, 7, 0, 0xFEDCBA98u, 0x10u, 28, 3},
     {"nearest, step above 1", 257, true, true, 100, 1, 0x51EB851Fu, 17, 0, 11},
     {"nearest, step longer than the loop", 64, false, true, 3, 9, 0x00000003u, 0, 60, 2},
 };
