@@ -49,19 +49,19 @@ inline Lanes8 LanesFor(uint64_t step2, uint32_t left, uint32_t right) {
     return lanes;
 }
 
-// One block of eight frames whose first reads at[0] with fraction frac0:
-// at[0..8] must be readable.
-template <bool Stereo, bool Store>
-inline void MixBlock(const Lanes8& lanes, const int16_t* at, uint32_t frac0, int32_t* out) {
+// Each lane's frame offset from the block's first whole frame, 0..7, and
+// each lane's fraction.
+inline __m256i LaneIndex(const Lanes8& lanes, uint32_t frac0, __m256i& frac) {
     const __m256i signBit = _mm256_set1_epi32(static_cast<int32_t>(0x80000000u));
-    const __m256i frac = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(frac0)), lanes.offFrac);
+    frac = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(frac0)), lanes.offFrac);
     // A carry out of the fraction: frac < offFrac as unsigned (all ones).
     const __m256i carry = _mm256_cmpgt_epi32(lanes.offFracSigned, _mm256_xor_si256(frac, signBit));
-    const __m256i index = _mm256_sub_epi32(lanes.offWhole, carry);
-    const __m256i here = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
-    const __m256i ahead = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1)));
-    const __m256i s = _mm256_permutevar8x32_epi32(here, index);
-    const __m256i next = _mm256_permutevar8x32_epi32(ahead, index);
+    return _mm256_sub_epi32(lanes.offWhole, carry);
+}
+
+// Eight frames from each lane's frame s, the next frame and the fraction.
+template <bool Stereo, bool Store>
+inline void MixLanes(const Lanes8& lanes, __m256i s, __m256i next, __m256i frac, int32_t* out) {
     // (next - s) x (frac >> 1), floored to 2^-32, doubled: the high 32
     // bits of each signed 64-bit product are exactly the floored quotient.
     const __m256i diff = _mm256_sub_epi32(next, s);
@@ -82,6 +82,10 @@ inline void MixBlock(const Lanes8& lanes, const int16_t* at, uint32_t frac0, int
         Put<Store>(out, l);
     }
 }
+
+inline __m256i Widen(const int16_t* at) {
+    return _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
+}
 }  // namespace
 
 template <bool Stereo, bool Store>
@@ -90,25 +94,44 @@ uint32_t MixBlocksAvx2(const int16_t* base, uint64_t& first, uint64_t step2, uin
     const Lanes8 lanes = LanesFor(step2, left, right);
     const uint64_t blockStep = step2 * Lanes;
     const uint64_t wrap = loopFrames << FracBits;
+    // A block over the loop's end reads its frames before the end from the
+    // last eight, and frames from the end on from the loop's first eight, one
+    // loop length back, as the plain loop's wrap does (the guard sample is
+    // the loop's first frame). Both windows lie inside a loop of eight or more.
+    __m256i tail = _mm256_setzero_si256();
+    __m256i head = _mm256_setzero_si256();
+    if (loopFrames != 0) {
+        tail = Widen(base + lastIndex - Lanes);
+        head = Widen(base + lastIndex - loopFrames);
+    }
+    const __m256i one = _mm256_set1_epi32(1);
     uint32_t n = 0;
     uint64_t pos = first;
     for (; n + Lanes <= frames; n += Lanes) {
         const uint64_t whole = pos >> FracBits;
         int32_t* to = out + (Stereo ? 2 * n : n);
+        __m256i frac;
+        const __m256i index = LaneIndex(lanes, static_cast<uint32_t>(pos), frac);
         if (whole + Lanes <= lastIndex) {  // the second window ends at whole + 8
-            MixBlock<Stereo, Store>(lanes, base + whole, static_cast<uint32_t>(pos), to);
+            const int16_t* at = base + whole;
+            MixLanes<Stereo, Store>(lanes, _mm256_permutevar8x32_epi32(Widen(at), index),
+                                    _mm256_permutevar8x32_epi32(Widen(at + 1), index), frac, to);
         } else if (loopFrames == 0) {
             break;
         } else {
-            // The block runs over the loop's end: frames past it read from
-            // one loop length back, as the plain loop's wrap does. The guard
-            // sample is the loop's first frame, so either side serves it.
-            alignas(16) int16_t window[2 * Lanes];
-            for (uint64_t j = 0; j <= Lanes; ++j) {
-                const uint64_t i = whole + j;
-                window[j] = base[i <= lastIndex ? i : i - loopFrames];
-            }
-            MixBlock<Stereo, Store>(lanes, window, static_cast<uint32_t>(pos), to);
+            // Frames left before the end: 1..7. A lane's frame before it is
+            // in the tail at index + 8 - left, from it on in the head at
+            // index - left: the same index modulo 8.
+            const __m256i before = _mm256_set1_epi32(static_cast<int32_t>(lastIndex - whole));
+            const __m256i at = _mm256_sub_epi32(index, before);
+            const __m256i atNext = _mm256_add_epi32(at, one);
+            const __m256i s = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(head, at),
+                                                 _mm256_permutevar8x32_epi32(tail, at),
+                                                 _mm256_cmpgt_epi32(before, index));
+            const __m256i next = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(head, atNext),
+                                                    _mm256_permutevar8x32_epi32(tail, atNext),
+                                                    _mm256_cmpgt_epi32(before, _mm256_add_epi32(index, one)));
+            MixLanes<Stereo, Store>(lanes, s, next, frac, to);
         }
         pos += blockStep;
         if ((pos >> FracBits) >= lastIndex) pos -= wrap;
