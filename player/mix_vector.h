@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "player/mix_levels.h"
+
 // The accumulator's scale above each output format's (floored shifts, then
 // clipped).
 constexpr int Output16Shift = 10;
@@ -44,4 +46,9 @@ uint32_t MixBlocksAvx2(const int16_t* base, uint64_t& first, uint64_t step2, uin
 // multiple of 16 or 32; the caller converts the rest).
 uint32_t Convert16Avx2(const int32_t* values, uint32_t count, uint8_t* out);
 uint32_t Convert8Avx2(const int32_t* values, uint32_t count, uint8_t* out);
+
+// Adds whole blocks of accumulator values to levels: their extremes, and
+// those at or above top or below -top (what converts to full scale).
+// Returns the values taken (a multiple of 8; the caller takes the rest).
+uint32_t WatchLevelsAvx2(const int32_t* values, uint32_t count, int32_t top, MixLevels& levels);
 #endif

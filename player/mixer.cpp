@@ -7,6 +7,9 @@
 #include "player/records.h"
 
 uint32_t TickSamplesLeft;
+#if VEXMOOR_VECTOR_MIX
+MixLevels* LevelWatch = nullptr;
+#endif
 
 namespace {
 
@@ -198,6 +201,23 @@ uint8_t* Convert8(const int32_t* values, uint32_t count, uint8_t* out) {
     return out;
 }
 
+#if VEXMOOR_VECTOR_MIX
+// Full scale in accumulator terms: the smallest value that converts to the
+// format's top, and minus it the largest below what converts to its bottom.
+constexpr int32_t FullScale16 = 32767 << Output16Shift;
+constexpr int32_t FullScale8 = 127 << Output8Shift;
+
+void WatchLevels(const int32_t* values, uint32_t count, int32_t top, bool vector, MixLevels& levels) {
+    uint32_t i = vector ? WatchLevelsAvx2(values, count, top, levels) : 0;
+    for (; i < count; ++i) {
+        const int32_t v = values[i];
+        if (v > levels.high) levels.high = v;
+        if (v < levels.low) levels.low = v;
+        levels.fullScale += v >= top || v < -top;
+    }
+}
+#endif
+
 }  // namespace
 
 void MixFrames(uint8_t* out, uint32_t frames) {
@@ -230,6 +250,9 @@ void MixFrames(uint8_t* out, uint32_t frames) {
         }
         uint32_t values = stereo ? 2 * chunk : chunk;
         if (first) std::memset(MixAccumulator, 0, values * sizeof(int32_t));
+#if VEXMOOR_VECTOR_MIX
+        if (LevelWatch) WatchLevels(MixAccumulator, values, sixteen ? FullScale16 : FullScale8, vector, *LevelWatch);
+#endif
         uint32_t done = 0;
 #if VEXMOOR_VECTOR_MIX
         if (vector) {
