@@ -17,13 +17,16 @@ constexpr uint8_t Unsigned8Bias = 0x80;
 // MixPath values: which loops interpolated voices take.
 constexpr uint8_t MixPathUnchosen = 0;  // chosen by the CPU check at the first mix
 constexpr uint8_t MixPathPlain = 1;
-constexpr uint8_t MixPathVector = 2;
+constexpr uint8_t MixPathVector = 2;  // the AVX2 blocks
+constexpr uint8_t MixPathWide = 3;    // the AVX-512 blocks first, then the AVX2 ones
 extern uint8_t MixPath;
 
 // True when this build has the vector loops and the CPU runs them.
 bool VectorMixAvailable();
-// MixPathVector where available, else MixPathPlain; VEXMOOR_PLAIN_MIX=1 in
-// the environment forces the plain loops.
+// True when the CPU also runs the AVX-512 blocks.
+bool WideMixAvailable();
+// MixPathWide, else MixPathVector where available, else MixPathPlain;
+// VEXMOOR_PLAIN_MIX=1 in the environment forces the plain loops.
 uint8_t ChooseMixPath();
 
 // Mixes whole blocks of eight frames of an interpolated voice whose frames
@@ -39,6 +42,13 @@ uint8_t ChooseMixPath();
 constexpr uint32_t LoopedBlockFrames = 8;
 template <bool Stereo, bool Store>
 uint32_t MixBlocksAvx2(const int16_t* base, uint64_t& first, uint64_t step2, uint64_t lastIndex,
+                       uint64_t loopFrames, uint32_t frames, uint32_t left, uint32_t right, int32_t* out);
+
+// The same sixteen frames at a time with AVX-512 (MixPathWide only); a
+// loop needs LoopedWideFrames frames or more.
+constexpr uint32_t LoopedWideFrames = 16;
+template <bool Stereo, bool Store>
+uint32_t MixWideBlocks(const int16_t* base, uint64_t& first, uint64_t step2, uint64_t lastIndex,
                        uint64_t loopFrames, uint32_t frames, uint32_t left, uint32_t right, int32_t* out);
 
 // The accumulator to 16-bit little-endian or unsigned 8-bit output, as the

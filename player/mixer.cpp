@@ -65,6 +65,20 @@ inline uint64_t Advance(uint64_t pos, uint64_t step, uint64_t frames) {
     return (pos & ~static_cast<uint64_t>(1)) + frames * even + (step & 1);
 }
 
+#if VEXMOOR_VECTOR_MIX
+// The vector blocks of a run: sixteen frames at a time where the CPU runs
+// them (and a loop holds them), then eight; as MixBlocksAvx2.
+template <bool Stereo, bool Store>
+inline uint32_t VectorBlocks(const int16_t* base, uint64_t& first, uint64_t step2, uint64_t lastIndex,
+                             uint64_t loopFrames, uint32_t frames, uint32_t left, uint32_t right, int32_t* out) {
+    uint32_t done = 0;
+    if (MixPath == MixPathWide && (loopFrames == 0 || loopFrames >= LoopedWideFrames))
+        done = MixWideBlocks<Stereo, Store>(base, first, step2, lastIndex, loopFrames, frames, left, right, out);
+    return done + MixBlocksAvx2<Stereo, Store>(base, first, step2, lastIndex, loopFrames, frames - done, left, right,
+                                               out + (Stereo ? 2 * done : done));
+}
+#endif
+
 // Stereo: two values per frame, left then right. Store: the first voice of a
 // chunk overwrites the accumulator instead of adding. Interpolate: only for
 // steps below one frame, linear between the frame and the next (the guard
@@ -89,8 +103,8 @@ void MixVoice(Channel& channel, uint32_t frames, int32_t* out) {
     // of the chunk at once, the rest below.
     if (Runs == Run::Vector && loops && loopFrames >= LoopedBlockFrames && (pos >> FracBits) < endIndex) {
         uint64_t first = pos & ~static_cast<uint64_t>(1);
-        n = MixBlocksAvx2<Stereo, Store>(base, first, step & ~static_cast<uint64_t>(1), endIndex, loopFrames,
-                                         frames, left, right, out);
+        n = VectorBlocks<Stereo, Store>(base, first, step & ~static_cast<uint64_t>(1), endIndex, loopFrames,
+                                        frames, left, right, out);
         if (n > 0) pos = first | (step & 1);
     }
 #endif
@@ -106,9 +120,9 @@ void MixVoice(Channel& channel, uint32_t frames, int32_t* out) {
 #if VEXMOOR_VECTOR_MIX
             if (Runs == Run::Vector && stop > n) {
                 uint64_t first = pos & ~static_cast<uint64_t>(1);
-                const uint32_t done = MixBlocksAvx2<Stereo, Store>(base, first, step & ~static_cast<uint64_t>(1),
-                                                                   endIndex, 0, stop - n, left, right,
-                                                                   out + (Stereo ? 2 * n : n));
+                const uint32_t done = VectorBlocks<Stereo, Store>(base, first, step & ~static_cast<uint64_t>(1),
+                                                                  endIndex, 0, stop - n, left, right,
+                                                                  out + (Stereo ? 2 * n : n));
                 if (done > 0) pos = first | (step & 1);
                 n += done;
             }
@@ -225,7 +239,7 @@ void MixFrames(uint8_t* out, uint32_t frames) {
     const bool sixteen = (StreamKind & Output16) != 0;
 #if VEXMOOR_VECTOR_MIX
     if (MixPath == MixPathUnchosen) MixPath = ChooseMixPath();
-    const int vector = MixPath == MixPathVector ? MixVector : 0;
+    const int vector = MixPath >= MixPathVector ? MixVector : 0;
 #else
     constexpr int vector = 0;
 #endif

@@ -1,4 +1,4 @@
-// The mixer's fast paths against its plain loops: the AVX2 blocks give the
+// The mixer's fast paths against its plain loops: the AVX2 and AVX-512 blocks give the
 // plain loops' bytes and end state, and silent voices move on exactly as a
 // mixed voice does (same position, fraction, loop and end state per chunk).
 #include <algorithm>
@@ -17,6 +17,15 @@ xm::Module Quiet(uint16_t channels) {
     m.channels = channels;
     m.patterns.resize(1);
     return m;
+}
+
+// The vector paths this CPU runs: the AVX2 blocks alone, and with the
+// AVX-512 ones before them.
+std::vector<uint8_t> VectorPaths() {
+    std::vector<uint8_t> paths;
+    if (VectorMixAvailable()) paths.push_back(MixPathVector);
+    if (WideMixAvailable()) paths.push_back(MixPathWide);
+    return paths;
 }
 
 // A voice over made-up data; the last value is the guard sample.
@@ -135,9 +144,12 @@ TEST_F(MixPathTest, VectorBlocksGiveThePlainLoopsBytes) {
     for (const VoiceCase& c : Cases) {
         for (bool stereo : {false, true}) {
             const Outcome plain = Mix(c, MixPathPlain, stereo, c.gain, c.gain + 1);
-            const Outcome vector = Mix(c, MixPathVector, stereo, c.gain, c.gain + 1);
-            EXPECT_EQ(plain.bytes, vector.bytes) << c.name << (stereo ? " stereo" : " mono");
-            EXPECT_TRUE(plain.states == vector.states) << c.name << (stereo ? " stereo" : " mono");
+            for (uint8_t path : VectorPaths()) {
+                const Outcome vector = Mix(c, path, stereo, c.gain, c.gain + 1);
+                EXPECT_EQ(plain.bytes, vector.bytes) << c.name << (stereo ? " stereo" : " mono") << " path " << int(path);
+                EXPECT_TRUE(plain.states == vector.states)
+                    << c.name << (stereo ? " stereo" : " mono") << " path " << int(path);
+            }
         }
     }
 }
@@ -145,8 +157,9 @@ TEST_F(MixPathTest, VectorBlocksGiveThePlainLoopsBytes) {
 TEST_F(MixPathTest, SilentVoicesMoveOnAsMixedOnes) {
     for (const VoiceCase& c : Cases) {
         for (bool stereo : {false, true}) {
-            for (uint8_t path : {MixPathPlain, MixPathVector}) {
-                if (path == MixPathVector && !VectorMixAvailable()) continue;
+            std::vector<uint8_t> paths = VectorPaths();
+            paths.push_back(MixPathPlain);
+            for (uint8_t path : paths) {
                 // Voice 0 silent; voice 1 audible: its output alone is heard,
                 // as if voice 0 were mixed at gain 0.
                 const Outcome silent = Mix(c, path, stereo, 0, c.gain);
@@ -168,16 +181,19 @@ TEST_F(MixPathTest, WholeModuleRendersTheSameBothWays) {
         settings.stereo = kind & 1;
         settings.eightBit = kind & 2;
         settings.rate = kind == 3 ? 8000 : 44100 + 51900 * (kind & 1);
-        std::vector<uint8_t> outputs[2];
-        for (int i = 0; i < 2; ++i) {
-            MixPath = i == 0 ? MixPathPlain : MixPathVector;
+        std::vector<uint8_t> paths = VectorPaths();
+        paths.insert(paths.begin(), MixPathPlain);
+        std::vector<std::vector<uint8_t>> outputs(paths.size());
+        for (size_t i = 0; i < paths.size(); ++i) {
+            MixPath = paths[i];
             std::string error;
             ASSERT_EQ(render::Load(module, settings, error), 0u) << error;
             render::Begin();
             render::Render(settings.rate * 20, outputs[i]);
             render::End();
         }
-        EXPECT_TRUE(outputs[0] == outputs[1]) << "kind " << kind;
+        for (size_t i = 1; i < paths.size(); ++i)
+            EXPECT_TRUE(outputs[0] == outputs[i]) << "kind " << kind << " path " << int(paths[i]);
     }
 }
 
