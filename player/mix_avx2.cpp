@@ -173,29 +173,37 @@ uint32_t Convert8Avx2(const int32_t* values, uint32_t count, uint8_t* out) {
 
 uint32_t WatchLevelsAvx2(const int32_t* values, uint32_t count, int32_t top, MixLevels& levels) {
     constexpr uint32_t Block = 8;
-    __m256i high = _mm256_set1_epi32(levels.high);
-    __m256i low = _mm256_set1_epi32(levels.low);
-    __m256i counts = _mm256_setzero_si256();  // minus the full-scale values per lane
-    const __m256i above = _mm256_set1_epi32(top - 1);
-    const __m256i below = _mm256_set1_epi32(-top);
-    uint32_t i = 0;
-    for (; i + Block <= count; i += Block) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(values + i));
+    __m256i high = _mm256_set1_epi32(INT32_MIN);
+    __m256i low = _mm256_set1_epi32(INT32_MAX);
+    uint32_t blocks = 0;
+    for (; blocks + Block <= count; blocks += Block) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(values + blocks));
         high = _mm256_max_epi32(high, v);
         low = _mm256_min_epi32(low, v);
-        const __m256i full = _mm256_or_si256(_mm256_cmpgt_epi32(v, above), _mm256_cmpgt_epi32(below, v));
-        counts = _mm256_add_epi32(counts, full);
     }
-    alignas(32) int32_t lanes[3][Block];
+    alignas(32) int32_t lanes[2][Block];
     _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[0]), high);
     _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[1]), low);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[2]), counts);
+    int32_t chunkHigh = INT32_MIN, chunkLow = INT32_MAX;
     for (uint32_t k = 0; k < Block; ++k) {
-        if (lanes[0][k] > levels.high) levels.high = lanes[0][k];
-        if (lanes[1][k] < levels.low) levels.low = lanes[1][k];
-        levels.fullScale += static_cast<uint32_t>(-lanes[2][k]);
+        if (lanes[0][k] > chunkHigh) chunkHigh = lanes[0][k];
+        if (lanes[1][k] < chunkLow) chunkLow = lanes[1][k];
     }
-    return i;
+    if (chunkHigh > levels.high) levels.high = chunkHigh;
+    if (chunkLow < levels.low) levels.low = chunkLow;
+    // Most chunks reach neither end: only those that do are counted.
+    if (blocks > 0 && (chunkHigh >= top || chunkLow < -top)) {
+        const __m256i above = _mm256_set1_epi32(top - 1);
+        const __m256i below = _mm256_set1_epi32(-top);
+        __m256i counts = _mm256_setzero_si256();  // minus the full-scale values per lane
+        for (uint32_t i = 0; i < blocks; i += Block) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(values + i));
+            counts = _mm256_add_epi32(counts, _mm256_or_si256(_mm256_cmpgt_epi32(v, above), _mm256_cmpgt_epi32(below, v)));
+        }
+        _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[0]), counts);
+        for (uint32_t k = 0; k < Block; ++k) levels.fullScale += static_cast<uint32_t>(-lanes[0][k]);
+    }
+    return blocks;
 }
 
 #define VEXMOOR_BLOCKS(stereo, store)                                                                     \
