@@ -9,10 +9,12 @@
 uint8_t MixPath = MixPathUnchosen;
 
 bool VectorMixAvailable() { return __builtin_cpu_supports("avx2"); }
+bool WideMixAvailable() { return VectorMixAvailable() && __builtin_cpu_supports("avx512f"); }
 
 uint8_t ChooseMixPath() {
     const char* plain = std::getenv("VEXMOOR_PLAIN_MIX");
     if (plain && std::strcmp(plain, "1") == 0) return MixPathPlain;
+    if (WideMixAvailable()) return MixPathWide;
     return VectorMixAvailable() ? MixPathVector : MixPathPlain;
 }
 #endif

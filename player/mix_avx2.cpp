@@ -20,13 +20,19 @@ inline void Put(int32_t* at, __m256i values) {
     if (!Store) values = _mm256_add_epi32(_mm256_loadu_si256(dest), values);
     _mm256_storeu_si256(dest, values);
 }
-}  // namespace
 
-template <bool Stereo, bool Store>
-uint32_t MixBlocksAvx2(const int16_t* base, uint64_t first, uint64_t step2, uint64_t lastIndex,
-                       uint32_t frames, uint32_t left, uint32_t right, int32_t* out) {
-    // Lane i of a block is i x step2 past the block's first position: its
-    // low 32 bits, and what reaches the whole part.
+// What every block of one voice shares: each lane's offset from the
+// block's first position (its low 32 bits, and what reaches the whole
+// part), and the gains.
+struct Lanes8 {
+    __m256i offFrac;
+    __m256i offFracSigned;  // offFrac with the sign bit flipped, for unsigned compares
+    __m256i offWhole;
+    __m256i lefts;
+    __m256i rights;
+};
+
+inline Lanes8 LanesFor(uint64_t step2, uint32_t left, uint32_t right) {
     alignas(32) uint32_t laneFrac[Lanes];
     alignas(32) uint32_t laneWhole[Lanes];
     for (int i = 0; i < Lanes; ++i) {
@@ -34,48 +40,103 @@ uint32_t MixBlocksAvx2(const int16_t* base, uint64_t first, uint64_t step2, uint
         laneFrac[i] = static_cast<uint32_t>(offset);
         laneWhole[i] = static_cast<uint32_t>(offset >> FracBits);
     }
-    const __m256i offFrac = _mm256_load_si256(reinterpret_cast<const __m256i*>(laneFrac));
-    const __m256i offWhole = _mm256_load_si256(reinterpret_cast<const __m256i*>(laneWhole));
-    const __m256i signBit = _mm256_set1_epi32(static_cast<int32_t>(0x80000000u));
-    const __m256i lefts = _mm256_set1_epi32(static_cast<int32_t>(left));
-    const __m256i rights = _mm256_set1_epi32(static_cast<int32_t>(right));
-    const uint64_t blockStep = step2 * Lanes;
+    Lanes8 lanes;
+    lanes.offFrac = _mm256_load_si256(reinterpret_cast<const __m256i*>(laneFrac));
+    lanes.offFracSigned = _mm256_xor_si256(lanes.offFrac, _mm256_set1_epi32(static_cast<int32_t>(0x80000000u)));
+    lanes.offWhole = _mm256_load_si256(reinterpret_cast<const __m256i*>(laneWhole));
+    lanes.lefts = _mm256_set1_epi32(static_cast<int32_t>(left));
+    lanes.rights = _mm256_set1_epi32(static_cast<int32_t>(right));
+    return lanes;
+}
 
+// Each lane's frame offset from the block's first whole frame, 0..7, and
+// each lane's fraction.
+inline __m256i LaneIndex(const Lanes8& lanes, uint32_t frac0, __m256i& frac) {
+    const __m256i signBit = _mm256_set1_epi32(static_cast<int32_t>(0x80000000u));
+    frac = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(frac0)), lanes.offFrac);
+    // A carry out of the fraction: frac < offFrac as unsigned (all ones).
+    const __m256i carry = _mm256_cmpgt_epi32(lanes.offFracSigned, _mm256_xor_si256(frac, signBit));
+    return _mm256_sub_epi32(lanes.offWhole, carry);
+}
+
+// Eight frames from each lane's frame s, the next frame and the fraction.
+template <bool Stereo, bool Store>
+inline void MixLanes(const Lanes8& lanes, __m256i s, __m256i next, __m256i frac, int32_t* out) {
+    // (next - s) x (frac >> 1), floored to 2^-32, doubled: the high 32
+    // bits of each signed 64-bit product are exactly the floored quotient.
+    const __m256i diff = _mm256_sub_epi32(next, s);
+    const __m256i half = _mm256_srli_epi32(frac, 1);
+    const __m256i even = _mm256_srli_epi64(_mm256_mul_epi32(diff, half), 32);
+    const __m256i odd = _mm256_mul_epi32(_mm256_srli_epi64(diff, 32), _mm256_srli_epi64(half, 32));
+    const __m256i delta = _mm256_blend_epi32(even, odd, 0xAA);
+    const __m256i value = _mm256_add_epi32(s, _mm256_add_epi32(delta, delta));
+    const __m256i l = _mm256_mullo_epi32(value, lanes.lefts);
+    if (Stereo) {
+        // Frames 0 1 4 5 and 2 3 6 7 interleaved left, right; then in order.
+        const __m256i r = _mm256_mullo_epi32(value, lanes.rights);
+        const __m256i low = _mm256_unpacklo_epi32(l, r);
+        const __m256i high = _mm256_unpackhi_epi32(l, r);
+        Put<Store>(out, _mm256_permute2x128_si256(low, high, 0x20));
+        Put<Store>(out + Lanes, _mm256_permute2x128_si256(low, high, 0x31));
+    } else {
+        Put<Store>(out, l);
+    }
+}
+
+inline __m256i Widen(const int16_t* at) {
+    return _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
+}
+}  // namespace
+
+template <bool Stereo, bool Store>
+uint32_t MixBlocksAvx2(const int16_t* base, uint64_t& first, uint64_t step2, uint64_t lastIndex,
+                       uint64_t loopFrames, uint32_t frames, uint32_t left, uint32_t right, int32_t* out) {
+    const Lanes8 lanes = LanesFor(step2, left, right);
+    const uint64_t blockStep = step2 * Lanes;
+    const uint64_t wrap = loopFrames << FracBits;
+    // A block over the loop's end reads its frames before the end from the
+    // last eight, and frames from the end on from the loop's first eight, one
+    // loop length back, as the plain loop's wrap does (the guard sample is
+    // the loop's first frame). Both windows lie inside a loop of eight or more.
+    __m256i tail = _mm256_setzero_si256();
+    __m256i head = _mm256_setzero_si256();
+    if (loopFrames != 0) {
+        tail = Widen(base + lastIndex - Lanes);
+        head = Widen(base + lastIndex - loopFrames);
+    }
+    const __m256i one = _mm256_set1_epi32(1);
     uint32_t n = 0;
     uint64_t pos = first;
-    for (; n + Lanes <= frames; n += Lanes, pos += blockStep) {
+    for (; n + Lanes <= frames; n += Lanes) {
         const uint64_t whole = pos >> FracBits;
-        if (whole + Lanes > lastIndex) break;  // the second window ends at whole + 8
-        const __m256i frac0 = _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(pos)));
-        const __m256i frac = _mm256_add_epi32(frac0, offFrac);
-        // A carry out of the fraction: frac < offFrac as unsigned (all ones).
-        const __m256i carry = _mm256_cmpgt_epi32(_mm256_xor_si256(offFrac, signBit), _mm256_xor_si256(frac, signBit));
-        const __m256i index = _mm256_sub_epi32(offWhole, carry);
-        const int16_t* at = base + whole;
-        const __m256i here = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
-        const __m256i ahead = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1)));
-        const __m256i s = _mm256_permutevar8x32_epi32(here, index);
-        const __m256i next = _mm256_permutevar8x32_epi32(ahead, index);
-        // (next - s) x (frac >> 1), floored to 2^-32, doubled: the high 32
-        // bits of each signed 64-bit product are exactly the floored quotient.
-        const __m256i diff = _mm256_sub_epi32(next, s);
-        const __m256i half = _mm256_srli_epi32(frac, 1);
-        const __m256i even = _mm256_srli_epi64(_mm256_mul_epi32(diff, half), 32);
-        const __m256i odd = _mm256_mul_epi32(_mm256_srli_epi64(diff, 32), _mm256_srli_epi64(half, 32));
-        const __m256i delta = _mm256_blend_epi32(even, odd, 0xAA);
-        const __m256i value = _mm256_add_epi32(s, _mm256_add_epi32(delta, delta));
-        const __m256i l = _mm256_mullo_epi32(value, lefts);
-        if (Stereo) {
-            // Frames 0 1 4 5 and 2 3 6 7 interleaved left, right; then in order.
-            const __m256i r = _mm256_mullo_epi32(value, rights);
-            const __m256i low = _mm256_unpacklo_epi32(l, r);
-            const __m256i high = _mm256_unpackhi_epi32(l, r);
-            Put<Store>(out + 2 * n, _mm256_permute2x128_si256(low, high, 0x20));
-            Put<Store>(out + 2 * n + Lanes, _mm256_permute2x128_si256(low, high, 0x31));
+        int32_t* to = out + (Stereo ? 2 * n : n);
+        __m256i frac;
+        const __m256i index = LaneIndex(lanes, static_cast<uint32_t>(pos), frac);
+        if (whole + Lanes <= lastIndex) {  // the second window ends at whole + 8
+            const int16_t* at = base + whole;
+            MixLanes<Stereo, Store>(lanes, _mm256_permutevar8x32_epi32(Widen(at), index),
+                                    _mm256_permutevar8x32_epi32(Widen(at + 1), index), frac, to);
+        } else if (loopFrames == 0) {
+            break;
         } else {
-            Put<Store>(out + n, l);
+            // Frames left before the end: 1..7. A lane's frame before it is
+            // in the tail at index + 8 - left, from it on in the head at
+            // index - left: the same index modulo 8.
+            const __m256i before = _mm256_set1_epi32(static_cast<int32_t>(lastIndex - whole));
+            const __m256i at = _mm256_sub_epi32(index, before);
+            const __m256i atNext = _mm256_add_epi32(at, one);
+            const __m256i s = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(head, at),
+                                                 _mm256_permutevar8x32_epi32(tail, at),
+                                                 _mm256_cmpgt_epi32(before, index));
+            const __m256i next = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(head, atNext),
+                                                    _mm256_permutevar8x32_epi32(tail, atNext),
+                                                    _mm256_cmpgt_epi32(before, _mm256_add_epi32(index, one)));
+            MixLanes<Stereo, Store>(lanes, s, next, frac, to);
         }
+        pos += blockStep;
+        if ((pos >> FracBits) >= lastIndex) pos -= wrap;
     }
+    first = pos;
     return n;
 }
 
@@ -110,9 +171,44 @@ uint32_t Convert8Avx2(const int32_t* values, uint32_t count, uint8_t* out) {
     return i;
 }
 
+uint32_t WatchLevelsAvx2(const int32_t* values, uint32_t count, int32_t top, MixLevels& levels) {
+    constexpr uint32_t Block = 8;
+    __m256i high = _mm256_set1_epi32(INT32_MIN);
+    __m256i low = _mm256_set1_epi32(INT32_MAX);
+    uint32_t blocks = 0;
+    for (; blocks + Block <= count; blocks += Block) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(values + blocks));
+        high = _mm256_max_epi32(high, v);
+        low = _mm256_min_epi32(low, v);
+    }
+    alignas(32) int32_t lanes[2][Block];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[0]), high);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[1]), low);
+    int32_t chunkHigh = INT32_MIN, chunkLow = INT32_MAX;
+    for (uint32_t k = 0; k < Block; ++k) {
+        if (lanes[0][k] > chunkHigh) chunkHigh = lanes[0][k];
+        if (lanes[1][k] < chunkLow) chunkLow = lanes[1][k];
+    }
+    if (chunkHigh > levels.high) levels.high = chunkHigh;
+    if (chunkLow < levels.low) levels.low = chunkLow;
+    // Most chunks reach neither end: only those that do are counted.
+    if (blocks > 0 && (chunkHigh >= top || chunkLow < -top)) {
+        const __m256i above = _mm256_set1_epi32(top - 1);
+        const __m256i below = _mm256_set1_epi32(-top);
+        __m256i counts = _mm256_setzero_si256();  // minus the full-scale values per lane
+        for (uint32_t i = 0; i < blocks; i += Block) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(values + i));
+            counts = _mm256_add_epi32(counts, _mm256_or_si256(_mm256_cmpgt_epi32(v, above), _mm256_cmpgt_epi32(below, v)));
+        }
+        _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[0]), counts);
+        for (uint32_t k = 0; k < Block; ++k) levels.fullScale += static_cast<uint32_t>(-lanes[0][k]);
+    }
+    return blocks;
+}
+
 #define VEXMOOR_BLOCKS(stereo, store)                                                                     \
-    template uint32_t MixBlocksAvx2<stereo, store>(const int16_t*, uint64_t, uint64_t, uint64_t, uint32_t, \
-                                                   uint32_t, uint32_t, int32_t*);
+    template uint32_t MixBlocksAvx2<stereo, store>(const int16_t*, uint64_t&, uint64_t, uint64_t, uint64_t, \
+                                                   uint32_t, uint32_t, uint32_t, int32_t*);
 VEXMOOR_BLOCKS(false, false)
 VEXMOOR_BLOCKS(true, false)
 VEXMOOR_BLOCKS(false, true)

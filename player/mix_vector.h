@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "player/mix_levels.h"
+
 // The accumulator's scale above each output format's (floored shifts, then
 // clipped).
 constexpr int Output16Shift = 10;
@@ -15,28 +17,48 @@ constexpr uint8_t Unsigned8Bias = 0x80;
 // MixPath values: which loops interpolated voices take.
 constexpr uint8_t MixPathUnchosen = 0;  // chosen by the CPU check at the first mix
 constexpr uint8_t MixPathPlain = 1;
-constexpr uint8_t MixPathVector = 2;
+constexpr uint8_t MixPathVector = 2;  // the AVX2 blocks
+constexpr uint8_t MixPathWide = 3;    // the AVX-512 blocks first, then the AVX2 ones
 extern uint8_t MixPath;
 
 // True when this build has the vector loops and the CPU runs them.
 bool VectorMixAvailable();
-// MixPathVector where available, else MixPathPlain; VEXMOOR_PLAIN_MIX=1 in
-// the environment forces the plain loops.
+// True when the CPU also runs the AVX-512 blocks.
+bool WideMixAvailable();
+// MixPathWide, else MixPathVector where available, else MixPathPlain;
+// VEXMOOR_PLAIN_MIX=1 in the environment forces the plain loops.
 uint8_t ChooseMixPath();
 
 // Mixes whole blocks of eight frames of an interpolated voice whose frames
-// read positions first + k x step2 (step2 even, below 2^32). Stops before a
-// block would read past lastIndex (the guard sample) or past frames; returns
-// the frames mixed, a multiple of eight. Stereo writes left, right per frame
-// (mono uses left). Store overwrites out, otherwise adds; products and sums
-// wrap at 32 bits as the plain loop's.
+// read positions first + k x step2 (step2 even, below 2^32; first below
+// lastIndex, the guard sample's frame). Without a loop (loopFrames 0) it
+// stops before a block would read past the guard; a loop of at least
+// LoopedBlockFrames frames (its first frame at lastIndex - loopFrames) is
+// wrapped inside the blocks as the plain loop wraps after each frame. Stops
+// before frames would be passed; returns the frames mixed, a multiple of
+// eight, and leaves first at the next frame's position. Stereo writes left,
+// right per frame (mono uses left). Store overwrites out, otherwise adds;
+// products and sums wrap at 32 bits as the plain loop's.
+constexpr uint32_t LoopedBlockFrames = 8;
 template <bool Stereo, bool Store>
-uint32_t MixBlocksAvx2(const int16_t* base, uint64_t first, uint64_t step2, uint64_t lastIndex,
-                       uint32_t frames, uint32_t left, uint32_t right, int32_t* out);
+uint32_t MixBlocksAvx2(const int16_t* base, uint64_t& first, uint64_t step2, uint64_t lastIndex,
+                       uint64_t loopFrames, uint32_t frames, uint32_t left, uint32_t right, int32_t* out);
+
+// The same sixteen frames at a time with AVX-512 (MixPathWide only); a
+// loop needs LoopedWideFrames frames or more.
+constexpr uint32_t LoopedWideFrames = 16;
+template <bool Stereo, bool Store>
+uint32_t MixWideBlocks(const int16_t* base, uint64_t& first, uint64_t step2, uint64_t lastIndex,
+                       uint64_t loopFrames, uint32_t frames, uint32_t left, uint32_t right, int32_t* out);
 
 // The accumulator to 16-bit little-endian or unsigned 8-bit output, as the
 // plain conversion does, in whole blocks; return the values converted (a
 // multiple of 16 or 32; the caller converts the rest).
 uint32_t Convert16Avx2(const int32_t* values, uint32_t count, uint8_t* out);
 uint32_t Convert8Avx2(const int32_t* values, uint32_t count, uint8_t* out);
+
+// Adds whole blocks of accumulator values to levels: their extremes, and
+// those at or above top or below -top (what converts to full scale).
+// Returns the values taken (a multiple of 8; the caller takes the rest).
+uint32_t WatchLevelsAvx2(const int32_t* values, uint32_t count, int32_t top, MixLevels& levels);
 #endif

@@ -7,6 +7,9 @@
 #include "player/records.h"
 
 uint32_t TickSamplesLeft;
+#if VEXMOOR_VECTOR_MIX
+MixLevels* LevelWatch = nullptr;
+#endif
 
 namespace {
 
@@ -62,6 +65,20 @@ inline uint64_t Advance(uint64_t pos, uint64_t step, uint64_t frames) {
     return (pos & ~static_cast<uint64_t>(1)) + frames * even + (step & 1);
 }
 
+#if VEXMOOR_VECTOR_MIX
+// The vector blocks of a run: sixteen frames at a time where the CPU runs
+// them (and a loop holds them), then eight; as MixBlocksAvx2.
+template <bool Stereo, bool Store>
+inline uint32_t VectorBlocks(const int16_t* base, uint64_t& first, uint64_t step2, uint64_t lastIndex,
+                             uint64_t loopFrames, uint32_t frames, uint32_t left, uint32_t right, int32_t* out) {
+    uint32_t done = 0;
+    if (MixPath == MixPathWide && (loopFrames == 0 || loopFrames >= LoopedWideFrames))
+        done = MixWideBlocks<Stereo, Store>(base, first, step2, lastIndex, loopFrames, frames, left, right, out);
+    return done + MixBlocksAvx2<Stereo, Store>(base, first, step2, lastIndex, loopFrames, frames - done, left, right,
+                                               out + (Stereo ? 2 * done : done));
+}
+#endif
+
 // Stereo: two values per frame, left then right. Store: the first voice of a
 // chunk overwrites the accumulator instead of adding. Interpolate: only for
 // steps below one frame, linear between the frame and the next (the guard
@@ -81,6 +98,16 @@ void MixVoice(Channel& channel, uint32_t frames, int32_t* out) {
 
     const uint64_t endPos = endIndex << FracBits;
     uint32_t n = 0;
+#if VEXMOOR_VECTOR_MIX
+    // A loop long enough runs in blocks across its wraps: the whole blocks
+    // of the chunk at once, the rest below.
+    if (Runs == Run::Vector && loops && loopFrames >= LoopedBlockFrames && (pos >> FracBits) < endIndex) {
+        uint64_t first = pos & ~static_cast<uint64_t>(1);
+        n = VectorBlocks<Stereo, Store>(base, first, step & ~static_cast<uint64_t>(1), endIndex, loopFrames,
+                                        frames, left, right, out);
+        if (n > 0) pos = first | (step & 1);
+    }
+#endif
     while (n < frames) {
         // Frames that cannot reach the end run without the end test: no frame
         // advances by more than step.
@@ -92,11 +119,11 @@ void MixVoice(Channel& channel, uint32_t frames, int32_t* out) {
         } else {
 #if VEXMOOR_VECTOR_MIX
             if (Runs == Run::Vector && stop > n) {
-                const uint32_t done = MixBlocksAvx2<Stereo, Store>(base, pos & ~static_cast<uint64_t>(1),
-                                                                   step & ~static_cast<uint64_t>(1), endIndex,
-                                                                   stop - n, left, right,
-                                                                   out + (Stereo ? 2 * n : n));
-                if (done > 0) pos = Advance<Interpolate>(pos, step, done);
+                uint64_t first = pos & ~static_cast<uint64_t>(1);
+                const uint32_t done = VectorBlocks<Stereo, Store>(base, first, step & ~static_cast<uint64_t>(1),
+                                                                  endIndex, 0, stop - n, left, right,
+                                                                  out + (Stereo ? 2 * n : n));
+                if (done > 0) pos = first | (step & 1);
                 n += done;
             }
 #endif
@@ -188,6 +215,23 @@ uint8_t* Convert8(const int32_t* values, uint32_t count, uint8_t* out) {
     return out;
 }
 
+#if VEXMOOR_VECTOR_MIX
+// Full scale in accumulator terms: the smallest value that converts to the
+// format's top, and minus it the largest below what converts to its bottom.
+constexpr int32_t FullScale16 = 32767 << Output16Shift;
+constexpr int32_t FullScale8 = 127 << Output8Shift;
+
+void WatchLevels(const int32_t* values, uint32_t count, int32_t top, bool vector, MixLevels& levels) {
+    uint32_t i = vector ? WatchLevelsAvx2(values, count, top, levels) : 0;
+    for (; i < count; ++i) {
+        const int32_t v = values[i];
+        if (v > levels.high) levels.high = v;
+        if (v < levels.low) levels.low = v;
+        levels.fullScale += v >= top || v < -top;
+    }
+}
+#endif
+
 }  // namespace
 
 void MixFrames(uint8_t* out, uint32_t frames) {
@@ -195,7 +239,7 @@ void MixFrames(uint8_t* out, uint32_t frames) {
     const bool sixteen = (StreamKind & Output16) != 0;
 #if VEXMOOR_VECTOR_MIX
     if (MixPath == MixPathUnchosen) MixPath = ChooseMixPath();
-    const int vector = MixPath == MixPathVector ? MixVector : 0;
+    const int vector = MixPath >= MixPathVector ? MixVector : 0;
 #else
     constexpr int vector = 0;
 #endif
@@ -220,6 +264,9 @@ void MixFrames(uint8_t* out, uint32_t frames) {
         }
         uint32_t values = stereo ? 2 * chunk : chunk;
         if (first) std::memset(MixAccumulator, 0, values * sizeof(int32_t));
+#if VEXMOOR_VECTOR_MIX
+        if (LevelWatch) WatchLevels(MixAccumulator, values, sixteen ? FullScale16 : FullScale8, vector, *LevelWatch);
+#endif
         uint32_t done = 0;
 #if VEXMOOR_VECTOR_MIX
         if (vector) {

@@ -61,7 +61,7 @@ void BM_FillHalfBuiltInModule(benchmark::State& state) {
         return;
     }
     const uint8_t path = static_cast<uint8_t>(state.range(0));
-    if (path == MixPathVector && !VectorMixAvailable()) {
+    if ((path == MixPathVector && !VectorMixAvailable()) || (path == MixPathWide && !WideMixAvailable())) {
         state.SkipWithError("no vector loops on this CPU or in this build");
         return;
     }
@@ -119,6 +119,7 @@ BENCHMARK(BM_FillHalfBuiltInModule)
     ->ArgName("path")
     ->Arg(MixPathPlain)
     ->Arg(MixPathVector)
+    ->Arg(MixPathWide)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadBuiltInModule)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadEveryCommandModule)->Unit(benchmark::kMicrosecond);

@@ -1,4 +1,4 @@
-// The mixer's fast paths against its plain loops: the AVX2 blocks give the
+// The mixer's fast paths against its plain loops: the AVX2 and AVX-512 blocks give the
 // plain loops' bytes and end state, and silent voices move on exactly as a
 // mixed voice does (same position, fraction, loop and end state per chunk).
 #include <algorithm>
@@ -17,6 +17,15 @@ xm::Module Quiet(uint16_t channels) {
     m.channels = channels;
     m.patterns.resize(1);
     return m;
+}
+
+// The vector paths this CPU runs: the AVX2 blocks alone, and with the
+// AVX-512 ones before them.
+std::vector<uint8_t> VectorPaths() {
+    std::vector<uint8_t> paths;
+    if (VectorMixAvailable()) paths.push_back(MixPathVector);
+    if (WideMixAvailable()) paths.push_back(MixPathWide);
+    return paths;
 }
 
 // A voice over made-up data; the last value is the guard sample.
@@ -41,6 +50,11 @@ const VoiceCase Cases[] = {
     {"odd step, short loop ends inside blocks", 13, true, true, 5, 0, 0x9E3779B9u, 0x80000000u, 2, 5},
     {"step 0", 20, true, true, 20, 0, 0, 0xFFFFFFFFu, 19, 9},
     {"huge gain wraps", 511, true, true, 511, 0, 0x7FFFFFFFu, 0, 0, 0x7FFFFFFFu},
+    {"loop of eight frames, the whole sample, wraps in every block", 8, true, true, 8, 0, 0xF0000001u, 0, 0, 13},
+    {"8-bit loop of nine from frame 0, starts on the last frame", 9, false, true, 9, 0, 0xE1234567u, 7, 8, 5},
+    {"unrolled ping-pong loop, fast, starts on the last frame", 70, true, true, 58, 0, 0xFFFF0000u, 1, 69, 21},
+    {"8-bit unrolled ping-pong loop, wraps inside blocks", 130, false, true, 118, 0, 0xC0000003u, 0, 120, 64},
+    {"loop of seven: wraps stay in the plain loop", 30, true, true, 7, 0, 0xFEDCBA98u, 0x10u, 28, 3},
     {"nearest, step above 1", 257, true, true, 100, 1, 0x51EB851Fu, 17, 0, 11},
     {"nearest, step longer than the loop", 64, false, true, 3, 9, 0x00000003u, 0, 60, 2},
 };
@@ -130,9 +144,12 @@ TEST_F(MixPathTest, VectorBlocksGiveThePlainLoopsBytes) {
     for (const VoiceCase& c : Cases) {
         for (bool stereo : {false, true}) {
             const Outcome plain = Mix(c, MixPathPlain, stereo, c.gain, c.gain + 1);
-            const Outcome vector = Mix(c, MixPathVector, stereo, c.gain, c.gain + 1);
-            EXPECT_EQ(plain.bytes, vector.bytes) << c.name << (stereo ? " stereo" : " mono");
-            EXPECT_TRUE(plain.states == vector.states) << c.name << (stereo ? " stereo" : " mono");
+            for (uint8_t path : VectorPaths()) {
+                const Outcome vector = Mix(c, path, stereo, c.gain, c.gain + 1);
+                EXPECT_EQ(plain.bytes, vector.bytes) << c.name << (stereo ? " stereo" : " mono") << " path " << int(path);
+                EXPECT_TRUE(plain.states == vector.states)
+                    << c.name << (stereo ? " stereo" : " mono") << " path " << int(path);
+            }
         }
     }
 }
@@ -140,8 +157,9 @@ TEST_F(MixPathTest, VectorBlocksGiveThePlainLoopsBytes) {
 TEST_F(MixPathTest, SilentVoicesMoveOnAsMixedOnes) {
     for (const VoiceCase& c : Cases) {
         for (bool stereo : {false, true}) {
-            for (uint8_t path : {MixPathPlain, MixPathVector}) {
-                if (path == MixPathVector && !VectorMixAvailable()) continue;
+            std::vector<uint8_t> paths = VectorPaths();
+            paths.push_back(MixPathPlain);
+            for (uint8_t path : paths) {
                 // Voice 0 silent; voice 1 audible: its output alone is heard,
                 // as if voice 0 were mixed at gain 0.
                 const Outcome silent = Mix(c, path, stereo, 0, c.gain);
@@ -163,16 +181,19 @@ TEST_F(MixPathTest, WholeModuleRendersTheSameBothWays) {
         settings.stereo = kind & 1;
         settings.eightBit = kind & 2;
         settings.rate = kind == 3 ? 8000 : 44100 + 51900 * (kind & 1);
-        std::vector<uint8_t> outputs[2];
-        for (int i = 0; i < 2; ++i) {
-            MixPath = i == 0 ? MixPathPlain : MixPathVector;
+        std::vector<uint8_t> paths = VectorPaths();
+        paths.insert(paths.begin(), MixPathPlain);
+        std::vector<std::vector<uint8_t>> outputs(paths.size());
+        for (size_t i = 0; i < paths.size(); ++i) {
+            MixPath = paths[i];
             std::string error;
             ASSERT_EQ(render::Load(module, settings, error), 0u) << error;
             render::Begin();
             render::Render(settings.rate * 20, outputs[i]);
             render::End();
         }
-        EXPECT_TRUE(outputs[0] == outputs[1]) << "kind " << kind;
+        for (size_t i = 1; i < paths.size(); ++i)
+            EXPECT_TRUE(outputs[0] == outputs[i]) << "kind " << kind << " path " << int(paths[i]);
     }
 }
 

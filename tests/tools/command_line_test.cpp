@@ -51,7 +51,7 @@ TEST(ToolCommandLine, RefusesBadArgumentsInOneLineBeforeAnyWork) {
     const std::string wav = support::TempFolder("tools-input") + "/quiet.wav";
     // A valid WAV of 100 silent mono frames, so that vexmoor-levels would work.
     std::string header("RIFF\x24\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00\x44\xAC\x00\x00\x88\x58\x01\x00"
-                       "\x02\x00\x10\x00data\xC8\x00\x00\x00",
+                       "\x02\x00\x10\x00" "data\xC8\x00\x00\x00",
                        44);
     ASSERT_TRUE(support::WriteFile(wav, header + std::string(200, '\0')));
     const std::string score = VEXMOOR_SCORE_DIR;

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "player/mix_levels.h"
+#include "player/records.h"
 #include "tools/render/input_file.h"
 #include "tools/render/load_report.h"
 #include "tools/render/options.h"
@@ -104,23 +106,19 @@ void PrintInfo(const std::vector<uint8_t>& image, const render::Request& request
     if (!cut.empty()) std::printf("cut short    %s (past the end of the file)\n", cut.c_str());
 }
 
-// Full-scale samples of a block in the output format: what clipping leaves.
-uint64_t FullScaleSamples(const uint8_t* data, uint32_t bytes, bool eightBit) {
-    uint64_t count = 0;
-    if (eightBit) {
-        for (uint32_t i = 0; i < bytes; ++i) count += data[i] == 0 || data[i] == 0xFF;
-    } else {
-        for (uint32_t i = 0; i + 1 < bytes; i += 2) {
-            int16_t v = int16_t(uint16_t(data[i] | data[i + 1] << 8));
-            count += v == 32767 || v == -32768;
-        }
-    }
-    return count;
+// The largest --amp whose mix stays inside full scale, from the extreme
+// 16-bit outputs at --amp 1 (the mix is linear in it): the sum at --amp A is
+// A times the sum at 1, and 16-bit and 8-bit output clip at the same sum.
+// Output q at --amp 1 means a sum below 1024 (q + 1) when q >= 0, and
+// at least 1024 q when q < 0; full scale is a sum of 1024 x 32768.
+uint32_t AmpFromOutputs(int32_t high, int32_t low) {
+    uint64_t a = 32768 / (uint64_t(high) + 1);
+    if (low < 0) a = std::min<uint64_t>(a, 32768 / uint64_t(-int64_t(low)));
+    return uint32_t(a);
 }
 
-// The largest --amp whose mix stays inside full scale, from a pass at
-// --amp 1 (the mix is linear in it): the sum at --amp A is A times the sum
-// at 1, and 16-bit and 8-bit output clip at the same sum.
+// The same from a pass at --amp 1.
+
 uint32_t AmpWithoutClipping(const std::vector<uint8_t>& image, const render::Request& request, uint64_t frames) {
     render::Settings unit = request.settings;
     unit.amplification = 1;
@@ -142,11 +140,26 @@ uint32_t AmpWithoutClipping(const std::vector<uint8_t>& image, const render::Req
         done += piece;
     }
     render::End();
-    // Output q at --amp 1 means a sum below 1024 (q + 1) when q >= 0, and
-    // at least 1024 q when q < 0; full scale is a sum of 1024 x 32768.
-    uint64_t a = 32768 / (uint64_t(high) + 1);
-    if (low < 0) a = std::min<uint64_t>(a, 32768 / uint64_t(-int64_t(low)));
-    return uint32_t(a);
+    return AmpFromOutputs(high, low);
+}
+
+// The same from the levels of the pass at the request's --amp, when that
+// mix cannot have wrapped: each voice adds at most 32769 x 64 x --amp (an
+// interpolated frame lies within one of its two frames), so below 2^31 in
+// all the sum at --amp A is exactly A times the sum at 1. Returns false
+// when a pass at --amp 1 is needed.
+bool AmpFromLevels(const MixLevels& levels, uint32_t channels, uint32_t amp, uint32_t& result) {
+    constexpr uint64_t VoiceReach = 32769ull * 64;
+    if (amp == 0 || uint64_t(channels) * VoiceReach * amp > uint64_t(INT32_MAX)) return false;
+    // The 16-bit output at --amp 1 of the extreme sums (the conversion
+    // floors, then clips), widened by 0 as the pass's extremes start there.
+    auto output = [](int32_t sum) {
+        int32_t q = sum >> 10;
+        return q < -32768 ? -32768 : q > 32767 ? 32767 : q;
+    };
+    result = AmpFromOutputs(std::max(0, output(levels.high / int32_t(amp))),
+                            std::min(0, output(levels.low / int32_t(amp))));
+    return true;
 }
 
 }  // namespace
@@ -204,12 +217,14 @@ int main(int argc, char** argv) {
     static uint8_t block[BlockFrames * 4];
     const bool progress = isatty(STDERR_FILENO);
     const std::time_t started = std::time(nullptr);
-    uint64_t fullScale = 0;
+    // The mixer counts the full-scale samples (what clipping leaves) and
+    // keeps the extremes of the mix.
+    MixLevels levels;
+    LevelWatch = &levels;
     uint32_t shownPercent = 101;
     for (uint64_t done = 0; ok && done < plan.frames;) {
         uint32_t piece = uint32_t(std::min<uint64_t>(BlockFrames, plan.frames - done));
         render::Mix(block, piece);
-        fullScale += FullScaleSamples(block, piece * perFrame, request.settings.eightBit);
         ok = out.Write(block, size_t(piece) * perFrame, error);
         done += piece;
         uint32_t percent = uint32_t(done * 100 / plan.frames);
@@ -222,6 +237,9 @@ int main(int argc, char** argv) {
         }
     }
     if (progress && plan.frames > 0) std::fputc('\n', stderr);
+    LevelWatch = nullptr;
+    const uint64_t fullScale = levels.fullScale;
+    const uint32_t channels = Song.ChannelCount;
     render::End();
     if (trace && trace != stdout && std::fclose(trace) != 0 && ok) {
         error = "cannot write " + request.tracePath + ": " + std::strerror(errno);
@@ -246,7 +264,9 @@ int main(int argc, char** argv) {
         Note(request, "the song had not come back to a position it played after " +
                           Seconds(plan.frames, request.settings.rate) + " s: cut there");
     if (fullScale > 0) {
-        uint32_t amp = AmpWithoutClipping(image, request, plan.frames);
+        uint32_t amp;
+        if (!AmpFromLevels(levels, channels, request.settings.amplification, amp))
+            amp = AmpWithoutClipping(image, request, plan.frames);
         if (amp < request.settings.amplification)
             Warn(request, std::to_string(fullScale) + " output samples clipped; --amp " + std::to_string(amp) +
                               " avoids it");

@@ -1,0 +1,112 @@
+// Interpolated mixing sixteen frames at a time with AVX-512 (the foundation
+// set), mono or stereo: the AVX2 blocks' scheme at twice the width, for
+// CPUs that run it at full width. Compiled with -mavx512f alone; only
+// called after the CPU check.
+#include "player/mix_vector.h"
+
+#if VEXMOOR_VECTOR_MIX
+#include <immintrin.h>
+
+namespace {
+constexpr int FracBits = 32;
+constexpr int Lanes = 16;
+
+template <bool Store>
+inline void Put(int32_t* at, __m512i values) {
+    if (!Store) values = _mm512_add_epi32(_mm512_loadu_si512(at), values);
+    _mm512_storeu_si512(at, values);
+}
+
+inline __m512i Widen(const int16_t* at) {
+    return _mm512_cvtepi16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)));
+}
+}  // namespace
+
+template <bool Stereo, bool Store>
+uint32_t MixWideBlocks(const int16_t* base, uint64_t& first, uint64_t step2, uint64_t lastIndex,
+                       uint64_t loopFrames, uint32_t frames, uint32_t left, uint32_t right, int32_t* out) {
+    // Lane i is i x step2 past the block's first position: its low 32 bits,
+    // and what reaches the whole part (below 16).
+    alignas(64) uint32_t laneFrac[Lanes];
+    alignas(64) uint32_t laneWhole[Lanes];
+    for (int i = 0; i < Lanes; ++i) {
+        const uint64_t offset = static_cast<uint64_t>(i) * step2;
+        laneFrac[i] = static_cast<uint32_t>(offset);
+        laneWhole[i] = static_cast<uint32_t>(offset >> FracBits);
+    }
+    const __m512i offFrac = _mm512_load_si512(laneFrac);
+    const __m512i offWhole = _mm512_load_si512(laneWhole);
+    const __m512i one = _mm512_set1_epi32(1);
+    const __m512i lefts = _mm512_set1_epi32(static_cast<int32_t>(left));
+    const __m512i rights = _mm512_set1_epi32(static_cast<int32_t>(right));
+    // Left and right of frames 0..7, then of 8..15.
+    const __m512i lowOrder = _mm512_setr_epi32(0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+    const __m512i highOrder = _mm512_setr_epi32(8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+    // A block over the loop's end, as in the AVX2 blocks: frames before the
+    // end from the last sixteen, from the end on from the loop's first
+    // sixteen (the guard is the loop's first frame); a loop of sixteen or
+    // more holds both.
+    __m512i tail = _mm512_setzero_si512();
+    __m512i head = _mm512_setzero_si512();
+    if (loopFrames != 0) {
+        tail = Widen(base + lastIndex - Lanes);
+        head = Widen(base + lastIndex - loopFrames);
+    }
+    const uint64_t blockStep = step2 * Lanes;
+    const uint64_t wrap = loopFrames << FracBits;
+    uint32_t n = 0;
+    uint64_t pos = first;
+    for (; n + Lanes <= frames; n += Lanes) {
+        const uint64_t whole = pos >> FracBits;
+        const __m512i frac = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(pos))), offFrac);
+        const __m512i index = _mm512_mask_add_epi32(offWhole, _mm512_cmplt_epu32_mask(frac, offFrac), offWhole, one);
+        __m512i s, next;
+        if (whole + Lanes <= lastIndex) {  // the second window ends at whole + 16
+            const int16_t* at = base + whole;
+            s = _mm512_permutexvar_epi32(index, Widen(at));
+            next = _mm512_permutexvar_epi32(index, Widen(at + 1));
+        } else if (loopFrames == 0) {
+            break;
+        } else {
+            // Frames left before the end: 1..15; the same index modulo 16
+            // picks a lane's frame from either window.
+            const __m512i before = _mm512_set1_epi32(static_cast<int32_t>(lastIndex - whole));
+            const __m512i at = _mm512_sub_epi32(index, before);
+            const __m512i atNext = _mm512_add_epi32(at, one);
+            s = _mm512_mask_blend_epi32(_mm512_cmplt_epi32_mask(index, before), _mm512_permutexvar_epi32(at, head),
+                                        _mm512_permutexvar_epi32(at, tail));
+            next = _mm512_mask_blend_epi32(_mm512_cmplt_epi32_mask(_mm512_add_epi32(index, one), before),
+                                           _mm512_permutexvar_epi32(atNext, head),
+                                           _mm512_permutexvar_epi32(atNext, tail));
+        }
+        // (next - s) x (frac >> 1), floored to 2^-32, doubled, as the AVX2 blocks.
+        const __m512i diff = _mm512_sub_epi32(next, s);
+        const __m512i half = _mm512_srli_epi32(frac, 1);
+        const __m512i even = _mm512_srli_epi64(_mm512_mul_epi32(diff, half), 32);
+        const __m512i odd = _mm512_mul_epi32(_mm512_srli_epi64(diff, 32), _mm512_srli_epi64(half, 32));
+        const __m512i delta = _mm512_mask_blend_epi32(0xAAAA, even, odd);
+        const __m512i value = _mm512_add_epi32(s, _mm512_add_epi32(delta, delta));
+        const __m512i l = _mm512_mullo_epi32(value, lefts);
+        if (Stereo) {
+            const __m512i r = _mm512_mullo_epi32(value, rights);
+            Put<Store>(out + 2 * n, _mm512_permutex2var_epi32(l, lowOrder, r));
+            Put<Store>(out + 2 * n + Lanes, _mm512_permutex2var_epi32(l, highOrder, r));
+        } else {
+            Put<Store>(out + n, l);
+        }
+        pos += blockStep;
+        if ((pos >> FracBits) >= lastIndex) pos -= wrap;
+    }
+    first = pos;
+    return n;
+}
+
+#define VEXMOOR_WIDE_BLOCKS(stereo, store)                                                                \
+    template uint32_t MixWideBlocks<stereo, store>(const int16_t*, uint64_t&, uint64_t, uint64_t, uint64_t, \
+                                                   uint32_t, uint32_t, uint32_t, int32_t*);
+VEXMOOR_WIDE_BLOCKS(false, false)
+VEXMOOR_WIDE_BLOCKS(true, false)
+VEXMOOR_WIDE_BLOCKS(false, true)
+VEXMOOR_WIDE_BLOCKS(true, true)
+#undef VEXMOOR_WIDE_BLOCKS
+#endif
