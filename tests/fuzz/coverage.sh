@@ -1,8 +1,9 @@
 #!/bin/sh
 # tests/fuzz/coverage.sh [DIR...]: builds the fuzz target with clang's source
 # coverage, runs it once over the seed corpus (and any DIR given, such as a
-# fuzzing run's corpus) and shows how often each of the mixer's eight loops
-# and two conversions ran. Fails if one of them never ran.
+# fuzzing run's corpus) and shows how often each of the mixer's loops (the
+# eight kinds, their silent and, where built, vector forms) and the two
+# conversions ran. Fails if one of them never ran.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -26,4 +27,4 @@ awk '{ sub(/^[^:]*:/, "", $1); print $2 " regions, " $3 " missed: " $1 }' "$work
 routines=$(wc -l <"$work/functions")
 unreached=$(awk '$2 == $3' "$work/functions" | wc -l)
 echo "$routines routines, $unreached never ran"
-[ "$routines" -eq 10 ] && [ "$unreached" -eq 0 ]
+[ "$routines" -ge 10 ] && [ "$unreached" -eq 0 ]

@@ -1,5 +1,6 @@
 #include "tests/fuzz/load_and_play.h"
 
+#include "player/mix_vector.h"
 #include "player/player.h"
 #include "player/render.h"
 #include "tools/render/session.h"
@@ -42,10 +43,18 @@ bool LoadAndPlay(const uint8_t* data, size_t size) {
     // sanitizers see. Parsed as LoadModule parses it, without the sound
     // output, which no input byte reaches.
     if (ParseModule(data, size, nullptr, rate, options, amplification) != PlayerOk) return false;
+#if VEXMOOR_VECTOR_MIX
+    static const uint8_t fastest = ChooseMixPath();
+    const uint8_t path = MixPath;
+    MixPath = (settings & SettingsPlainMix) ? MixPathPlain : fastest;
+#endif
     render::Begin();
     const uint64_t ticks = uint64_t(TicksPlayed) * Song.SamplesPerTick;
     MixFrames(Pcm, ticks < MostFrames ? uint32_t(ticks) : MostFrames);
     render::End();
+#if VEXMOOR_VECTOR_MIX
+    MixPath = path;  // the caller's choice again (the replay test shares a process)
+#endif
     return true;
 }
 

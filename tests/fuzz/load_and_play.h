@@ -15,10 +15,15 @@ constexpr uint8_t SettingsStereo = 0x01;
 constexpr uint8_t SettingsEightBit = 0x02;
 constexpr int SettingsRateShift = 2;           // bits 2-3: index into the rates
 constexpr int SettingsAmplificationShift = 4;  // bits 4-6: index into the amplifications
+// The plain mixing loops even where the CPU runs the vector ones, so that
+// both are fuzzed.
+constexpr uint8_t SettingsPlainMix = 0x80;
 
-constexpr uint8_t SettingsByte(bool stereo, bool eightBit, uint8_t rate, uint8_t amplification) {
+constexpr uint8_t SettingsByte(bool stereo, bool eightBit, uint8_t rate, uint8_t amplification,
+                               bool plainMix = false) {
     return uint8_t((stereo ? SettingsStereo : 0) | (eightBit ? SettingsEightBit : 0) |
-                   ((rate & 3) << SettingsRateShift) | ((amplification & 7) << SettingsAmplificationShift));
+                   ((rate & 3) << SettingsRateShift) | ((amplification & 7) << SettingsAmplificationShift) |
+                   (plainMix ? SettingsPlainMix : 0));
 }
 
 // Returns whether the input loaded (and so was played).

@@ -148,7 +148,7 @@ inline xm::Module Tempo() {
 }  // namespace seeds
 
 // Every module in each of the four output kinds, the rates and
-// amplifications taken in turn.
+// amplifications taken in turn, and once more with the plain mixing loops.
 inline std::vector<Seed> SeedInputs() {
     xm::Module tiny;
     tiny.channels = 1;
@@ -168,11 +168,13 @@ inline std::vector<Seed> SeedInputs() {
     uint8_t turn = 0;
     for (const auto& [name, module] : modules) {
         const std::vector<uint8_t> bytes = module.Build();
-        for (uint8_t kind = 0; kind < 4; ++kind, ++turn) {
+        for (uint8_t kind = 0; kind < 8; ++kind, ++turn) {
             std::vector<uint8_t> seed = bytes;
-            seed[SettingsOffset] = SettingsByte(kind & 1, kind & 2, uint8_t(turn + kind), uint8_t(turn / 4));
+            const bool plain = kind >= 4;
+            seed[SettingsOffset] =
+                SettingsByte(kind & 1, kind & 2, uint8_t(turn + kind), uint8_t(turn / 4), plain);
             static const char* const kinds[] = {"mono16", "stereo16", "mono8", "stereo8"};
-            out.push_back({name + "_" + kinds[kind] + ".xm", std::move(seed)});
+            out.push_back({name + "_" + kinds[kind & 3] + (plain ? "_plain" : "") + ".xm", std::move(seed)});
         }
     }
     return out;

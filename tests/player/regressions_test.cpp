@@ -37,6 +37,6 @@ TEST_F(PlayerTest, FuzzRegressionsAndSeedFilesPlaySafely) {
 
 TEST_F(PlayerTest, FuzzSeedsPlaySafely) {
     const std::vector<fuzz::Seed> seeds = fuzz::SeedInputs();
-    ASSERT_EQ(seeds.size(), 32u);
+    ASSERT_EQ(seeds.size(), 64u);
     for (const fuzz::Seed& seed : seeds) EXPECT_TRUE(Replay(seed.first, seed.second)) << seed.first << " loads";
 }
