@@ -4,15 +4,24 @@
 #include "host/tool_support.h"
 
 namespace host {
+namespace {
 
-bool ReadFolderArgument(int argc, char** argv, const char* tool, const char* arg, const char* help,
+const char HelpTail[] =
+    "\n"
+    "  -h, --help   this text, then exit\n"
+    "\n"
+    "Exit status: 0 done, 1 a file could not be written, 2 a bad command line.\n";
+
+}  // namespace
+
+bool ReadFolderArgument(int argc, char** argv, const char* tool, const char* arg, const char* description,
                         std::string& folder, int& exitCode) {
     std::string problem;
     folder.clear();
     for (int i = 1; i < argc && problem.empty(); ++i) {
         const std::string a = argv[i];
         if (a == "-h" || a == "--help") {
-            std::fputs(help, stdout);
+            std::printf("usage: %s %s\n%s%s", tool, arg, description, HelpTail);
             exitCode = 0;
             return false;
         }

@@ -8,20 +8,15 @@
 
 namespace {
 
-const char HelpText[] =
-    "usage: vexmoor-bench-modules OUT_DIR\n"
-    "Writes bench-8ch.xm, bench-16ch.xm and bench-32ch.xm into OUT_DIR.\n"
-    "\n"
-    "  -h, --help   this text, then exit\n"
-    "\n"
-    "Exit status: 0 done, 1 a file could not be written, 2 a bad command line.\n";
+const char Description[] =
+    "Writes bench-8ch.xm, bench-16ch.xm and bench-32ch.xm into OUT_DIR.\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string dir, error;
     int exitCode = 0;
-    if (!host::ReadFolderArgument(argc, argv, "vexmoor-bench-modules", "OUT_DIR", HelpText, dir, exitCode))
+    if (!host::ReadFolderArgument(argc, argv, "vexmoor-bench-modules", "OUT_DIR", Description, dir, exitCode))
         return exitCode;
     for (uint16_t channels : {8, 16, 32}) {
         const std::string path = dir + "/bench-" + std::to_string(channels) + "ch.xm";

@@ -522,19 +522,14 @@ IndexedImage LoaderFontSheet() {
 
 }  // namespace
 
-const char HelpText[] =
-    "usage: vexmoor_art_draw OUT_DIR\n"
+const char Description[] =
     "Draws the artwork sources (palette.txt, logo.png, intro_font.png, loader_font.png,\n"
-    "icon.png) into OUT_DIR.\n"
-    "\n"
-    "  -h, --help   this text, then exit\n"
-    "\n"
-    "Exit status: 0 done, 1 a file could not be written, 2 a bad command line.\n";
+    "icon.png) into OUT_DIR.\n";
 
 int main(int argc, char** argv) {
     std::string dir, error;
     int exitCode = 0;
-    if (!host::ReadFolderArgument(argc, argv, "vexmoor_art_draw", "OUT_DIR", HelpText, dir, exitCode))
+    if (!host::ReadFolderArgument(argc, argv, "vexmoor_art_draw", "OUT_DIR", Description, dir, exitCode))
         return exitCode;
     Palette palette = BuildPalette();
     const std::string paletteText = PaletteText(palette);

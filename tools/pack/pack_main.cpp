@@ -8,20 +8,15 @@
 
 namespace {
 
-const char HelpText[] =
-    "usage: vexmoor_pack DIR\n"
-    "Writes packed_streams.h and packed_streams.cpp into DIR from the built-in data.\n"
-    "\n"
-    "  -h, --help   this text, then exit\n"
-    "\n"
-    "Exit status: 0 done, 1 a file could not be written, 2 a bad command line.\n";
+const char Description[] =
+    "Writes packed_streams.h and packed_streams.cpp into DIR from the built-in data.\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string dir, error;
     int exitCode = 0;
-    if (!host::ReadFolderArgument(argc, argv, "vexmoor_pack", "DIR", HelpText, dir, exitCode)) return exitCode;
+    if (!host::ReadFolderArgument(argc, argv, "vexmoor_pack", "DIR", Description, dir, exitCode)) return exitCode;
     const PackedSources sources = WritePackedSources();
     for (const auto& [name, text] : {std::pair<const char*, const std::string&>{"packed_streams.h", sources.header},
                                      {"packed_streams.cpp", sources.source}}) {
