@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/emulation/colour_fill.h"
 #include "platform/emulation/results.h"
 #include "platform/platform.h"
 #include "platform/sdl/backend.h"
@@ -53,7 +54,6 @@ using emulation::DDERR_NOTLOCKED;
 using emulation::DDERR_SURFACEBUSY;
 constexpr plat::DWORD DDWAITVB_BLOCKEND = 0x04;
 constexpr plat::DWORD SurfaceDescriptionSize = 108;
-constexpr plat::DWORD BltEffectsSize = 100;
 constexpr int DefaultRefreshHz = 60;
 
 // The modes a display of the original's days took for this program.
@@ -288,26 +288,9 @@ HRESULT IDirectDrawSurface_Blt(LPDIRECTDRAWSURFACE surface, RECT* destination,
                                LPDIRECTDRAWSURFACE source, RECT* sourceRect, DWORD flags,
                                DDBLTFX* effects) {
     if (surface == nullptr || surface != ThePrimary) return sdlhost::DDERR_INVALIDPARAMS;
-    // Colour fills only: the program copies pictures through Lock.
-    if (flags != DDBLT_COLORFILL || source != nullptr || sourceRect != nullptr ||
-        effects == nullptr || effects->dwSize != sdlhost::BltEffectsSize) {
-        return sdlhost::DDERR_INVALIDPARAMS;
-    }
-    if (surface->locked) return sdlhost::DDERR_SURFACEBUSY;
-    RECT area{0, 0, static_cast<int32_t>(surface->width), static_cast<int32_t>(surface->height)};
-    if (destination != nullptr) {
-        area = *destination;
-        if (area.left < 0 || area.top < 0 || area.right > static_cast<int32_t>(surface->width) ||
-            area.bottom > static_cast<int32_t>(surface->height) || area.left > area.right ||
-            area.top > area.bottom) {
-            return sdlhost::DDERR_INVALIDPARAMS;
-        }
-    }
-    uint8_t colour = static_cast<uint8_t>(effects->dwFillColor);
-    for (int32_t y = area.top; y < area.bottom; ++y) {
-        std::memset(surface->pixels.data() + size_t(y) * surface->width + area.left, colour,
-                    size_t(area.right - area.left));
-    }
+    const HRESULT filled = emulation::ColourFill(surface->pixels.data(), surface->width, surface->height, surface->locked,
+                                                 destination, source, sourceRect, flags, effects);
+    if (filled != DD_OK) return filled;
     sdlhost::Present();
     return DD_OK;
 }

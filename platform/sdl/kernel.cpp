@@ -21,6 +21,7 @@
 #include <mutex>
 #include <unordered_set>
 
+#include "platform/emulation/kernel.h"
 #include "platform/platform.h"
 #include "platform/sdl/backend.h"
 
@@ -40,9 +41,8 @@ namespace plat {
 namespace {
 
 constexpr size_t MinimumStackBytes = 256 * 1024;
-constexpr DWORD MaximumWaitObjects = 64;  // as on the original system
-// The pseudo-handle GetCurrentThread returns there, too.
-HANDLE const CurrentThreadPseudoHandle = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-2));
+using emulation::MaximumWaitObjects;
+HANDLE const CurrentThreadPseudoHandle = emulation::CurrentThreadPseudoHandle();
 
 // Nice values for the thread priorities the program may ask for.
 struct PriorityStep {
@@ -101,38 +101,12 @@ int ThreadTrampoline(void* data) {
     return static_cast<int>(code);
 }
 
-// Lowest signalled index, WaitForMultipleObjects' way; consumes auto-reset
-// events. With waitAll, all or nothing.
-bool TakeSignalled(KernelObject* const* objects, DWORD count, bool waitAll, DWORD& index) {
-    if (waitAll) {
-        for (DWORD i = 0; i < count; ++i) {
-            if (!objects[i]->signalled) return false;
-        }
-        for (DWORD i = 0; i < count; ++i) {
-            if (!objects[i]->manualReset) objects[i]->signalled = false;
-        }
-        index = 0;
-        return true;
-    }
-    for (DWORD i = 0; i < count; ++i) {
-        if (objects[i]->signalled) {
-            if (!objects[i]->manualReset) objects[i]->signalled = false;
-            index = i;
-            return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
 const GUID IID_IDirectSoundNotify = {
     0xB0210783, 0x89CD, 0x11D0, {0xAF, 0x08, 0x00, 0xA0, 0xC9, 0x25, 0xCD, 0x16}};
 
-HINSTANCE GetModuleHandleA(const char* moduleName) {
-    static char executableImage;  // stands for the executable: any unique address
-    return moduleName == nullptr ? &executableImage : nullptr;
-}
+HINSTANCE GetModuleHandleA(const char* moduleName) { return emulation::ModuleHandle(moduleName); }
 
 const char* GetCommandLineA() { return sdlhost::Options.commandLine.c_str(); }
 
@@ -177,14 +151,10 @@ DWORD timeGetTime() {
     return static_cast<DWORD>(ms);
 }
 
-void* GlobalAlloc(UINT flags, size_t bytes) {
-    if (flags != GMEM_FIXED) return nullptr;  // movable blocks are not offered
-    // A block of 0 bytes is still a block with its own address.
-    return std::malloc(bytes == 0 ? 1 : bytes);
-}
+void* GlobalAlloc(UINT flags, size_t bytes) { return emulation::FixedBlock(flags, bytes); }
 
 void* GlobalFree(void* block) {
-    std::free(block);
+    emulation::FreeFixedBlock(block);
     return nullptr;
 }
 
@@ -267,11 +237,11 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll,
     }
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     DWORD index = 0;
-    while (!TakeSignalled(objects, count, waitAll != 0, index)) {
+    while (!emulation::TakeSignalled(objects, count, waitAll != 0, true, index)) {
         if (milliseconds == INFINITE) {
             ObjectChanged.wait(hold);
         } else if (ObjectChanged.wait_until(hold, deadline) == std::cv_status::timeout) {
-            if (TakeSignalled(objects, count, waitAll != 0, index)) break;
+            if (emulation::TakeSignalled(objects, count, waitAll != 0, true, index)) break;
             return WAIT_TIMEOUT;
         }
         // A handle closed by another thread while waiting ends the wait.

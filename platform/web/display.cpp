@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/emulation/colour_fill.h"
 #include "platform/emulation/handles.h"
 #include "platform/emulation/messages.h"
 #include "platform/emulation/results.h"
@@ -48,7 +49,6 @@ using emulation::DDERR_SURFACEBUSY;
 
 constexpr DWORD DDWAITVB_BLOCKEND = 0x04;
 constexpr DWORD SurfaceDescriptionSize = 108;
-constexpr DWORD BltEffectsSize = 100;
 constexpr uint32_t MaxWidth = 640;
 constexpr uint32_t MaxHeight = 480;
 constexpr size_t MaxPalettes = 4;
@@ -252,26 +252,9 @@ HRESULT IDirectDrawSurface_Blt(LPDIRECTDRAWSURFACE surfaceHandle, RECT* destinat
                                DDBLTFX* effects) {
     IDirectDrawSurface* surface = Surfaces.Find(surfaceHandle);
     if (surface == nullptr) return DDERR_INVALIDPARAMS;
-    // Colour fills only: the program copies pictures through Lock.
-    if (flags != DDBLT_COLORFILL || source != nullptr || sourceRect != nullptr ||
-        effects == nullptr || effects->dwSize != BltEffectsSize) {
-        return DDERR_INVALIDPARAMS;
-    }
-    if (surface->locked) return DDERR_SURFACEBUSY;
-    RECT area{0, 0, static_cast<int32_t>(surface->width), static_cast<int32_t>(surface->height)};
-    if (destination != nullptr) {
-        area = *destination;
-        if (area.left < 0 || area.top < 0 || area.right > static_cast<int32_t>(surface->width) ||
-            area.bottom > static_cast<int32_t>(surface->height) || area.left > area.right ||
-            area.top > area.bottom) {
-            return DDERR_INVALIDPARAMS;
-        }
-    }
-    uint8_t colour = static_cast<uint8_t>(effects->dwFillColor);
-    for (int32_t y = area.top; y < area.bottom; ++y) {
-        std::memset(Pixels + size_t(y) * surface->width + area.left, colour,
-                    size_t(area.right - area.left));
-    }
+    const HRESULT filled = emulation::ColourFill(Pixels, surface->width, surface->height, surface->locked,
+                                                 destination, source, sourceRect, flags, effects);
+    if (filled != DD_OK) return filled;
     TakePicture();
     DrawPendingPicture();
     return DD_OK;

@@ -14,20 +14,21 @@
 #include <memory>
 
 #include "platform/emulation/handles.h"
+#include "platform/emulation/kernel.h"
 #include "platform/web/backend.h"
 
 namespace {
 
 using namespace plat;
 
-constexpr DWORD MaximumWaitObjects = 64;  // as on the original system
+using emulation::MaximumWaitObjects;
 constexpr size_t MaxObjects = 16;         // the program makes three events and a thread
 constexpr size_t MaxThreads = 2;
 constexpr size_t ThreadStackBytes = 128 * 1024;  // at least what CreateThread asks for
 constexpr size_t UnwindBytes = 16 * 1024;        // a suspended stack's saved calls
 constexpr int PumpSleepMs = 4;        // a wait that is not a frame: back this soon
 constexpr double OverdueTurnMs = 50;  // the longest the main thread keeps the page
-HANDLE const CurrentThreadPseudoHandle = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-2));
+HANDLE const CurrentThreadPseudoHandle = emulation::CurrentThreadPseudoHandle();
 
 enum class ObjectKind { Event, Thread };
 
@@ -93,28 +94,7 @@ HANDLE NewObject(ObjectKind kind, KernelObject** made) {
     return nullptr;
 }
 
-// Lowest signalled index, WaitForMultipleObjects' way; consumes auto-reset
-// events when take is set. With waitAll, all or nothing.
-bool Signalled(KernelObject* const* objects, DWORD count, bool waitAll, bool take, DWORD& index) {
-    if (waitAll) {
-        for (DWORD i = 0; i < count; ++i) {
-            if (!objects[i]->signalled) return false;
-        }
-        for (DWORD i = 0; take && i < count; ++i) {
-            if (!objects[i]->manualReset) objects[i]->signalled = false;
-        }
-        index = 0;
-        return true;
-    }
-    for (DWORD i = 0; i < count; ++i) {
-        if (objects[i]->signalled) {
-            if (take && !objects[i]->manualReset) objects[i]->signalled = false;
-            index = i;
-            return true;
-        }
-    }
-    return false;
-}
+using emulation::TakeSignalled;
 
 // Whether a blocked thread would get past its wait now.
 bool CanGoOn(const KernelObject& thread) {
@@ -126,7 +106,7 @@ bool CanGoOn(const KernelObject& thread) {
         if (objects[i] == nullptr) return true;  // closed meanwhile: the wait fails
     }
     DWORD index = 0;
-    return Signalled(objects, wait.count, wait.waitAll, false, index);
+    return TakeSignalled(objects, wait.count, wait.waitAll, false, index);
 }
 
 void FiberEntry(void* data) {
@@ -159,7 +139,7 @@ void Block(const Waiting& wait) {
         if (objects[i] == nullptr) return;
     }
     DWORD index = 0;
-    if (Signalled(objects, wait.count, wait.waitAll, false, index)) return;
+    if (TakeSignalled(objects, wait.count, wait.waitAll, false, index)) return;
     webhost::GiveBrowserTurn(false);
 }
 
@@ -232,10 +212,7 @@ namespace plat {
 const GUID IID_IDirectSoundNotify = {
     0xB0210783, 0x89CD, 0x11D0, {0xAF, 0x08, 0x00, 0xA0, 0xC9, 0x25, 0xCD, 0x16}};
 
-HINSTANCE GetModuleHandleA(const char* moduleName) {
-    static char executableImage;  // stands for the executable: any unique address
-    return moduleName == nullptr ? &executableImage : nullptr;
-}
+HINSTANCE GetModuleHandleA(const char* moduleName) { return emulation::ModuleHandle(moduleName); }
 
 const char* GetCommandLineA() { return webhost::Options.commandLine; }
 
@@ -256,13 +233,10 @@ DWORD timeGetTime() {
     return static_cast<DWORD>(static_cast<uint64_t>(emscripten_get_now()));
 }
 
-void* GlobalAlloc(UINT flags, size_t bytes) {
-    if (flags != GMEM_FIXED) return nullptr;  // movable blocks are not offered
-    return std::malloc(bytes == 0 ? 1 : bytes);
-}
+void* GlobalAlloc(UINT flags, size_t bytes) { return emulation::FixedBlock(flags, bytes); }
 
 void* GlobalFree(void* block) {
-    std::free(block);
+    emulation::FreeFixedBlock(block);
     return nullptr;
 }
 
@@ -349,7 +323,7 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll,
             if (objects[i] == nullptr) return WAIT_FAILED;
         }
         DWORD index = 0;
-        if (Signalled(objects, count, wait.waitAll, true, index)) return WAIT_OBJECT_0 + index;
+        if (TakeSignalled(objects, count, wait.waitAll, true, index)) return WAIT_OBJECT_0 + index;
         if (wait.timed && emscripten_get_now() >= wait.deadline) return WAIT_TIMEOUT;
         Block(wait);
     }

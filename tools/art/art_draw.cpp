@@ -5,13 +5,12 @@
 // the sources that vexmoor_art_convert reads; running it again overwrites
 // any change made to them by hand.
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "host/tool_support.h"
 #include "tools/art/art_fonts_drawn.h"
 #include "tools/art/png_io.h"
 
@@ -91,19 +90,20 @@ Palette BuildPalette() {
     return p;
 }
 
-bool WritePaletteText(const std::string& path, const Palette& p) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    std::fprintf(f,
-                 "# The intro's palette: 256 entries \"index: red green blue\", 6-bit values 0 to 63.\n"
-                 "# 0 background; 1-167 the logo's six ramps with dark violets at 31, 59, 87, 115;\n"
-                 "# 168-183 unused; 184 text ink; 185-254 the strip ramp; 255 overlay ink.\n");
+// The palette as palette.txt holds it.
+std::string PaletteText(const Palette& p) {
+    std::string text =
+        "# The intro's palette: 256 entries \"index: red green blue\", 6-bit values 0 to 63.\n"
+        "# 0 background; 1-167 the logo's six ramps with dark violets at 31, 59, 87, 115;\n"
+        "# 168-183 unused; 184 text ink; 185-254 the strip ramp; 255 overlay ink.\n";
     for (int i = 0; i < 256; ++i) {
-        std::fprintf(f, "%3d: %2d %2d %2d", i, p.rgb[i][0], p.rgb[i][1], p.rgb[i][2]);
-        if (!p.role[i].empty()) std::fprintf(f, "  # %s", p.role[i].c_str());
-        std::fprintf(f, "\n");
+        char line[32];
+        std::snprintf(line, sizeof line, "%3d: %2d %2d %2d", i, p.rgb[i][0], p.rgb[i][1], p.rgb[i][2]);
+        text += line;
+        if (!p.role[i].empty()) text += "  # " + p.role[i];
+        text += "\n";
     }
-    return std::fclose(f) == 0;
+    return text;
 }
 
 std::vector<uint8_t> PngPalette(const Palette& p) {
@@ -522,42 +522,19 @@ IndexedImage LoaderFontSheet() {
 
 }  // namespace
 
-const char HelpText[] =
-    "usage: vexmoor_art_draw OUT_DIR\n"
+const char Description[] =
     "Draws the artwork sources (palette.txt, logo.png, intro_font.png, loader_font.png,\n"
-    "icon.png) into OUT_DIR.\n"
-    "\n"
-    "  -h, --help   this text, then exit\n"
-    "\n"
-    "Exit status: 0 done, 1 a file could not be written, 2 a bad command line.\n";
+    "icon.png) into OUT_DIR.\n";
 
 int main(int argc, char** argv) {
-    std::string dir;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "-h" || arg == "--help") {
-            std::fputs(HelpText, stdout);
-            return 0;
-        }
-        std::string problem = arg.size() > 1 && arg[0] == '-' ? "unknown option " + arg
-                              : arg.empty()                   ? "an empty folder name"
-                              : !dir.empty()                  ? "one folder only, but got " + dir + " and " + arg
-                                                              : "";
-        if (!problem.empty()) {
-            std::fprintf(stderr, "vexmoor_art_draw: %s (usage: vexmoor_art_draw OUT_DIR)\n", problem.c_str());
-            return 2;
-        }
-        dir = arg;
-    }
-    if (dir.empty()) {
-        std::fprintf(stderr, "vexmoor_art_draw: no folder given (usage: vexmoor_art_draw OUT_DIR)\n");
-        return 2;
-    }
+    std::string dir, error;
+    int exitCode = 0;
+    if (!host::ReadFolderArgument(argc, argv, "vexmoor_art_draw", "OUT_DIR", Description, dir, exitCode))
+        return exitCode;
     Palette palette = BuildPalette();
-    errno = 0;
-    if (!WritePaletteText(dir + "/palette.txt", palette)) {
-        std::fprintf(stderr, "vexmoor_art_draw: cannot write %s/palette.txt: %s\n", dir.c_str(),
-                     std::strerror(errno ? errno : EIO));
+    const std::string paletteText = PaletteText(palette);
+    if (!host::WriteWholeFile(dir + "/palette.txt", paletteText.data(), paletteText.size(), error)) {
+        std::fprintf(stderr, "vexmoor_art_draw: %s\n", error.c_str());
         return 1;
     }
     Picture logo = DrawLogo();
@@ -565,7 +542,6 @@ int main(int argc, char** argv) {
     logoImage.width = logo.width, logoImage.height = logo.height;
     logoImage.pixels = logo.index;
     logoImage.palette = PngPalette(palette);
-    std::string error;
     if (!WriteIndexedPng(dir + "/logo.png", logoImage, error) ||
         !WriteIndexedPng(dir + "/intro_font.png", IntroFontSheet(palette), error) ||
         !WriteIndexedPng(dir + "/loader_font.png", LoaderFontSheet(), error) ||

@@ -1,11 +1,9 @@
 // vexmoor-compose: turns the text score in assets/music into the module
 // file and its C++ embedding.
 //   vexmoor-compose SCORE_DIR [--xm OUT.xm] [--cpp OUT.cpp] [--info]
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 
+#include "host/tool_support.h"
 #include "tools/compose/song_facts.h"
 #include "tools/compose/xm_writer.h"
 
@@ -25,16 +23,6 @@ const char HelpText[] =
 int Usage(const std::string& reason) {
     std::fprintf(stderr, "vexmoor-compose: %s (--help lists the options)\n", reason.c_str());
     return 2;
-}
-
-bool WriteFile(const std::string& path, const void* data, size_t size, std::string& error) {
-    errno = 0;
-    std::ofstream out(path, std::ios::binary);
-    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-    out.close();
-    if (out) return true;
-    error = "cannot write " + path + ": " + std::strerror(errno ? errno : EIO);
-    return false;
 }
 
 void PrintInfo(const compose::Score& score, size_t size) {
@@ -86,8 +74,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string source = cppPath.empty() ? std::string() : compose::ModuleSource(image);
-    if ((!xmPath.empty() && !WriteFile(xmPath, image.data(), image.size(), error)) ||
-        (!cppPath.empty() && !WriteFile(cppPath, source.data(), source.size(), error))) {
+    if ((!xmPath.empty() && !host::WriteWholeFile(xmPath, image.data(), image.size(), error)) ||
+        (!cppPath.empty() && !host::WriteWholeFile(cppPath, source.data(), source.size(), error))) {
         std::fprintf(stderr, "vexmoor-compose: %s\n", error.c_str());
         return 1;
     }

@@ -1,0 +1,38 @@
+// Colour fills of a surface, checked as the platform checks them.
+#include "platform/emulation/colour_fill.h"
+
+#include <cstring>
+
+#include "platform/emulation/results.h"
+
+namespace emulation {
+namespace {
+
+constexpr plat::DWORD BltEffectsSize = 100;  // sizeof(DDBLTFX) on the platform
+
+}  // namespace
+
+plat::HRESULT ColourFill(uint8_t* pixels, uint32_t width, uint32_t height, bool locked,
+                         plat::RECT* destination, plat::LPDIRECTDRAWSURFACE source, plat::RECT* sourceRect,
+                         plat::DWORD flags, plat::DDBLTFX* effects) {
+    if (flags != plat::DDBLT_COLORFILL || source != nullptr || sourceRect != nullptr || effects == nullptr ||
+        effects->dwSize != BltEffectsSize) {
+        return DDERR_INVALIDPARAMS;
+    }
+    if (locked) return DDERR_SURFACEBUSY;
+    plat::RECT area{0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)};
+    if (destination != nullptr) {
+        area = *destination;
+        if (area.left < 0 || area.top < 0 || area.right > static_cast<int32_t>(width) ||
+            area.bottom > static_cast<int32_t>(height) || area.left > area.right || area.top > area.bottom) {
+            return DDERR_INVALIDPARAMS;
+        }
+    }
+    const uint8_t colour = static_cast<uint8_t>(effects->dwFillColor);
+    for (int32_t y = area.top; y < area.bottom; ++y) {
+        std::memset(pixels + size_t(y) * width + area.left, colour, size_t(area.right - area.left));
+    }
+    return plat::DD_OK;
+}
+
+}  // namespace emulation

@@ -1,0 +1,20 @@
+// IDirectDrawSurface::Blt as the emulating backends offer it: colour fills
+// only (the program copies pictures through Lock), of the whole surface or
+// of a rectangle inside it.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+namespace emulation {
+
+// Checks the call against a surface of width x height pixels (rows of width
+// bytes at pixels) and fills. DD_OK, or DDERR_INVALIDPARAMS for another kind
+// of blit or a rectangle outside the surface, DDERR_SURFACEBUSY while the
+// surface is locked.
+plat::HRESULT ColourFill(uint8_t* pixels, uint32_t width, uint32_t height, bool locked,
+                         plat::RECT* destination, plat::LPDIRECTDRAWSURFACE source, plat::RECT* sourceRect,
+                         plat::DWORD flags, plat::DDBLTFX* effects);
+
+}  // namespace emulation
