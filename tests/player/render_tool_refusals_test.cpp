@@ -102,6 +102,8 @@ TEST(RenderTool, RefusesBadOptionValuesBeforeAnyWork) {
         {{"--seconds", " 1"}, "--seconds"},  {{"--seconds", "\t1"}, "--seconds"},
         {{"--seconds", "1s"}, "--seconds"},  {{"--seconds", ""}, "--seconds"},
         {{"--seconds", "86400.1"}, "--seconds"},
+        // More than one WAV file's 4 GiB of data: 5368 s at most here.
+        {{"--seconds", "5369", "--rate", "200000", "--stereo"}, "--seconds is too long"},
         {{"--trace", ""}, "--trace"},
         {{"--rate"}, "--rate"},              {{"--loops"}, "--loops"},
         {{"-x"}, "-x"},                      {{"--stereo=1"}, "--stereo=1"},

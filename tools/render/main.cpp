@@ -23,8 +23,6 @@
 namespace {
 
 constexpr uint32_t BlockFrames = 16384;
-constexpr uint32_t WavHeaderBytes = 44;
-constexpr uint64_t MaxWavData = 0xFFFFFFFFull - (WavHeaderBytes - 8);
 
 // XM header fields the tool reports as they stand in the file.
 constexpr size_t PatternsOffset = 70;
@@ -62,7 +60,7 @@ bool MakePlan(const std::vector<uint8_t>& image, const std::string& what, const 
         return false;
     }
     const uint64_t perFrame = render::BytesPerFrame();
-    const uint64_t wavFrames = MaxWavData / perFrame;
+    const uint64_t wavFrames = render::MaxWavDataBytes / perFrame;
     uint64_t cap;
     if (request.seconds >= 0) {
         cap = uint64_t(std::llround(request.seconds * request.settings.rate));
@@ -70,14 +68,7 @@ bool MakePlan(const std::vector<uint8_t>& image, const std::string& what, const 
         cap = uint64_t(render::SongLimitSeconds * request.settings.rate) * request.loops;
         plan.capIsLimit = true;
     }
-    if (cap > wavFrames) {
-        if (!plan.capIsLimit) {
-            render::End();
-            error = "--seconds is too long for one WAV file at this rate and format";
-            return false;
-        }
-        cap = wavFrames;
-    }
+    if (cap > wavFrames) cap = wavFrames;  // --seconds was checked against this with the command line
     plan.frames = render::MeasureFrames(request.loops, cap, plan.songEnded);
     render::End();
     return true;

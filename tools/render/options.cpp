@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 namespace render {
 
@@ -135,6 +136,17 @@ Parsed ParseCommandLine(int argc, char** argv, Request& request, std::string& er
     if (request.info && !request.outPath.empty()) {
         error = "--info writes no sound: leave out -o";
         return Parsed::Usage;
+    }
+    if (request.seconds >= 0) {
+        // One WAV file holds at most 4 GiB of data.
+        const uint64_t perFrame = (request.settings.stereo ? 2u : 1u) * (request.settings.eightBit ? 1u : 2u);
+        const uint64_t frames = uint64_t(std::llround(request.seconds * request.settings.rate));
+        if (frames > MaxWavDataBytes / perFrame) {
+            const uint64_t most = MaxWavDataBytes / perFrame / request.settings.rate;
+            error = "--seconds is too long for one WAV file at this rate and format: " +
+                    std::to_string(most) + " at most";
+            return Parsed::Usage;
+        }
     }
     if (request.outPath == "-" && request.tracePath == "-") {
         error = "the sound and the trace cannot both go to standard output";

@@ -16,6 +16,8 @@ constexpr double MaxSeconds = 24.0 * 3600.0;
 constexpr double SongLimitSeconds = 3600.0;
 constexpr uint32_t MaxLoops = 10000;
 constexpr uint32_t MaxAmplification = 1000;
+// The data of one WAV file: its lengths are 32-bit, the 44-byte header counted.
+constexpr uint64_t MaxWavDataBytes = 0xFFFFFFFFull - 36;
 
 struct Request {
     std::string modulePath;     // "-" reads standard input
