@@ -26,61 +26,22 @@ python=/usr/bin/python3
 "$python" -c "import PIL" 2>/dev/null || skip "python3 with PIL is not installed"
 [ -n "$headless" ] && [ -x "$headless" ] || skip "vexmoor-headless is missing: nothing to compare with"
 
-work=$(mktemp -d /tmp/vexmoor-sdl-test.XXXXXX)
-pids=()
+. "$here/../support/e2e.sh"
+e2e_begin sdl-test
 notes=()
-cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  for pid in "${pids[@]}"; do
-    for _ in 1 2 3 4 5 6 7 8 9 10; do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
-    kill -9 "$pid" 2>/dev/null
-  done
-  if [ -n "${KEEP_WORK:-}" ]; then echo "work files kept in $work"; else rm -rf "$work"; fi
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
-
-# wait_for SECONDS COMMAND...: polls every 0.1 s until the command succeeds.
-wait_for() {
-  local tenths=$(($1 * 10)); shift
-  while ! "$@" >/dev/null 2>&1; do
-    tenths=$((tenths - 1))
-    [ "$tenths" -gt 0 ] || return 1
-    sleep 0.1
-  done
-}
 
 # ---------------------------------------------------------------- X server
-display=""
-for n in $(seq 91 160); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || skip "no free X display number"
-Xvfb "$display" -screen 0 1024x768x24 -br -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-export DISPLAY=$display
-wait_for 10 xdotool getdisplaygeometry || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+e2e_start_xvfb 1024x768 || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 
 # ------------------------------------------------------------ sound server
-export XDG_RUNTIME_DIR=$work/xdg HOME=$work
-mkdir -m 700 "$XDG_RUNTIME_DIR"
 export SDL_AUDIODRIVER=pulseaudio
 sound=no
 if command -v pulseaudio >/dev/null && command -v pactl >/dev/null; then
-  mkfifo "$work/sink.fifo"
-  # The reader first: the pipe sink blocks until someone reads.
-  cat "$work/sink.fifo" >"$work/capture.raw" &
-  reader=$!
-  pids+=($reader)
-  pulseaudio -n --daemonize=no --exit-idle-time=-1 --system=false --disallow-exit \
-    --load=module-native-protocol-unix \
-    --load="module-pipe-sink file=$work/sink.fifo sink_name=capture format=s16le rate=44100 channels=1 use_system_clock_for_timing=yes" \
-    >"$work/pulse.log" 2>&1 &
-  pulse=$!
-  pids+=($pulse)
-  if wait_for 10 pactl info; then sound=yes; else notes+=("the sound server did not start: sound not checked"); fi
+  if e2e_start_sound; then sound=yes; else notes+=("the sound server did not start: sound not checked"); fi
+  pulse=$e2e_sound_server reader=$e2e_sound_reader
 else
+  export XDG_RUNTIME_DIR=$work/xdg HOME=$work
+  mkdir -m 700 "$XDG_RUNTIME_DIR"
   notes+=("pulseaudio is not installed: sound not checked")
 fi
 
@@ -195,7 +156,7 @@ find_box() {
   done
   return 1
 }
-if wait_for 5 find_box; then
+if e2e_wait_for 5 find_box; then
   box=$(find_box)
   sleep 0.5
   shot help

@@ -50,28 +50,8 @@ if ! cmp -s "$here/package-lock.json" "$modules/package-lock.json" || [ ! -d "$m
     fail "puppeteer-core could not be installed from npm"
 fi
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/vexmoor-web-test.XXXXXX")
-pids=()
-cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  for pid in "${pids[@]}"; do
-    for _ in 1 2 3 4 5 6 7 8 9 10; do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
-    kill -9 "$pid" 2>/dev/null
-  done
-  if [ -n "${KEEP_WORK:-}" ]; then echo "work files kept in $work"; else rm -rf "$work"; fi
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
-
-wait_for() {
-  local tenths=$(($1 * 10)); shift
-  while ! "$@" >/dev/null 2>&1; do
-    tenths=$((tenths - 1))
-    [ "$tenths" -gt 0 ] || return 1
-    sleep 0.1
-  done
-}
+. "$top/tests/support/e2e.sh"
+e2e_begin web-test
 
 # --------------------------------------------------- the headless references
 refs=$work/refs
@@ -86,33 +66,17 @@ mkdir -p "$refs"
   fail "the headless runs gave no frames to compare with"
 
 # ---------------------------------------------------------------- X server
-exec {displayfd}<> <(:)
-Xvfb -displayfd "$displayfd" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-read -r -t 10 -u "$displayfd" number || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-exec {displayfd}<&-
-export DISPLAY=:$number
+e2e_start_xvfb 1024x768 || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 
 # ------------------------------------------------------------ sound server
-export XDG_RUNTIME_DIR=$work/xdg HOME=$work
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-mkfifo "$work/sink.fifo"
-# The reader first: the pipe sink blocks until someone reads.
-cat "$work/sink.fifo" >"$work/capture.raw" &
-pids+=($!)
-pulseaudio -n --daemonize=no --exit-idle-time=-1 --system=false --disallow-exit \
-  --load=module-native-protocol-unix \
-  --load="module-pipe-sink file=$work/sink.fifo sink_name=capture format=s16le rate=44100 channels=1 use_system_clock_for_timing=yes" \
-  >"$work/pulse.log" 2>&1 &
-pids+=($!)
-wait_for 10 pactl info || fail "the sound server did not start: $(cat "$work/pulse.log")"
+e2e_start_sound || fail "the sound server did not start: $(cat "$work/pulse.log")"
 
 # ---------------------------------------------------- a plain static server
 python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$site" >"$work/server.log" 2>&1 &
 pids+=($!)
 server_port() { sed -n 's/.* port \([0-9][0-9]*\).*/\1/p' "$work/server.log" | head -1; }
-wait_for 10 test -n "$(server_port)" || true
-wait_for 10 sh -c "grep -q ' port ' '$work/server.log'" || fail "the static server did not start"
+e2e_wait_for 10 test -n "$(server_port)" || true
+e2e_wait_for 10 sh -c "grep -q ' port ' '$work/server.log'" || fail "the static server did not start"
 port=$(server_port)
 echo "page served at http://127.0.0.1:$port/"
 
