@@ -18,8 +18,11 @@ WINE_HELPER_XVFB_PID=
 
 wine_env_setup() {
     local dir=$1
-    mkdir -p "$dir/prefix" "$dir/home" "$dir/runtime" || return 1
-    chmod 700 "$dir/runtime"
+    mkdir -p "$dir/prefix" "$dir/home" "$dir/runtime" "$dir/tmp" || return 1
+    chmod 700 "$dir/runtime" "$dir/tmp"
+    # Wine keeps its server's folder under TMPDIR: inside the run's folder,
+    # it goes with it.
+    export TMPDIR="$dir/tmp"
     export WINEPREFIX="$dir/prefix"
     export HOME="$dir/home"
     export XDG_RUNTIME_DIR="$dir/runtime"
