@@ -38,10 +38,12 @@ uint32_t MixWideBlocks(const int16_t* base, uint64_t& first, uint64_t step2, uin
     const __m512i offWhole = _mm512_load_si512(laneWhole);
     const __m512i one = _mm512_set1_epi32(1);
     const __m512i lefts = _mm512_set1_epi32(static_cast<int32_t>(left));
-    const __m512i rights = _mm512_set1_epi32(static_cast<int32_t>(right));
-    // Left and right of frames 0..7, then of 8..15.
-    const __m512i lowOrder = _mm512_setr_epi32(0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
-    const __m512i highOrder = _mm512_setr_epi32(8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+    // Stereo spreads each frame's value over its left and right lanes first
+    // (frames 0..7, then 8..15), so that one-source permutes and one gain
+    // vector of left, right pairs make the frames' output in order.
+    const __m512i pairGains = _mm512_mask_blend_epi32(0xAAAA, lefts, _mm512_set1_epi32(static_cast<int32_t>(right)));
+    const __m512i lowOrder = _mm512_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7);
+    const __m512i highOrder = _mm512_setr_epi32(8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14, 15, 15);
     // A block over the loop's end, as in the AVX2 blocks: frames before the
     // end from the last sixteen, from the end on from the loop's first
     // sixteen (the guard is the loop's first frame); a loop of sixteen or
@@ -86,13 +88,11 @@ uint32_t MixWideBlocks(const int16_t* base, uint64_t& first, uint64_t step2, uin
         const __m512i odd = _mm512_mul_epi32(_mm512_srli_epi64(diff, 32), _mm512_srli_epi64(half, 32));
         const __m512i delta = _mm512_mask_blend_epi32(0xAAAA, even, odd);
         const __m512i value = _mm512_add_epi32(s, _mm512_add_epi32(delta, delta));
-        const __m512i l = _mm512_mullo_epi32(value, lefts);
         if (Stereo) {
-            const __m512i r = _mm512_mullo_epi32(value, rights);
-            Put<Store>(out + 2 * n, _mm512_permutex2var_epi32(l, lowOrder, r));
-            Put<Store>(out + 2 * n + Lanes, _mm512_permutex2var_epi32(l, highOrder, r));
+            Put<Store>(out + 2 * n, _mm512_mullo_epi32(_mm512_permutexvar_epi32(lowOrder, value), pairGains));
+            Put<Store>(out + 2 * n + Lanes, _mm512_mullo_epi32(_mm512_permutexvar_epi32(highOrder, value), pairGains));
         } else {
-            Put<Store>(out + n, l);
+            Put<Store>(out + n, _mm512_mullo_epi32(value, lefts));
         }
         pos += blockStep;
         if ((pos >> FracBits) >= lastIndex) pos -= wrap;
