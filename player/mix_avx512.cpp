@@ -1,7 +1,7 @@
-// Interpolated mixing sixteen frames at a time with AVX-512 (the foundation
-// set), mono or stereo: the AVX2 blocks' scheme at twice the width, for
-// CPUs that run it at full width. Compiled with -mavx512f alone; only
-// called after the CPU check.
+// Mixing sixteen frames at a time with AVX-512 (the foundation set), mono
+// or stereo: interpolated voices by the AVX2 blocks' scheme at twice the
+// width, nearest ones by a gather, for CPUs that run it at full width.
+// Compiled with -mavx512f alone; only called after the CPU check.
 #include "player/mix_vector.h"
 
 #if VEXMOOR_VECTOR_MIX
@@ -20,30 +20,70 @@ inline void Put(int32_t* at, __m512i values) {
 inline __m512i Widen(const int16_t* at) {
     return _mm512_cvtepi16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)));
 }
+
+// What every block of one voice shares: lane i's offset i x step from the
+// block's first position (its low 32 bits, and what reaches the whole
+// part), and the gains. Stereo spreads each frame's value over its left
+// and right lanes first (frames 0..7, then 8..15), so that one-source
+// permutes and one gain vector of left, right pairs give the frames'
+// output in order.
+struct Lanes16 {
+    __m512i offFrac;
+    __m512i offWhole;
+    __m512i lefts;
+    __m512i pairGains;
+    __m512i lowOrder;
+    __m512i highOrder;
+};
+
+inline Lanes16 LanesFor(uint64_t step, uint32_t left, uint32_t right) {
+    alignas(64) uint32_t laneFrac[Lanes];
+    alignas(64) uint32_t laneWhole[Lanes];
+    for (int i = 0; i < Lanes; ++i) {
+        const uint64_t offset = static_cast<uint64_t>(i) * step;
+        laneFrac[i] = static_cast<uint32_t>(offset);
+        laneWhole[i] = static_cast<uint32_t>(offset >> FracBits);
+    }
+    Lanes16 lanes;
+    lanes.offFrac = _mm512_load_si512(laneFrac);
+    lanes.offWhole = _mm512_load_si512(laneWhole);
+    lanes.lefts = _mm512_set1_epi32(static_cast<int32_t>(left));
+    lanes.pairGains = _mm512_mask_blend_epi32(0xAAAA, lanes.lefts, _mm512_set1_epi32(static_cast<int32_t>(right)));
+    lanes.lowOrder = _mm512_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7);
+    lanes.highOrder = _mm512_setr_epi32(8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14, 15, 15);
+    return lanes;
+}
+
+// Each lane's fraction for a block whose first position is pos.
+inline __m512i LaneFrac(const Lanes16& lanes, uint64_t pos) {
+    return _mm512_add_epi32(_mm512_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(pos))), lanes.offFrac);
+}
+
+// Each lane's frame offset from the block's first position, whose fraction
+// is frac: the whole offset, plus one where the fraction carried.
+inline __m512i LaneIndex(const Lanes16& lanes, __m512i frac) {
+    return _mm512_mask_add_epi32(lanes.offWhole, _mm512_cmplt_epu32_mask(frac, lanes.offFrac), lanes.offWhole,
+                                 _mm512_set1_epi32(1));
+}
+
+// The block's sixteen values times the gains into out (frame 0's first).
+template <bool Stereo, bool Store>
+inline void PutBlock(const Lanes16& lanes, __m512i value, int32_t* out) {
+    if (Stereo) {
+        Put<Store>(out, _mm512_mullo_epi32(_mm512_permutexvar_epi32(lanes.lowOrder, value), lanes.pairGains));
+        Put<Store>(out + Lanes, _mm512_mullo_epi32(_mm512_permutexvar_epi32(lanes.highOrder, value), lanes.pairGains));
+    } else {
+        Put<Store>(out, _mm512_mullo_epi32(value, lanes.lefts));
+    }
+}
 }  // namespace
 
 template <bool Stereo, bool Store>
 uint32_t MixWideBlocks(const int16_t* base, uint64_t& first, uint64_t step2, uint64_t lastIndex,
                        uint64_t loopFrames, uint32_t frames, uint32_t left, uint32_t right, int32_t* out) {
-    // Lane i is i x step2 past the block's first position: its low 32 bits,
-    // and what reaches the whole part (below 16).
-    alignas(64) uint32_t laneFrac[Lanes];
-    alignas(64) uint32_t laneWhole[Lanes];
-    for (int i = 0; i < Lanes; ++i) {
-        const uint64_t offset = static_cast<uint64_t>(i) * step2;
-        laneFrac[i] = static_cast<uint32_t>(offset);
-        laneWhole[i] = static_cast<uint32_t>(offset >> FracBits);
-    }
-    const __m512i offFrac = _mm512_load_si512(laneFrac);
-    const __m512i offWhole = _mm512_load_si512(laneWhole);
+    // Lane offsets below 16 frames: step2 is below one frame.
+    const Lanes16 lanes = LanesFor(step2, left, right);
     const __m512i one = _mm512_set1_epi32(1);
-    const __m512i lefts = _mm512_set1_epi32(static_cast<int32_t>(left));
-    // Stereo spreads each frame's value over its left and right lanes first
-    // (frames 0..7, then 8..15), so that one-source permutes and one gain
-    // vector of left, right pairs make the frames' output in order.
-    const __m512i pairGains = _mm512_mask_blend_epi32(0xAAAA, lefts, _mm512_set1_epi32(static_cast<int32_t>(right)));
-    const __m512i lowOrder = _mm512_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7);
-    const __m512i highOrder = _mm512_setr_epi32(8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14, 15, 15);
     // A block over the loop's end, as in the AVX2 blocks: frames before the
     // end from the last sixteen, from the end on from the loop's first
     // sixteen (the guard is the loop's first frame); a loop of sixteen or
@@ -60,8 +100,8 @@ uint32_t MixWideBlocks(const int16_t* base, uint64_t& first, uint64_t step2, uin
     uint64_t pos = first;
     for (; n + Lanes <= frames; n += Lanes) {
         const uint64_t whole = pos >> FracBits;
-        const __m512i frac = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(pos))), offFrac);
-        const __m512i index = _mm512_mask_add_epi32(offWhole, _mm512_cmplt_epu32_mask(frac, offFrac), offWhole, one);
+        const __m512i frac = LaneFrac(lanes, pos);
+        const __m512i index = LaneIndex(lanes, frac);
         __m512i s, next;
         if (whole + Lanes <= lastIndex) {  // the second window ends at whole + 16
             const int16_t* at = base + whole;
@@ -88,12 +128,7 @@ uint32_t MixWideBlocks(const int16_t* base, uint64_t& first, uint64_t step2, uin
         const __m512i odd = _mm512_mul_epi32(_mm512_srli_epi64(diff, 32), _mm512_srli_epi64(half, 32));
         const __m512i delta = _mm512_mask_blend_epi32(0xAAAA, even, odd);
         const __m512i value = _mm512_add_epi32(s, _mm512_add_epi32(delta, delta));
-        if (Stereo) {
-            Put<Store>(out + 2 * n, _mm512_mullo_epi32(_mm512_permutexvar_epi32(lowOrder, value), pairGains));
-            Put<Store>(out + 2 * n + Lanes, _mm512_mullo_epi32(_mm512_permutexvar_epi32(highOrder, value), pairGains));
-        } else {
-            Put<Store>(out + n, _mm512_mullo_epi32(value, lefts));
-        }
+        PutBlock<Stereo, Store>(lanes, value, out + (Stereo ? 2 * n : n));
         pos += blockStep;
         if ((pos >> FracBits) >= lastIndex) pos -= wrap;
     }
@@ -101,9 +136,33 @@ uint32_t MixWideBlocks(const int16_t* base, uint64_t& first, uint64_t step2, uin
     return n;
 }
 
+template <bool Stereo, bool Store>
+uint32_t MixNearestWideBlocks(const int16_t* base, uint64_t& pos, uint64_t step, uint32_t frames, uint32_t left,
+                              uint32_t right, int32_t* out) {
+    if (frames < Lanes) return 0;
+    // The caller's frames are all before the guard, so the lane offsets
+    // fit 31 bits.
+    const Lanes16 lanes = LanesFor(step, left, right);
+    const uint64_t blockStep = step * Lanes;
+    uint32_t n = 0;
+    for (; n + Lanes <= frames; n += Lanes) {
+        const __m512i frac = LaneFrac(lanes, pos);
+        const __m512i index = LaneIndex(lanes, frac);
+        // Two samples per lane, the frame's in the low half: the last frame
+        // read is before the guard, so the pair stays inside the sample.
+        const __m512i pairs = _mm512_i32gather_epi32(index, base + (pos >> FracBits), 2);
+        const __m512i value = _mm512_srai_epi32(_mm512_slli_epi32(pairs, 16), 16);
+        PutBlock<Stereo, Store>(lanes, value, out + (Stereo ? 2 * n : n));
+        pos += blockStep;
+    }
+    return n;
+}
+
 #define VEXMOOR_WIDE_BLOCKS(stereo, store)                                                                \
     template uint32_t MixWideBlocks<stereo, store>(const int16_t*, uint64_t&, uint64_t, uint64_t, uint64_t, \
-                                                   uint32_t, uint32_t, uint32_t, int32_t*);
+                                                   uint32_t, uint32_t, uint32_t, int32_t*); \
+    template uint32_t MixNearestWideBlocks<stereo, store>(const int16_t*, uint64_t&, uint64_t, uint32_t, uint32_t, \
+                                                          uint32_t, int32_t*);
 VEXMOOR_WIDE_BLOCKS(false, false)
 VEXMOOR_WIDE_BLOCKS(true, false)
 VEXMOOR_WIDE_BLOCKS(false, true)

@@ -1,5 +1,5 @@
 // The mixer's vector path: interpolated voices eight frames at a time
-// with AVX2, chosen at run time by a CPU check. Built natively only
+// with AVX2 (sixteen, and nearest ones too, with AVX-512), chosen at run time by a CPU check. Built natively only
 // (VEXMOOR_VECTOR_MIX); the Windows exe keeps the plain loops.
 #pragma once
 
@@ -50,6 +50,16 @@ constexpr uint32_t LoopedWideFrames = 16;
 template <bool Stereo, bool Store>
 uint32_t MixWideBlocks(const int16_t* base, uint64_t& first, uint64_t step2, uint64_t lastIndex,
                        uint64_t loopFrames, uint32_t frames, uint32_t left, uint32_t right, int32_t* out);
+
+// Whole blocks of sixteen frames of a nearest voice (a step of one frame
+// or more) reading positions pos + k x step, with AVX-512 (MixPathWide
+// only): every frame of the frames passed must read before the guard, as
+// the plain loop's frames between end tests. Returns the frames mixed, a
+// multiple of sixteen, and advances pos past them; Stereo and Store as
+// above.
+template <bool Stereo, bool Store>
+uint32_t MixNearestWideBlocks(const int16_t* base, uint64_t& pos, uint64_t step, uint32_t frames, uint32_t left,
+                              uint32_t right, int32_t* out);
 
 // The accumulator to 16-bit little-endian or unsigned 8-bit output, as the
 // plain conversion does, in whole blocks; return the values converted (a

@@ -52,7 +52,7 @@ inline uint64_t MixFrame(const int16_t* base, uint64_t pos, uint64_t step, uint3
 // How a routine runs the frames between end tests.
 enum class Run {
     Plain,   // frame by frame
-    Vector,  // interpolated: the AVX2 blocks first, the rest plain
+    Vector,  // the vector blocks first (nearest voices: the AVX-512 ones only), the rest plain
     Silent,  // a voice of gain 0: the position advances in closed form, nothing is mixed
 };
 
@@ -101,7 +101,7 @@ void MixVoice(Channel& channel, uint32_t frames, int32_t* out) {
 #if VEXMOOR_VECTOR_MIX
     // A loop long enough runs in blocks across its wraps: the whole blocks
     // of the chunk at once, the rest below.
-    if (Runs == Run::Vector && loops && loopFrames >= LoopedBlockFrames && (pos >> FracBits) < endIndex) {
+    if (Runs == Run::Vector && Interpolate && loops && loopFrames >= LoopedBlockFrames && (pos >> FracBits) < endIndex) {
         uint64_t first = pos & ~static_cast<uint64_t>(1);
         n = VectorBlocks<Stereo, Store>(base, first, step & ~static_cast<uint64_t>(1), endIndex, loopFrames,
                                         frames, left, right, out);
@@ -118,7 +118,10 @@ void MixVoice(Channel& channel, uint32_t frames, int32_t* out) {
             n = stop;
         } else {
 #if VEXMOOR_VECTOR_MIX
-            if (Runs == Run::Vector && stop > n) {
+            if (Runs == Run::Vector && !Interpolate && stop > n && MixPath == MixPathWide)
+                n += MixNearestWideBlocks<Stereo, Store>(base, pos, step, stop - n, left, right,
+                                                         out + (Stereo ? 2 * n : n));
+            if (Runs == Run::Vector && Interpolate && stop > n) {
                 uint64_t first = pos & ~static_cast<uint64_t>(1);
                 const uint32_t done = VectorBlocks<Stereo, Store>(base, first, step & ~static_cast<uint64_t>(1),
                                                                   endIndex, 0, stop - n, left, right,
@@ -158,7 +161,7 @@ void MixVoice(Channel& channel, uint32_t frames, int32_t* out) {
 constexpr int MixStereo = 1;
 constexpr int MixFirstVoice = 2;  // stores instead of adding
 constexpr int MixInterpolate = 4;
-constexpr int MixVector = 8;      // the AVX2 blocks (interpolated only)
+constexpr int MixVector = 8;      // the vector blocks
 
 #if VEXMOOR_VECTOR_MIX
 constexpr Run VectorRun = Run::Vector;
@@ -175,10 +178,10 @@ constexpr MixRoutine MixRoutines[] = {
     MixVoice<true, false, true>,               // 5 stereo, adds, interpolated
     MixVoice<false, true, true>,               // 6 mono, stores, interpolated
     MixVoice<true, true, true>,                // 7 stereo, stores, interpolated
-    MixVoice<false, false, false>,             // 8 mono, adds, nearest: plain
-    MixVoice<true, false, false>,              // 9 stereo, adds, nearest: plain
-    MixVoice<false, true, false>,              // 10 mono, stores, nearest: plain
-    MixVoice<true, true, false>,               // 11 stereo, stores, nearest: plain
+    MixVoice<false, false, false, VectorRun>,  // 8 mono, adds, nearest, vector
+    MixVoice<true, false, false, VectorRun>,   // 9 stereo, adds, nearest, vector
+    MixVoice<false, true, false, VectorRun>,   // 10 mono, stores, nearest, vector
+    MixVoice<true, true, false, VectorRun>,    // 11 stereo, stores, nearest, vector
     MixVoice<false, false, true, VectorRun>,   // 12 mono, adds, interpolated, vector
     MixVoice<true, false, true, VectorRun>,    // 13 stereo, adds, interpolated, vector
     MixVoice<false, true, true, VectorRun>,    // 14 mono, stores, interpolated, vector

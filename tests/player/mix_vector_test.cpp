@@ -1,6 +1,7 @@
-// The mixer's fast paths against its plain loops: the AVX2 and AVX-512 blocks give the
-// plain loops' bytes and end state, and silent voices move on exactly as a
-// mixed voice does (same position, fraction, loop and end state per chunk).
+// The mixer's fast paths against its plain loops: the AVX2 and AVX-512 blocks
+// (the AVX-512 ones for nearest voices too) give the plain loops' bytes and
+// end state, and silent voices move on exactly as a mixed voice does (same
+// position, fraction, loop and end state per chunk).
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -57,6 +58,9 @@ const VoiceCase Cases[] = {
     {"loop of seven: wraps stay in the plain loop", 30, true, true, 7, 0, 0xFEDCBA98u, 0x10u, 28, 3},
     {"nearest, step above 1", 257, true, true, 100, 1, 0x51EB851Fu, 17, 0, 11},
     {"nearest, step longer than the loop", 64, false, true, 3, 9, 0x00000003u, 0, 60, 2},
+    {"nearest, step of one frame, one-shot ends inside a block", 700, true, false, 0, 1, 0, 0x80000000u, 5, 9},
+    {"nearest, fast, 8-bit, long loop", 3000, false, true, 2500, 3, 0xA5A5A5A5u, 7, 0, 64},
+    {"nearest, huge gain wraps, blocks read up to the last frame", 400, true, true, 400, 1, 0x0F0F0F0Fu, 0xFFFFFFFFu, 0, 0x7FFFFFFFu},
 };
 
 std::vector<int16_t> Data(const VoiceCase& c, uint32_t seed) {
