@@ -42,13 +42,13 @@ def peers(module, seconds, bits, stereo):
 
 def main():
     global MEASURE
-    MEASURE, render, pairs, specs = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4:]
+    MEASURE, render, pairs, jobs = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4:]
     if not shutil.which("xmp") and not shutil.which("openmpt123"):
         print("neither xmp nor openmpt123 is installed: no side-by-side figures")
     print(f"{'module':<14} {'kind':<9} {'peer':<11} {'ours/peer':>9} {'ours s':>8} {'peer s':>8}"
           f" {'ours KiB':>9} {'peer KiB':>9}")
-    for spec in specs:
-        module, seconds = spec.rsplit(":", 1)
+    for job in jobs:
+        module, seconds = job.rsplit(":", 1)
         name = os.path.basename(module).rsplit(".", 1)[0]
         for kind, flags, bits, stereo in KINDS:
             ours = [render, module, "-o", "/dev/null", "--loops", "10000", "--seconds", seconds, "--rate", str(RATE)] + flags

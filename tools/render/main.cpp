@@ -49,6 +49,8 @@ struct Plan {
     bool songEnded = false;  // the passes ended within the cap
     bool capIsLimit = false; // the cap is the tool's limit, not --seconds
     char name[21] = {};
+    render::ModuleFacts facts{};  // as loaded, before any tick
+    LoadReport report;            // what loading passed over
 };
 
 // Loads the module once to measure what the request will write.
@@ -59,6 +61,8 @@ bool MakePlan(const std::vector<uint8_t>& image, const std::string& what, const 
         error = "cannot load " + what + ": " + reason;
         return false;
     }
+    plan.facts = render::Facts();
+    plan.report = LastLoadReport;
     const uint64_t perFrame = render::BytesPerFrame();
     const uint64_t wavFrames = render::MaxWavDataBytes / perFrame;
     uint64_t cap;
@@ -74,14 +78,12 @@ bool MakePlan(const std::vector<uint8_t>& image, const std::string& what, const 
     return true;
 }
 
-void PrintInfo(const std::vector<uint8_t>& image, const render::Request& request, const Plan& plan,
-               uint64_t passFrames, bool passEnded) {
-    std::string reason;
-    char name[21] = {};
-    render::Load(image, request.settings, reason, name);
-    const render::ModuleFacts facts = render::Facts();
-    render::End();
-    const uint32_t patterns = image[PatternsOffset] | uint32_t(image[PatternsOffset + 1]) << 8;
+// plan is for one pass without a cut.
+void PrintInfo(const std::vector<uint8_t>& image, const render::Request& request, const Plan& plan) {
+    const render::ModuleFacts& facts = plan.facts;
+    // A module that loaded holds its whole header; the read stays bounded all the same.
+    const uint32_t patterns =
+        image.size() > PatternsOffset + 1 ? image[PatternsOffset] | uint32_t(image[PatternsOffset + 1]) << 8 : 0;
     std::printf("name         %s\n", plan.name);
     std::printf("channels     %u\n", facts.channels);
     std::printf("patterns     %u\n", patterns);
@@ -89,11 +91,11 @@ void PrintInfo(const std::vector<uint8_t>& image, const render::Request& request
     std::printf("orders       %u (restart at %u)\n", facts.orders, facts.restart);
     std::printf("speed        %u\n", facts.speed);
     std::printf("tempo        %u\n", facts.tempo);
-    std::printf("length       %s s%s\n", Seconds(passFrames, request.settings.rate).c_str(),
-                passEnded ? " (one pass)" : " or more (the pass had not ended at the limit)");
-    const std::string dropped = render::DroppedCommandsText(LastLoadReport);
+    std::printf("length       %s s%s\n", Seconds(plan.frames, request.settings.rate).c_str(),
+                plan.songEnded ? " (one pass)" : " or more (the pass had not ended at the limit)");
+    const std::string dropped = render::DroppedCommandsText(plan.report);
     std::printf("not played   %s\n", dropped.empty() ? "none" : dropped.c_str());
-    const std::string cut = render::CutShortText(LastLoadReport);
+    const std::string cut = render::CutShortText(plan.report);
     if (!cut.empty()) std::printf("cut short    %s (past the end of the file)\n", cut.c_str());
 }
 
@@ -109,7 +111,6 @@ uint32_t AmpFromOutputs(int32_t high, int32_t low) {
 }
 
 // The same from a pass at --amp 1.
-
 uint32_t AmpWithoutClipping(const std::vector<uint8_t>& image, const render::Request& request, uint64_t frames) {
     render::Settings unit = request.settings;
     unit.amplification = 1;
@@ -174,7 +175,7 @@ int main(int argc, char** argv) {
         once.loops = 1;
         once.seconds = -1;
         if (!MakePlan(image, what, once, plan, error)) return Fail(error);
-        PrintInfo(image, request, plan, plan.frames, plan.songEnded);
+        PrintInfo(image, request, plan);
         return 0;
     }
     if (!MakePlan(image, what, request, plan, error)) return Fail(error);
@@ -201,7 +202,6 @@ int main(int argc, char** argv) {
     })
                         : std::function<void()>());
 
-    const LoadReport report = LastLoadReport;
     const uint32_t perFrame = render::BytesPerFrame();
     std::vector<uint8_t> header = render::WavHeader(request.settings, uint32_t(plan.frames * perFrame));
     bool ok = out.Write(header.data(), header.size(), error);
@@ -246,9 +246,9 @@ int main(int argc, char** argv) {
         return Fail(error);
     }
 
-    const std::string dropped = render::DroppedCommandsText(report);
+    const std::string dropped = render::DroppedCommandsText(plan.report);
     if (!dropped.empty()) Warn(request, "commands the player does not play: " + dropped);
-    const std::string cut = render::CutShortText(report);
+    const std::string cut = render::CutShortText(plan.report);
     if (!cut.empty())
         Warn(request, what + " is cut short: " + cut + " run past the end of the file (played as silence)");
     if (plan.capIsLimit && !plan.songEnded && plan.frames > 0)
