@@ -16,7 +16,7 @@ using plat::HANDLE;
 using plat::HINSTANCE;
 using plat::UINT;
 
-constexpr DWORD MaximumWaitObjects = 64;  // as on the original system
+constexpr DWORD MaximumWaitObjects = 64;  // as on Windows
 
 // What GetCurrentThread returns there, too: a constant, never a real handle.
 inline HANDLE CurrentThreadPseudoHandle() { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(-2)); }

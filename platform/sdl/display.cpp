@@ -56,7 +56,7 @@ constexpr plat::DWORD DDWAITVB_BLOCKEND = 0x04;
 constexpr plat::DWORD SurfaceDescriptionSize = 108;
 constexpr int DefaultRefreshHz = 60;
 
-// The modes a display of the original's days took for this program.
+// The modes a DirectDraw display of its time took for this program.
 constexpr ModeRequest OfferedModes[] = {
     {320, 240, 8},
     {640, 480, 8},
@@ -275,7 +275,7 @@ HRESULT IDirectDraw_WaitForVerticalBlank(LPDIRECTDRAW directDraw, DWORD flags, H
 
 uint32_t IDirectDraw_Release(LPDIRECTDRAW directDraw) {
     if (directDraw == nullptr || directDraw != TheDirectDraw) return 0;
-    // The original gives the desktop its mode back here; this one never took it.
+    // Windows gives the desktop its mode back here; this backend never took it.
     sdlhost::DropRenderer();
     if (ThePrimary != nullptr) ThePrimary->palette = nullptr;
     for (IDirectDrawPalette* palette : TheDirectDraw->palettes) delete palette;

@@ -143,7 +143,7 @@ void ExitProcess(UINT exitCode) {
 
 DWORD timeGetTime() {
     // Milliseconds of the monotonic clock, which counts from the system's
-    // start on Linux, like the original's timer; wraps at 2^32.
+    // start on Linux, like Windows' timer; wraps at 2^32.
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     uint64_t ms = static_cast<uint64_t>(now.tv_sec) * 1000u +

@@ -49,8 +49,8 @@ int main(int argc, char** argv) {
             break;
     }
     // Whole pixels when scaling; the full-screen picture gives way (is
-    // minimised) when another program takes the focus, like the original's
-    // exclusive mode; the desktop's compositor stays out of the way.
+    // minimised) when another program takes the focus, like the Windows
+    // exe's exclusive mode; the desktop's compositor stays out of the way.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     if (!sdlhost::Options.windowed) SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "1");

@@ -70,7 +70,7 @@ void AppendQuoted(std::string& line, const std::string& argument) {
 std::string BuildCommandLine(const std::string& programPath,
                              const std::vector<std::string>& arguments) {
     std::string line = "\"";
-    // A path never holds a quote on the original system; one here would end
+    // A path never holds a quote on Windows; one here would end
     // the quoted path early, so it is left out.
     for (char c : programPath) {
         if (c != '"') line += c;

@@ -71,7 +71,7 @@ void DestroyTheWindow(plat::HWND window) {
     }
 }
 
-// Message-box text without the carriage returns the original's line ends carry.
+// Message-box text without the carriage returns Windows' line ends carry.
 std::string PlainLines(const char* text) {
     std::string lines;
     for (const char* c = text; c != nullptr && *c != 0; ++c) {
@@ -174,7 +174,7 @@ HWND CreateWindowExA(DWORD, const char* className, const char* windowName, DWORD
         std::fprintf(stderr, "vexmoor: no display: %s\n", SDL_GetError());
         return nullptr;
     }
-    // The original covers the whole screen with its exclusive mode; here the
+    // The Windows exe covers the whole screen with its exclusive mode; here the
     // desktop's resolution is kept and the picture is scaled into it.
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
     int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;

@@ -53,7 +53,7 @@ constexpr uint32_t MaxWidth = 640;
 constexpr uint32_t MaxHeight = 480;
 constexpr size_t MaxPalettes = 4;
 
-// The modes a display of the original's days took for this program.
+// The modes a DirectDraw display of its time took for this program.
 constexpr ModeRequest OfferedModes[] = {
     {320, 240, 8},
     {640, 480, 8},

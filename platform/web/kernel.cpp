@@ -220,7 +220,7 @@ HANDLE GetCurrentThread() { return CurrentThreadPseudoHandle; }
 
 BOOL SetThreadPriority(HANDLE thread, int32_t priority) {
     // One browser thread: priorities have nothing to order. Accepted for
-    // the priorities the original knows, as an unprivileged user's would be.
+    // the priorities Windows knows, as an unprivileged user's would be.
     if (priority < -2 && priority != -15) return 0;
     if (priority > 2 && priority != 15) return 0;
     if (thread == CurrentThreadPseudoHandle) return 1;
@@ -229,7 +229,7 @@ BOOL SetThreadPriority(HANDLE thread, int32_t priority) {
 }
 
 DWORD timeGetTime() {
-    // The page's clock in milliseconds; wraps at 2^32 like the original's.
+    // The page's clock in milliseconds; wraps at 2^32 like Windows'.
     return static_cast<DWORD>(static_cast<uint64_t>(emscripten_get_now()));
 }
 

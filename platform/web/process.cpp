@@ -4,7 +4,7 @@
 // The address's query names the program's own options: h (help), nos (no
 // sound), nok (no keys or mouse), each becoming "-h", "-nos", "-nok" on the
 // command line in the order given, so the program takes the first as it
-// does on the original system. refuse=WxHxB[,WxHxB] has the display turn
+// does on Windows. refuse=WxHxB[,WxHxB] has the display turn
 // those modes down (for tests). Anything else is ignored.
 #include <emscripten.h>
 

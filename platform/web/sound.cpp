@@ -8,7 +8,7 @@
 // in the block just taken: offset 0 in the first block after Play from 0,
 // the half's offset when the position reaches it. So a notification means
 // "the device has this byte now", and the bytes before it may be written
-// again, as on the original system.
+// again, as on Windows.
 //
 // Each block becomes an AudioBuffer (from a ring made once) played by a
 // buffer source started at the exact end of the block before, so blocks join
