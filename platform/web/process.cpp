@@ -125,3 +125,10 @@ void ExitProcess(UINT exitCode) {
 }
 
 }  // namespace plat
+
+// The page's own ways in: a tap, a two-finger tap and the page's Close button
+// (with -nok, where Alt-F4 would close the browser instead) arrive as the
+// messages the keyboard and mouse would have posted.
+extern "C" EMSCRIPTEN_KEEPALIVE void WebPageInput(unsigned message, unsigned wParam, unsigned lParam) {
+    webhost::PostInput(message, wParam, static_cast<plat::LPARAM>(lParam));
+}

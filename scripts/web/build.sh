@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Builds the page: index.html, vexmoor.js and vexmoor.wasm in one folder that
-# any static web server can serve as it is.
+# Builds the page: index.html, vexmoor.js and vexmoor.wasm, the icon and the
+# link preview in one folder that any static web server can serve as it is.
 # Usage: scripts/web/build.sh [SITE_DIR [TREE_DIR]]
 #   SITE_DIR  the folder written (default: ./build/web)
 #   TREE_DIR  the CMake build tree (default: SITE_DIR-tree)
+# VEXMOOR_HEADLESS=PATH takes the preview's frame from that native headless
+# runner; without it the tree builds one of its own.
 set -euo pipefail
+case ${1:-} in -h | --help) sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
 top=$(cd "$(dirname "$0")/../.." && pwd)
 site=${1:-$top/build/web}
 tree=${2:-$site-tree}
@@ -18,8 +21,9 @@ export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs
 mkdir -p "$site"
 site=$(cd "$site" && pwd)
 emcmake cmake -S "$top" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
-  -DVEXMOOR_WEB_DIR="$site" 2>&1 >/dev/null | { grep -v '^configure: ' >&2 || true; }
+  -DVEXMOOR_WEB_DIR="$site" -DVEXMOOR_HEADLESS="${VEXMOOR_HEADLESS:-}" 2>&1 >/dev/null | { grep -v '^configure: ' >&2 || true; }
 cmake --build "$tree" -j "$(nproc)"
 # Only the page's own files: nothing left from an earlier build.
 find "$site" -mindepth 1 -maxdepth 1 ! -name index.html ! -name vexmoor.js ! -name vexmoor.wasm \
+  ! -name favicon.ico ! -name preview.png \
   -exec rm -rf {} +

@@ -1,0 +1,60 @@
+#!/usr/bin/python3
+"""Makes the page's link preview: one frame of the headless runner, scaled
+up three times with sharp pixels onto a 1200x630 picture (the frame's
+bottom rows, checkerboard floor, are what does not fit), as a PNG.
+
+  preview.py VEXMOOR_HEADLESS OUT.png
+
+Link previews fetch this picture; the page itself never does.
+"""
+import struct
+import subprocess
+import sys
+import zlib
+
+Frame = 900  # the logo over the floor, a page of text standing
+Width, Height = 320, 240
+Scale = 3
+OutWidth, OutHeight = 1200, 630
+
+
+def chunk(kind, data):
+    body = kind + data
+    return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+
+def png(width, height, rows):
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)  # 8-bit RGB
+    raw = b"".join(b"\0" + row for row in rows)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
+
+
+def main(argv):
+    if len(argv) != 3 or argv[1] in ("-h", "--help"):
+        print(__doc__, file=sys.stderr)
+        return 0 if len(argv) == 2 else 2
+    size = Width * Height * 3
+    run = subprocess.run([argv[1], "--frames", str(Frame), "--rgb", "-", "--", "-nos"],
+                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=False)
+    if len(run.stdout) < size * Frame:
+        print("preview: the headless runner gave %d bytes, not %d frames" % (len(run.stdout), Frame), file=sys.stderr)
+        return 1
+    frame = run.stdout[size * (Frame - 1) : size * Frame]
+    left = (OutWidth - Width * Scale) // 2
+    black = b"\0\0\0"
+    rows = []
+    for y in range(OutHeight):
+        source = frame[(y // Scale) * Width * 3 : (y // Scale + 1) * Width * 3]
+        wide = b"".join(source[x * 3 : x * 3 + 3] * Scale for x in range(Width))
+        rows.append(black * left + wide + black * (OutWidth - left - Width * Scale))
+    try:
+        with open(argv[2], "wb") as out:
+            out.write(png(OutWidth, OutHeight, rows))
+    except OSError as error:
+        print("preview: cannot write %s: %s" % (argv[2], error.strerror), file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
