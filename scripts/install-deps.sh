@@ -24,10 +24,15 @@ while read -r name purpose _; do
   packages+=("$name")
 done <"$here/packages.txt"
 
+# A name an installed package provides counts as installed (a nodejs that
+# brings its own npm conflicts with Debian's npm).
+provided=" $(dpkg-query -W -f='${Status}|${Provides}\n' 2>/dev/null | sed -n 's/^install ok installed|//p' |
+  tr ',' '\n' | sed 's/(.*//; s/ //g' | tr '\n' ' ') "
 missing=()
 foreign=no
 for p in "${packages[@]}"; do
   [[ "$p" == *:i386 ]] && foreign=yes
+  [[ "$provided" == *" $p "* ]] && continue
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if [ ${#missing[@]} -eq 0 ]; then
