@@ -84,7 +84,7 @@ async function puppeteerEngine(name, options) {
 }
 
 // ------------------------------------------------------------ WebDriver
-const ElementKey = "element-6066-11e4-a52e-4f735466cecc";
+const ElementKey = "element-6066-11e4-a52e-4f735466cecf";
 const WebDriverKeys = { Escape: "\uE00C", Space: " " };
 
 function freePort() {
@@ -141,7 +141,7 @@ async function webkitEngine(work) {
     lacks: {
       console: "W3C WebDriver over HTTP has no console log: page errors are gathered from the page's error events once it has loaded",
       preload: "W3C WebDriver runs no script before the page's own: checks that must hook the page before it starts are not run here",
-      touch: "WebKitWebDriver takes no touch pointer actions on this build",
+      touch: "W3C WebDriver sets no touch screen or window size for the page here",
       metrics: "no main-thread task figures over W3C WebDriver: the program's own callbacks are timed instead",
     },
     async open(url) {
