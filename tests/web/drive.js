@@ -613,9 +613,11 @@ async function folderAndPreview() {
 const plans = {
   chromium: { headless: false, checks: [pictureAndKeys, everyFrame, doubledMode, boxes, noKeys, pageClose, fromFiles,
                                           missingFeatures, touch, sound, hiddenTab] },
-  firefox: { headless: false, checks: [pictureAndKeys, everyFrame, doubledMode, boxes, noKeys, pageClose, fromFiles, touch, sound] },
+  // The sound first where it is least sure: a fresh browser starves its
+  // audio least on a loaded machine.
+  firefox: { headless: false, checks: [sound, pictureAndKeys, everyFrame, doubledMode, boxes, noKeys, pageClose, fromFiles, touch] },
   "firefox-no-sound": { engine: "firefox", headless: true, soundless: true, checks: [noSoundDevice] },
-  webkit: { headless: false, checks: [pictureAndKeys, doubledMode, boxes, noKeys, pageClose, fromFiles, sound] },
+  webkit: { headless: false, checks: [sound, pictureAndKeys, doubledMode, boxes, noKeys, pageClose, fromFiles] },
 };
 
 (async () => {

@@ -10,47 +10,18 @@ matches best at another offset, or not at all.
 CAPTURE is 16-bit mono 44100 Hz little-endian PCM. Exit code 0 when every
 second matches at the first offset (within a block) by at least 0.9.
 """
-import array
-import math
+import os
 import sys
 import wave
 
-Rate = 44100
-Block = Rate // 100  # 10 ms
-Quiet = 256
+# The capture's reading, envelopes and correlation are the Wine test's.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "wine"))
+from sound_check import Block, Quiet, Rate, correlation, envelope, samples  # noqa: E402
+
 Window = 100  # blocks: one second
 MaxLag = 100  # blocks: the program starts up to a second into the capture
 Drift = 5  # blocks searched either side of the first offset
 Least = 0.9
-
-
-def samples(raw):
-    data = array.array("h")
-    data.frombytes(raw[: len(raw) // 2 * 2])
-    if sys.byteorder != "little":
-        data.byteswap()
-    return data
-
-
-def envelope(data):
-    out = []
-    for start in range(0, len(data) - Block + 1, Block):
-        chunk = data[start : start + Block]
-        out.append(math.sqrt(sum(s * s for s in chunk) / Block))
-    return out
-
-
-def correlation(a, b):
-    n = min(len(a), len(b))
-    if n < 2:
-        return 0.0
-    a, b = a[:n], b[:n]
-    ma, mb = sum(a) / n, sum(b) / n
-    va = sum((x - ma) ** 2 for x in a)
-    vb = sum((y - mb) ** 2 for y in b)
-    if va == 0 or vb == 0:
-        return 0.0
-    return sum((x - ma) * (y - mb) for x, y in zip(a, b)) / math.sqrt(va * vb)
 
 
 def main(argv):
