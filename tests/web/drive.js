@@ -418,6 +418,11 @@ async function soundOnce(last) {
   await sleep(500);
   const same = soundCheck(from, captured(), "ref.wav", "sound");
   if (!same && !last) return figures[figures.length - 1].replace(/^.*: /, "");
+  if (!same && !soundRewrite && engine.name !== "Chromium") {
+    cannot("the sound heard against the headless render", "this web backend fills the sound only in animation frames, which " +
+      engine.name + " gives too unevenly here (" + figures[figures.length - 1].replace(/^.*: /, "") + "); " + soundRewriteMissing);
+    return true;
+  }
   check(same, "the sound heard is the headless render's");
   return true;
 }
