@@ -625,6 +625,10 @@ const plans = {
   webkit: { headless: false, checks: [sound, pictureAndKeys, doubledMode, boxes, noKeys, pageClose, fromFiles] },
 };
 
+// Ended from outside (the caller's clean-up, a time-out): end now; the
+// browsers go with the process (puppeteer's exit handler, engines.js).
+for (const signal of ["SIGTERM", "SIGINT", "SIGHUP"]) process.on(signal, () => process.exit(1));
+
 (async () => {
   const wanted = (engineList || "chromium,firefox,webkit").split(",");
   engine = { name: "page" };

@@ -104,6 +104,7 @@ async function webkitEngine(work) {
   // The driver starts the browser with its own environment: the caller's
   // X display and sound server.
   const driver = spawn("WebKitWebDriver", ["--port=" + port, "--host=127.0.0.1"], { stdio: "ignore" });
+  process.on("exit", () => driver.kill());
   const root = "http://127.0.0.1:" + port;
   let sessionId = null;
   async function command(method, where, body) {
