@@ -3,6 +3,7 @@
 // noise comes from a fixed 32-bit generator, so the bytes never change.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "tools/compose/sample_synth.h"
 
@@ -146,6 +147,19 @@ bool MakeHat(const SampleRecipe& r, uint32_t length, SynthSample& s, std::string
 
 uint32_t RecipeLength(const SampleRecipe& recipe) {
     return static_cast<uint32_t>(recipe.Get("length", 0));
+}
+
+PlayedLevels MeasurePlayed(const SynthSample& sample) {
+    PlayedLevels l;
+    const size_t first = sample.loops ? sample.loopStart : 0;
+    const size_t end = sample.loops ? first + sample.loopLength : sample.data.size();
+    long sum = 0;
+    for (size_t i = first; i < end && i < sample.data.size(); ++i) {
+        l.peak = std::max(l.peak, std::abs(static_cast<int>(sample.data[i])));
+        sum += sample.data[i];
+    }
+    if (end > first) l.mean = static_cast<double>(sum) / static_cast<double>(end - first);
+    return l;
 }
 
 bool Synthesize(const SampleRecipe& recipe, uint32_t length, SynthSample& out, std::string& error) {
