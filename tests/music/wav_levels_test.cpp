@@ -72,6 +72,9 @@ TEST(WavLevels, MeanIsTheDcOffsetWholeAndPerSecond) {
     EXPECT_NEAR(l.mean, 0.125, 1e-4);
     EXPECT_NEAR(l.windowMeanLow, 0.0, 1e-4);
     EXPECT_NEAR(l.windowMeanHigh, 0.25, 1e-4);
+    const std::string failed = compose::CheckMixLimits(l);
+    EXPECT_NE(failed.find("mean (DC offset)"), std::string::npos) << failed;
+    EXPECT_NE(failed.find("window"), std::string::npos) << failed;
 
     // Shorter than a second: the whole part is the one window.
     const int16_t shortPart[] = {-3276, -3276, 0, 0};
@@ -79,6 +82,18 @@ TEST(WavLevels, MeanIsTheDcOffsetWholeAndPerSecond) {
     EXPECT_NEAR(p.mean, -0.05, 1e-4);
     EXPECT_DOUBLE_EQ(p.windowMeanLow, p.mean);
     EXPECT_DOUBLE_EQ(p.windowMeanHigh, p.mean);
+
+    Levels good;
+    good.rmsDb = -15;
+    good.mean = -0.0019;
+    good.windowMeanLow = -0.0099;
+    good.windowMeanHigh = 0.0099;
+    EXPECT_EQ(compose::CheckMixLimits(good), "");
+    Levels offset = good, window = good;
+    offset.mean = 0.0021;
+    window.windowMeanLow = -0.0101;
+    EXPECT_NE(compose::CheckMixLimits(offset).find("mean (DC offset)"), std::string::npos);
+    EXPECT_NE(compose::CheckMixLimits(window).find("window"), std::string::npos);
 }
 
 // A canonical PCM WAV of the given channels and sample width around data.

@@ -119,6 +119,9 @@ std::string CheckMixLimits(const Levels& l) {
     if (l.clippedShare > 0.0001) failed += "more than 0.01% of samples clipped; ";
     if (l.rmsDb < -20.0 || l.rmsDb > -12.0) failed += "RMS outside -20..-12 dBFS; ";
     if (l.longestSilence >= 1.0) failed += "a silence of a second or more; ";
+    if (std::fabs(l.mean) > MaxMean) failed += "mean (DC offset) beyond 0.002 of full scale; ";
+    if (std::fabs(l.windowMeanLow) > MaxWindowMean || std::fabs(l.windowMeanHigh) > MaxWindowMean)
+        failed += "a one-second window's mean beyond 0.01 of full scale; ";
     return failed;
 }
 

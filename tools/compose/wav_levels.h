@@ -43,7 +43,10 @@ bool ReadWavChannels(const std::string& path, WavSound& sound, std::string& erro
 bool ReadWav(const std::string& path, std::vector<int16_t>& samples, uint32_t& rate, std::string& error);
 
 // The mix limits: at most 0.01% clipped, RMS -20..-12 dBFS, no silence of a
-// second or more. Returns the failed limits as text, empty when all hold.
+// second or more, a mean within MaxMean of zero and every one-second window's
+// within MaxWindowMean. Returns the failed limits as text, empty when all hold.
+constexpr double MaxMean = 0.002;
+constexpr double MaxWindowMean = 0.01;
 std::string CheckMixLimits(const Levels& levels);
 
 }  // namespace compose
