@@ -43,7 +43,9 @@ int8_t Step(double v) {
 // Takes the mean out of the wave and rounds it to values that add up to zero.
 // Each value goes to its nearest step; where those do not add up to zero,
 // each value's rounding error is carried into the next instead, which lands
-// the sum on zero (the carry never exceeds half a step at the end).
+// the sum on zero: what is left to carry after the last value is under half
+// a step, unless a value had to be clipped at 127 on the way (music tests
+// hold every sample of the module to its zero sum).
 void Quantise(const Wave& w, std::vector<int8_t>& out) {
     double sum = 0, weights = 0;
     for (size_t i = 0; i < w.value.size(); ++i) sum += w.value[i], weights += w.weight[i];
@@ -65,9 +67,9 @@ void Quantise(const Wave& w, std::vector<int8_t>& out) {
 }
 
 // Pulse cycles of period samples, cycle c high for duties[c] of them. Each
-// cycle's high and low parts stand in the ratio that cancels (low for d of
-// p samples: high 2(p-d)/p, low -2d/p, the same step between them whatever
-// the duty), and the whole is scaled so that its largest part reaches amp.
+// cycle's high and low parts stand in the ratio that cancels (high for d of
+// p samples at 2(p-d)/p, low at -2d/p: the same step between them whatever
+// the duty), and the whole is scaled so that its tallest part reaches amp.
 void PulseCycles(Wave& w, int period, const std::vector<int>& duties, double amp) {
     double largest = 0;
     for (int d : duties) largest = std::max({largest, 2.0 * (period - d) / period, 2.0 * d / period});
@@ -76,7 +78,7 @@ void PulseCycles(Wave& w, int period, const std::vector<int>& duties, double amp
         for (int i = 0; i < period; ++i) w.Push(scale * (i < d ? 2.0 * (period - d) : -2.0 * d) / period, 1);
 }
 
-bool MakePulse(const SampleRecipe& r, Wave& w, SynthSample& s, std::string& error) {
+bool MakePulse(const SampleRecipe& r, uint32_t, Wave& w, SynthSample& s, std::string& error) {
     const int period = static_cast<int>(r.Get("period", 32));
     const int duty = static_cast<int>(r.Get("duty", period / 2));
     if (period < 2 || duty < 1 || duty >= period) return error = "pulse: bad period or duty", false;
@@ -88,7 +90,7 @@ bool MakePulse(const SampleRecipe& r, Wave& w, SynthSample& s, std::string& erro
 
 // Pulse-width sweep: the duty goes from one width to another and back
 // over the cycles, so the loop itself breathes.
-bool MakePwm(const SampleRecipe& r, Wave& w, SynthSample& s, std::string& error) {
+bool MakePwm(const SampleRecipe& r, uint32_t, Wave& w, SynthSample& s, std::string& error) {
     const int period = static_cast<int>(r.Get("period", 32));
     const int cycles = static_cast<int>(r.Get("cycles", 16));
     const double from = r.Get("from", 4), to = r.Get("to", period / 2.0);
@@ -104,7 +106,7 @@ bool MakePwm(const SampleRecipe& r, Wave& w, SynthSample& s, std::string& error)
     return true;
 }
 
-bool MakeTriangle(const SampleRecipe& r, Wave& w, SynthSample& s, std::string& error) {
+bool MakeTriangle(const SampleRecipe& r, uint32_t, Wave& w, SynthSample& s, std::string& error) {
     const int period = static_cast<int>(r.Get("period", 32));
     if (period < 4 || period % 2) return error = "triangle: period must be even and at least 4", false;
     const double amp = r.Get("amp", 120);
@@ -119,7 +121,7 @@ bool MakeTriangle(const SampleRecipe& r, Wave& w, SynthSample& s, std::string& e
 }
 
 // Bass drum: a sine whose pitch falls from f0 to f1, with a short noise click.
-void MakeKick(const SampleRecipe& r, uint32_t length, Wave& w) {
+bool MakeKick(const SampleRecipe& r, uint32_t length, Wave& w, SynthSample&, std::string&) {
     const double rate = r.Get("rate", 8363), f0 = r.Get("f0", 180), f1 = r.Get("f1", 45);
     const double sweep = r.Get("sweep", 0.03), decay = r.Get("decay", 0.12), amp = r.Get("amp", 127);
     const double click = r.Get("click", 0.3);
@@ -134,10 +136,11 @@ void MakeKick(const SampleRecipe& r, uint32_t length, Wave& w) {
         const double v = std::sin(phase) * env + click * noise.Next() * std::exp(-t / 0.004);
         w.Push(amp * v * tail, env * tail);
     }
+    return true;
 }
 
 // Snare: a falling tone body under a burst of noise.
-void MakeSnare(const SampleRecipe& r, uint32_t length, Wave& w) {
+bool MakeSnare(const SampleRecipe& r, uint32_t length, Wave& w, SynthSample&, std::string&) {
     const double rate = r.Get("rate", 11163), tone = r.Get("tone", 190), amp = r.Get("amp", 120);
     const double toneDecay = r.Get("tonedecay", 0.04), noiseDecay = r.Get("noisedecay", 0.07);
     const double mix = r.Get("mix", 0.7);
@@ -153,12 +156,13 @@ void MakeSnare(const SampleRecipe& r, uint32_t length, Wave& w) {
         const double body = (1 - mix) * std::exp(-t / toneDecay), burst = mix * std::exp(-t / noiseDecay);
         w.Push(amp * (body * std::sin(phase) + burst * bright) * tail, (body + burst) * tail);
     }
+    return true;
 }
 
 // Hi-hat and cymbal: high-passed noise with an exponential decay. With
 // loop=1 the noise is steady and loops whole, so an envelope can shape a
 // long cymbal from a few hundred bytes.
-void MakeHat(const SampleRecipe& r, uint32_t length, Wave& w, SynthSample& s) {
+bool MakeHat(const SampleRecipe& r, uint32_t length, Wave& w, SynthSample& s, std::string&) {
     const double rate = r.Get("rate", 16726), decay = r.Get("decay", 0.02), amp = r.Get("amp", 100);
     const bool steady = r.Get("loop", 0) != 0;
     Noise noise{static_cast<uint32_t>(r.Get("seed", 7))};
@@ -174,7 +178,21 @@ void MakeHat(const SampleRecipe& r, uint32_t length, Wave& w, SynthSample& s) {
     }
     s.loops = steady;
     s.loopLength = steady ? length : 0;
+    return true;
 }
+
+// The kinds of sample: the cycle waves make their own length, the drums take
+// the recipe's (or the fill's).
+using WaveMaker = bool (*)(const SampleRecipe&, uint32_t length, Wave&, SynthSample&, std::string& error);
+struct Kind {
+    const char* name;
+    bool takesLength;
+    WaveMaker make;
+};
+const Kind Kinds[] = {
+    {"pulse", false, MakePulse}, {"pwm", false, MakePwm},    {"triangle", false, MakeTriangle},
+    {"kick", true, MakeKick},    {"snare", true, MakeSnare}, {"hat", true, MakeHat},
+};
 
 }  // namespace
 
@@ -198,23 +216,15 @@ PlayedLevels MeasurePlayed(const SynthSample& sample) {
 bool Synthesize(const SampleRecipe& recipe, uint32_t length, SynthSample& out, std::string& error) {
     out = SynthSample{};
     if (length == 0) length = RecipeLength(recipe);
-    const std::string& k = recipe.kind;
-    Wave w;
-    if (k == "pulse" || k == "pwm" || k == "triangle") {
-        const bool made = k == "pulse"  ? MakePulse(recipe, w, out, error)
-                          : k == "pwm" ? MakePwm(recipe, w, out, error)
-                                       : MakeTriangle(recipe, w, out, error);
-        if (!made) return false;
-    } else if (k == "kick" || k == "snare" || k == "hat") {
-        if (length < 16) return error = k + ": length must be at least 16", false;
-        if (k == "kick") MakeKick(recipe, length, w);
-        if (k == "snare") MakeSnare(recipe, length, w);
-        if (k == "hat") MakeHat(recipe, length, w, out);
-    } else {
-        return error = "unknown sample kind " + k, false;
+    for (const Kind& kind : Kinds) {
+        if (recipe.kind != kind.name) continue;
+        if (kind.takesLength && length < 16) return error = recipe.kind + ": length must be at least 16", false;
+        Wave w;
+        if (!kind.make(recipe, length, w, out, error)) return false;
+        Quantise(w, out.data);
+        return true;
     }
-    Quantise(w, out.data);
-    return true;
+    return error = "unknown sample kind " + recipe.kind, false;
 }
 
 }  // namespace compose
