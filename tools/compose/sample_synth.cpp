@@ -44,8 +44,8 @@ int8_t Step(double v) {
 // Each value goes to its nearest step; where those do not add up to zero,
 // each value's rounding error is carried into the next instead, which lands
 // the sum on zero: what is left to carry after the last value is under half
-// a step, unless a value had to be clipped at 127 on the way (music tests
-// hold every sample of the module to its zero sum).
+// a step, unless a value had to be clipped at 127 on the way (the music
+// tests check every sample of the module).
 void Quantise(const Wave& w, std::vector<int8_t>& out) {
     double sum = 0, weights = 0;
     for (size_t i = 0; i < w.value.size(); ++i) sum += w.value[i], weights += w.weight[i];
