@@ -38,6 +38,10 @@ TEST(WavLevels, PeakRmsAndClipping) {
     }
     const int16_t bottom[] = {-32768, 0, 100};
     EXPECT_EQ(MeasureLevels(bottom, 3, 44100).clipped, 1u);
+    // 8-bit data widened: 255 becomes 32512, its top.
+    const int16_t eightBit[] = {-32768, 32512, 32256, 0};
+    EXPECT_EQ(MeasureLevels(eightBit, 4, 44100).clipped, 1u);
+    EXPECT_EQ(MeasureLevels(eightBit, 4, 44100, compose::Top8Bit).clipped, 2u);
 }
 
 TEST(WavLevels, LongestSilenceIsTheLongestQuietRun) {

@@ -90,7 +90,8 @@ int main(int argc, char** argv) {
     bool failed = false;
     for (size_t c = 0; c < sound.channels.size(); ++c) {
         const char* prefix = !stereo ? "" : c == 0 ? "left " : "right ";
-        const compose::Levels l = compose::MeasureLevels(sound.channels[c].data() + first, count, rate);
+        const compose::Levels l = compose::MeasureLevels(sound.channels[c].data() + first, count, rate,
+                                                         sound.bits == 8 ? compose::Top8Bit : compose::Top16Bit);
         std::printf("%speak %d (%.2f dBFS)\n%srms %.2f dBFS\n%smean %.1f (%.5f of full scale)\n"
                     "%swindows of 1 s: mean %.5f to %.5f of full scale\n"
                     "%sclipped %zu (%.5f%%)\n%slongest silence %.3f s (%zu samples)\n",

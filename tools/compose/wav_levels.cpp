@@ -26,7 +26,7 @@ uint16_t Le16(const uint8_t* p) {
 
 }  // namespace
 
-Levels MeasureLevels(const int16_t* samples, size_t count, uint32_t rate) {
+Levels MeasureLevels(const int16_t* samples, size_t count, uint32_t rate, int top) {
     Levels l;
     double sum = 0;
     int64_t total = 0, window = 0;
@@ -37,7 +37,7 @@ Levels MeasureLevels(const int16_t* samples, size_t count, uint32_t rate) {
         const int s = samples[i];
         const int mag = s < 0 ? -s : s;
         if (mag > l.peak) l.peak = mag;
-        if (s == 32767 || s == -32768) ++l.clipped;
+        if (s >= top || s == -32768) ++l.clipped;
         sum += static_cast<double>(s) * s;
         total += s;
         quietRun = mag < SilenceThreshold ? quietRun + 1 : 0;

@@ -16,7 +16,7 @@ struct Levels {
     double mean = 0;              // the DC offset: average sample / 32768, -1..1
     double windowMeanLow = 0;     // lowest and highest mean of the one-second windows, -1..1
     double windowMeanHigh = 0;
-    size_t clipped = 0;           // samples at -32768 or 32767
+    size_t clipped = 0;           // samples at -32768 or at the top
     double clippedShare = 0;      // clipped / samples
     size_t longestSilenceSamples = 0;  // the longest run of quiet samples
     double longestSilence = 0;    // the same in seconds
@@ -26,8 +26,11 @@ struct Levels {
 constexpr int SilenceThreshold = 64;
 
 // The mean of each whole second counts as a window; a part shorter than a
-// second is one window.
-Levels MeasureLevels(const int16_t* samples, size_t count, uint32_t rate);
+// second is one window. top is the largest value the data can hold: 32767,
+// or Top8Bit for 8-bit data widened to 16 bits.
+constexpr int Top16Bit = 32767;
+constexpr int Top8Bit = 127 * 256;
+Levels MeasureLevels(const int16_t* samples, size_t count, uint32_t rate, int top = Top16Bit);
 
 // A PCM WAV file's channels, each as 16-bit samples: 8-bit data (unsigned)
 // is widened by 256, so both widths measure on one scale.
