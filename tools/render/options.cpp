@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "host/tool_support.h"
+
 namespace render {
 
 const char HelpText[] =
@@ -63,8 +65,9 @@ bool ParseSeconds(const std::string& text, double& value) {
 
 Parsed ParseCommandLine(int argc, char** argv, Request& request, std::string& error) {
     bool optionsEnd = false;
+    host::OptionsSeen seen;
     for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
+        std::string arg = argv[i], inlineValue;
         const bool isOption = !optionsEnd && arg.size() > 1 && arg[0] == '-';
         if (!isOption) {
             if (!request.modulePath.empty()) {
@@ -78,6 +81,14 @@ Parsed ParseCommandLine(int argc, char** argv, Request& request, std::string& er
             optionsEnd = true;
             continue;
         }
+        const std::string whole = arg;
+        const bool hasInline = host::SplitOption(whole, arg, inlineValue);
+        const bool takesValue = arg == "-o" || arg == "--seconds" || arg == "--rate" ||
+                                arg == "--amp" || arg == "--trace" || arg == "--loops";
+        if (hasInline && !takesValue) {
+            error = "unknown option " + whole + " (--help lists the options)";
+            return Parsed::Usage;
+        }
         if (arg == "-h" || arg == "--help") return Parsed::Help;
         if (arg == "--version") return Parsed::Version;
         if (arg == "--stereo") { request.settings.stereo = true; continue; }
@@ -85,17 +96,19 @@ Parsed ParseCommandLine(int argc, char** argv, Request& request, std::string& er
         if (arg == "--info") { request.info = true; continue; }
         if (arg == "-q" || arg == "--quiet") { request.quiet = true; continue; }
 
-        const bool takesValue = arg == "-o" || arg == "--seconds" || arg == "--rate" ||
-                                arg == "--amp" || arg == "--trace" || arg == "--loops";
         if (!takesValue) {
             error = "unknown option " + arg + " (--help lists the options)";
             return Parsed::Usage;
         }
-        if (i + 1 >= argc) {
+        if (!hasInline && i + 1 >= argc) {
             error = arg + " needs a value (--help lists the options)";
             return Parsed::Usage;
         }
-        const std::string value = argv[++i];
+        if (seen.Repeated(arg)) {
+            error = arg + " is given twice (once only)";
+            return Parsed::Usage;
+        }
+        const std::string value = hasInline ? inlineValue : argv[++i];
         const std::string quoted = "\"" + value + "\"";
         if (arg == "-o") {
             if (value.empty()) { error = "-o needs a file name"; return Parsed::Usage; }
