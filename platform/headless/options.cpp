@@ -4,9 +4,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
+#include "host/tool_support.h"
 #include "platform/headless/backend.h"
 
 namespace headless {
@@ -87,22 +87,24 @@ bool ParseFail(const std::string& text, FailRule& rule) {
     return false;
 }
 
-// On failure, reason says why (the system's words).
-bool ReadFile(const std::string& path, std::string& text, std::string& reason) {
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        reason = std::strerror(errno ? errno : ENOENT);
-        return false;
+// A script is lines of a frame and an event: far below this even for a
+// run of days with an event every frame.
+constexpr size_t MaxScriptBytes = size_t(16) << 20;
+
+// Text of a script line as a message shows it: bytes outside printable
+// ASCII as \xNN, so that a binary file cannot write to the terminal.
+std::string Shown(const std::string& text) {
+    std::string shown;
+    for (unsigned char c : text) {
+        if (c >= 0x20 && c < 0x7F && c != '\\') {
+            shown += char(c);
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            shown += escaped;
+        }
     }
-    std::ostringstream all;
-    if (!(all << in.rdbuf())) {
-        // A folder opens but does not read.
-        reason = std::strerror(EISDIR);
-        return false;
-    }
-    text = all.str();
-    return true;
+    return shown;
 }
 
 struct EventName {
@@ -140,7 +142,7 @@ bool ParseScript(const std::string& text, const std::string& fileName, std::vect
         const std::string where = fileName + ":" + std::to_string(number) + ": ";
         uint64_t frame = 0;
         if (!ParseNumber(frameText, 0xFFFFFFFFull, frame) || frame == 0) {
-            error = where + "the frame \"" + frameText + "\" is not a number from 1";
+            error = where + "the frame \"" + Shown(frameText) + "\" is not a number from 1";
             return false;
         }
         if (!(words >> eventText)) {
@@ -148,7 +150,7 @@ bool ParseScript(const std::string& text, const std::string& fileName, std::vect
             return false;
         }
         if (words >> extra) {
-            error = where + "unexpected \"" + extra + "\" after the event";
+            error = where + "unexpected \"" + Shown(extra) + "\" after the event";
             return false;
         }
         ScriptEvent event{uint32_t(frame), EventKind::Esc, 0, number};
@@ -164,7 +166,7 @@ bool ParseScript(const std::string& text, const std::string& fileName, std::vect
             const std::string code = eventText.substr(4);
             if (code.size() < 3 || code.size() > 4 || code.compare(0, 2, "0x") != 0 ||
                 !ParseNumber(code.substr(2), 0xFF, value, 16) || value == 0) {
-                error = where + "\"" + eventText + "\": a key is key:0xNN with NN from 01 to FF";
+                error = where + "\"" + Shown(eventText) + "\": a key is key:0xNN with NN from 01 to FF";
                 return false;
             }
             event.kind = EventKind::Key;
@@ -173,7 +175,7 @@ bool ParseScript(const std::string& text, const std::string& fileName, std::vect
         }
         if (!known && eventText.rfind("quit:", 0) == 0) {
             if (!ParseNumber(eventText.substr(5), 0xFFFFFFFFull, value)) {
-                error = where + "\"" + eventText + "\": quit takes an exit code, quit:N";
+                error = where + "\"" + Shown(eventText) + "\": quit takes an exit code, quit:N";
                 return false;
             }
             event.kind = EventKind::Quit;
@@ -181,7 +183,7 @@ bool ParseScript(const std::string& text, const std::string& fileName, std::vect
             known = true;
         }
         if (!known) {
-            error = where + "unknown event \"" + eventText + "\"";
+            error = where + "unknown event \"" + Shown(eventText) + "\"";
             return false;
         }
         events.push_back(event);
@@ -241,8 +243,16 @@ ParseResult ParseOptions(int argc, const char* const* argv, Options& options, st
     Config& c = options.config;
     bool haveCommandLine = false;
     std::string scriptPath;
+    host::OptionsSeen seen;
     for (int i = 1; i < argc; ++i) {
-        const std::string option = argv[i];
+        const std::string whole = argv[i];
+        std::string option, inlineValue;
+        const bool hasInline = host::SplitOption(whole, option, inlineValue);
+        if (hasInline && (option == "--help" || option == "--nosound-device" || option == "--counts" ||
+                          option == "--verbose")) {
+            error = "unknown option \"" + whole + "\" (" + option + " takes no value; see --help)";
+            return ParseResult::Error;
+        }
         if (option == "--") {
             if (haveCommandLine) {
                 error = "--: the command line was already given by --cmdline";
@@ -275,11 +285,15 @@ ParseResult ParseOptions(int argc, const char* const* argv, Options& options, st
             error = "unknown option \"" + option + "\" (see --help)";
             return ParseResult::Error;
         }
-        if (i + 1 >= argc) {
+        if (!hasInline && i + 1 >= argc) {
             error = option + ": a value is missing";
             return ParseResult::Error;
         }
-        const std::string value = argv[++i];
+        if (option != "--refuse" && option != "--fail" && seen.Repeated(option)) {
+            error = option + ": given twice (only --refuse and --fail may be repeated)";
+            return ParseResult::Error;
+        }
+        const std::string value = hasInline ? inlineValue : argv[++i];
         const std::string bad = option + ": \"" + value + "\" ";
         uint64_t number = 0;
         static const char* const withPath[] = {"--script", "--raw", "--png", "--rgb", "--wav", "--dump-assets",
@@ -377,13 +391,16 @@ ParseResult ParseOptions(int argc, const char* const* argv, Options& options, st
         return ParseResult::Error;
     }
     if (!scriptPath.empty()) {
-        std::string text;
+        // "-" is a file name here, not standard input.
+        const std::string path = scriptPath == "-" ? "./-" : scriptPath;
+        std::vector<uint8_t> bytes;
         std::string reason;
-        if (!ReadFile(scriptPath, text, reason)) {
-            error = "--script: cannot read " + scriptPath + ": " + reason;
+        if (!host::ReadWholeFile(path, MaxScriptBytes, bytes, reason)) {
+            error = "--script: cannot read " + scriptPath + reason.substr(std::string("cannot read " + path).size());
             return ParseResult::Error;
         }
-        if (!ParseScript(text, scriptPath, c.script, error)) return ParseResult::Error;
+        if (!ParseScript(std::string(bytes.begin(), bytes.end()), scriptPath, c.script, error))
+            return ParseResult::Error;
     }
     return options.dumpDir.empty() ? ParseResult::Run : ParseResult::DumpAssets;
 }
