@@ -33,15 +33,22 @@ bool ReadWholeFile(const std::string& path, size_t limit, std::vector<uint8_t>& 
 // what is read is appended to data, limit counting what data holds already.
 bool ReadToEnd(int fd, const std::string& name, size_t limit, std::vector<uint8_t>& data, std::string& error);
 
-// "--name=value" as "--name" and "value" (an option of two dashes with a
-// '=' in it); returns whether it had a value. Other arguments are left whole.
-bool SplitOption(const std::string& arg, std::string& name, std::string& value);
+// The options of a tool's command line, as "--name value" or "--name=value".
+struct OptionReader {
+    std::vector<std::string> withValue;   // the options that take a value
+    std::vector<std::string> repeatable;  // of those, the ones that may be given more than once
+    std::vector<std::string> seen;
 
-// The options of one command line that may be given once: Repeated is true
-// from the second time a name is noted.
-struct OptionsSeen {
-    std::vector<std::string> names;
-    bool Repeated(const std::string& name);
+    enum Result {
+        Flag,           // name is an option without a value (or an unknown one)
+        Value,          // name takes a value: value holds it
+        ValueMissing,   // name takes a value and the command line ends
+        ValueNotTaken,  // "--name=value" for a name that takes none
+        Repeated,       // name takes one value and was given before
+    };
+    // Reads the option at argv[i]; for Value, i moves past a value that
+    // was the next argument.
+    Result Read(int argc, const char* const* argv, int& i, std::string& name, std::string& value);
 };
 
 }  // namespace host

@@ -68,23 +68,4 @@ bool ReadToEnd(int fd, const std::string& name, size_t limit, std::vector<uint8_
     }
 }
 
-bool SplitOption(const std::string& arg, std::string& name, std::string& value) {
-    const size_t equals = arg.find('=');
-    if (arg.rfind("--", 0) != 0 || equals == std::string::npos || equals < 3) {
-        name = arg;
-        value.clear();
-        return false;
-    }
-    name = arg.substr(0, equals);
-    value = arg.substr(equals + 1);
-    return true;
-}
-
-bool OptionsSeen::Repeated(const std::string& name) {
-    for (const std::string& n : names)
-        if (n == name) return true;
-    names.push_back(name);
-    return false;
-}
-
 }  // namespace host

@@ -243,14 +243,25 @@ ParseResult ParseOptions(int argc, const char* const* argv, Options& options, st
     Config& c = options.config;
     bool haveCommandLine = false;
     std::string scriptPath;
-    host::OptionsSeen seen;
+    host::OptionReader reader{{"--script", "--frames", "--seconds", "--refresh", "--refuse", "--fail", "--raw",
+                               "--png", "--keep", "--rgb", "--wav", "--cmdline", "--dump-assets", "--trace",
+                               "--clock-start", "--poll-cost", "--watchdog"},
+                              {"--refuse", "--fail"},
+                              {}};
     for (int i = 1; i < argc; ++i) {
         const std::string whole = argv[i];
-        std::string option, inlineValue;
-        const bool hasInline = host::SplitOption(whole, option, inlineValue);
-        if (hasInline && (option == "--help" || option == "--nosound-device" || option == "--counts" ||
-                          option == "--verbose")) {
+        std::string option, value;
+        const host::OptionReader::Result read = reader.Read(argc, argv, i, option, value);
+        if (read == host::OptionReader::ValueNotTaken) {
             error = "unknown option \"" + whole + "\" (" + option + " takes no value; see --help)";
+            return ParseResult::Error;
+        }
+        if (read == host::OptionReader::ValueMissing) {
+            error = option + ": a value is missing";
+            return ParseResult::Error;
+        }
+        if (read == host::OptionReader::Repeated) {
+            error = option + ": given twice (only --refuse and --fail may be repeated)";
             return ParseResult::Error;
         }
         if (option == "--") {
@@ -275,25 +286,10 @@ ParseResult ParseOptions(int argc, const char* const* argv, Options& options, st
             c.verbose = true;
             continue;
         }
-        static const char* const withValue[] = {"--script", "--frames", "--seconds", "--refresh", "--refuse",
-                                                "--fail", "--raw", "--png", "--keep", "--rgb", "--wav",
-                                                "--cmdline", "--dump-assets", "--trace", "--clock-start",
-                                                "--poll-cost", "--watchdog"};
-        bool takesValue = false;
-        for (const char* name : withValue) takesValue = takesValue || option == name;
-        if (!takesValue) {
+        if (read != host::OptionReader::Value) {
             error = "unknown option \"" + option + "\" (see --help)";
             return ParseResult::Error;
         }
-        if (!hasInline && i + 1 >= argc) {
-            error = option + ": a value is missing";
-            return ParseResult::Error;
-        }
-        if (option != "--refuse" && option != "--fail" && seen.Repeated(option)) {
-            error = option + ": given twice (only --refuse and --fail may be repeated)";
-            return ParseResult::Error;
-        }
-        const std::string value = hasInline ? inlineValue : argv[++i];
         const std::string bad = option + ": \"" + value + "\" ";
         uint64_t number = 0;
         static const char* const withPath[] = {"--script", "--raw", "--png", "--rgb", "--wav", "--dump-assets",

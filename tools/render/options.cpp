@@ -65,9 +65,9 @@ bool ParseSeconds(const std::string& text, double& value) {
 
 Parsed ParseCommandLine(int argc, char** argv, Request& request, std::string& error) {
     bool optionsEnd = false;
-    host::OptionsSeen seen;
+    host::OptionReader options{{"-o", "--seconds", "--rate", "--amp", "--trace", "--loops"}, {}, {}};
     for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i], inlineValue;
+        const std::string arg = argv[i];
         const bool isOption = !optionsEnd && arg.size() > 1 && arg[0] == '-';
         if (!isOption) {
             if (!request.modulePath.empty()) {
@@ -81,61 +81,56 @@ Parsed ParseCommandLine(int argc, char** argv, Request& request, std::string& er
             optionsEnd = true;
             continue;
         }
-        const std::string whole = arg;
-        const bool hasInline = host::SplitOption(whole, arg, inlineValue);
-        const bool takesValue = arg == "-o" || arg == "--seconds" || arg == "--rate" ||
-                                arg == "--amp" || arg == "--trace" || arg == "--loops";
-        if (hasInline && !takesValue) {
-            error = "unknown option " + whole + " (--help lists the options)";
-            return Parsed::Usage;
+        std::string name, value;
+        switch (options.Read(argc, argv, i, name, value)) {
+            case host::OptionReader::Flag: break;
+            case host::OptionReader::Value: break;
+            case host::OptionReader::ValueNotTaken:
+                error = "unknown option " + arg + " (--help lists the options)";
+                return Parsed::Usage;
+            case host::OptionReader::ValueMissing:
+                error = name + " needs a value (--help lists the options)";
+                return Parsed::Usage;
+            case host::OptionReader::Repeated:
+                error = name + " is given twice (once only)";
+                return Parsed::Usage;
         }
-        if (arg == "-h" || arg == "--help") return Parsed::Help;
-        if (arg == "--version") return Parsed::Version;
-        if (arg == "--stereo") { request.settings.stereo = true; continue; }
-        if (arg == "--8bit") { request.settings.eightBit = true; continue; }
-        if (arg == "--info") { request.info = true; continue; }
-        if (arg == "-q" || arg == "--quiet") { request.quiet = true; continue; }
-
-        if (!takesValue) {
-            error = "unknown option " + arg + " (--help lists the options)";
-            return Parsed::Usage;
-        }
-        if (!hasInline && i + 1 >= argc) {
-            error = arg + " needs a value (--help lists the options)";
-            return Parsed::Usage;
-        }
-        if (seen.Repeated(arg)) {
-            error = arg + " is given twice (once only)";
-            return Parsed::Usage;
-        }
-        const std::string value = hasInline ? inlineValue : argv[++i];
+        if (name == "-h" || name == "--help") return Parsed::Help;
+        if (name == "--version") return Parsed::Version;
+        if (name == "--stereo") { request.settings.stereo = true; continue; }
+        if (name == "--8bit") { request.settings.eightBit = true; continue; }
+        if (name == "--info") { request.info = true; continue; }
+        if (name == "-q" || name == "--quiet") { request.quiet = true; continue; }
         const std::string quoted = "\"" + value + "\"";
-        if (arg == "-o") {
+        if (name == "-o") {
             if (value.empty()) { error = "-o needs a file name"; return Parsed::Usage; }
             request.outPath = value;
-        } else if (arg == "--trace") {
+        } else if (name == "--trace") {
             if (value.empty()) { error = "--trace needs a file name"; return Parsed::Usage; }
             request.tracePath = value;
-        } else if (arg == "--seconds") {
+        } else if (name == "--seconds") {
             if (!ParseSeconds(value, request.seconds)) {
                 error = "--seconds must be a number from 0 to 86400, not " + quoted;
                 return Parsed::Usage;
             }
-        } else if (arg == "--rate") {
+        } else if (name == "--rate") {
             if (!ParseWhole(value, MinRate, MaxRate, request.settings.rate)) {
                 error = "--rate must be a whole number of Hz from 100 to 200000, not " + quoted;
                 return Parsed::Usage;
             }
-        } else if (arg == "--amp") {
+        } else if (name == "--amp") {
             if (!ParseWhole(value, 0, MaxAmplification, request.settings.amplification)) {
                 error = "--amp must be a whole number from 0 to 1000, not " + quoted;
                 return Parsed::Usage;
             }
-        } else {
+        } else if (name == "--loops") {
             if (!ParseWhole(value, 1, MaxLoops, request.loops)) {
                 error = "--loops must be a whole number from 1 to 10000, not " + quoted;
                 return Parsed::Usage;
             }
+        } else {
+            error = "unknown option " + arg + " (--help lists the options)";
+            return Parsed::Usage;
         }
     }
     if (request.modulePath.empty()) {
