@@ -24,7 +24,7 @@ bool WriteWholeFile(const std::string& path, const void* data, size_t size, std:
 
 // Reads the whole of path ("-": standard input) into data, at most limit
 // bytes: a file known to be larger is refused before it is read, and a
-// stream is read no further than one byte past the limit. An empty file is
+// stream is refused when it passes the limit. An empty file is
 // read as empty. On failure error is "cannot read NAME: REASON" (NAME is
 // "standard input" for "-"), the reason "larger than LIMIT bytes" past the
 // limit.

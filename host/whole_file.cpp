@@ -46,25 +46,17 @@ bool ReadToEnd(int fd, const std::string& name, size_t limit, std::vector<uint8_
     struct stat info {};
     if (fstat(fd, &info) != 0) return refuse(std::strerror(errno));
     if (S_ISDIR(info.st_mode)) return refuse(std::strerror(EISDIR));
-    const bool regular = S_ISREG(info.st_mode);
-    if (regular && uint64_t(info.st_size) > limit) return refuse(tooLarge);
-    // A regular file is read at its size (and one byte more, to see its
-    // end); a stream in growing steps.
-    size_t step = regular ? size_t(info.st_size) + 1 : size_t(1) << 16;
+    if (S_ISREG(info.st_mode) && uint64_t(info.st_size) > limit) return refuse(tooLarge);
+    // Read a block at a time into data, which grows as it needs to: a
+    // stream that never ends is refused at the limit.
+    uint8_t block[1 << 16];
     for (;;) {
-        const size_t at = data.size();
-        if (at > limit) return refuse(tooLarge);
-        const size_t want = std::min(step, limit + 1 - at);
-        data.resize(at + want);
-        const ssize_t n = ::read(fd, data.data() + at, want);
-        if (n < 0 && errno == EINTR) {
-            data.resize(at);
-            continue;
-        }
+        const ssize_t n = ::read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR) continue;
         if (n < 0) return refuse(std::strerror(errno));
-        data.resize(at + size_t(n));
         if (n == 0) return true;
-        if (step < (size_t(1) << 24)) step *= 2;
+        if (data.size() + size_t(n) > limit) return refuse(tooLarge);
+        data.insert(data.end(), block, block + n);
     }
 }
 

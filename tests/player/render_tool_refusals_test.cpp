@@ -108,6 +108,17 @@ TEST(RenderTool, RefusesBadOptionValuesBeforeAnyWork) {
         {{"--rate"}, "--rate"},              {{"--loops"}, "--loops"},
         {{"-x"}, "-x"},                      {{"--stereo=1"}, "--stereo=1"},
         {{"--info"}, "--info"},              {{in}, "one module"},
+        // --name=value is read as --name value, with the same checks.
+        {{"--rate=0"}, "--rate must be"},    {{"--loops="}, "--loops must be"},
+        {{"--seconds=nan"}, "--seconds"},    {{"--trace="}, "--trace needs a file name"},
+        {{"--quiet=yes"}, "unknown option --quiet=yes"},
+        // An option of one value, given twice, is refused instead of the last winning.
+        {{"-o", wav}, "-o is given twice"},  {{"--rate", "8000", "--rate=9000"}, "--rate is given twice"},
+        {{"--trace", dir + "/a", "--trace", dir + "/b"}, "--trace is given twice"},
+        // Passes that add up to more than one WAV file: refused before any
+        // sound is mixed, as --seconds is (the pass is 0.96 s here).
+        {{"--loops", "10000", "--rate", "200000", "--stereo"},
+         "--loops 10000 is too long for one WAV file at this rate and format: 5368 s at most"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args{in, "-o", wav};
@@ -127,12 +138,22 @@ TEST(RenderTool, RefusesBadOptionValuesBeforeAnyWork) {
     // What is in range is taken.
     for (const std::vector<std::string> good : {std::vector<std::string>{"--rate", "100"}, {"--rate", "200000"},
                                                {"--loops", "1"}, {"--amp", "0"}, {"--amp", "1000"},
-                                               {"--seconds", "0.25"}, {"--seconds", ".5"}}) {
+                                               {"--seconds", "0.25"}, {"--seconds", ".5"},
+                                               {"--rate=48000", "--amp=3"}, {"--loops=2", "--seconds=1"},
+                                               {"--stereo", "--stereo"}, {"--loops", "5000"}}) {
         std::vector<std::string> args{in, "-o", wav, "-q"};
         args.insert(args.end(), good.begin(), good.end());
         ToolRun run = Render(args);
         EXPECT_EQ(run.code, 0) << good[0] << " " << good[1] << ": " << run.err;
     }
+    // --name=value means what --name value means, to the byte.
+    ASSERT_EQ(Render({in, "-o", wav, "--rate", "8000", "--loops", "2", "--trace", dir + "/t1"}).code, 0);
+    const std::vector<uint8_t> spaced = support::ReadBytes(wav);
+    ASSERT_EQ(Render({in, "-o=" + wav, "--rate=8000", "--loops=2", "--trace=" + dir + "/t2"}).code, 2)
+        << "-o is a short option: -o=FILE is not -o FILE";
+    ASSERT_EQ(Render({in, "-o", wav, "--rate=8000", "--loops=2", "--trace=" + dir + "/t2"}).code, 0);
+    EXPECT_EQ(support::ReadBytes(wav), spaced);
+    EXPECT_EQ(support::ReadFile(dir + "/t1"), support::ReadFile(dir + "/t2"));
 }
 
 TEST(RenderTool, HelpListsEveryOption) {
