@@ -253,7 +253,9 @@ ParseResult ParseOptions(int argc, const char* const* argv, Options& options, st
         std::string option, value;
         const host::OptionReader::Result read = reader.Read(argc, argv, i, option, value);
         if (read == host::OptionReader::ValueNotTaken) {
-            error = "unknown option \"" + whole + "\" (" + option + " takes no value; see --help)";
+            const bool flag = option == "--help" || option == "--nosound-device" || option == "--counts" ||
+                              option == "--verbose";
+            error = "unknown option \"" + whole + "\" (" + (flag ? option + " takes no value; " : "") + "see --help)";
             return ParseResult::Error;
         }
         if (read == host::OptionReader::ValueMissing) {
