@@ -234,8 +234,12 @@ std::string HelpText() {
         "  --dump-assets DIR  write the built-in data as files and exit\n"
         "  --help             this text\n"
         "\n"
+        "A value may also follow its option after '=' (--frames=600); --refuse and --fail may be\n"
+        "repeated, the other options given once.\n"
+        "\n"
         "Exit code: the program's ExitProcess code; 124 when --frames or --seconds stopped the run;\n"
-        "125 when the program would wait for ever; 2 for a bad option or script line.\n";
+        "125 when the program would wait for ever; 1 when a capture or the trace could not be\n"
+        "written; 2 for a bad option or script line, or an output that cannot be written.\n";
     return text;
 }
 
