@@ -20,20 +20,10 @@
 
 namespace {
 
+using rendertool::Names;
 using rendertool::Render;
 using rendertool::Shell;
 using rendertool::ToolRun;
-
-std::vector<std::string> Names(const std::string& dir) {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 bool IsLink(const std::string& path) {
     struct stat info {};

@@ -15,19 +15,9 @@
 
 namespace {
 
+using rendertool::Names;
 using rendertool::Render;
 using rendertool::ToolRun;
-
-std::vector<std::string> Names(const std::string& dir) {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 int32_t Sample16(const std::vector<uint8_t>& wav, size_t i) {
     return int16_t(uint16_t(wav[44 + 2 * i] | wav[44 + 2 * i + 1] << 8));
