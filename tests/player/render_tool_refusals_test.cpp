@@ -3,6 +3,7 @@
 // output left as it was.
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -76,7 +77,7 @@ TEST(RenderTool, RefusesBadOptionValuesBeforeAnyWork) {
     ASSERT_TRUE(support::WriteBytes(in, rendertool::Song({16}, {0}).Build()));
     const struct {
         std::vector<std::string> args;
-        const char* named;  // what the line must name
+        std::string named;  // what the line must name
     } cases[] = {
         {{"--rate", "abc"}, "--rate"},       {{"--rate", "99"}, "--rate"},
         {{"--rate", "200001"}, "--rate"},    {{"--rate", ""}, "--rate"},
@@ -109,6 +110,9 @@ TEST(RenderTool, RefusesBadOptionValuesBeforeAnyWork) {
         // sound is mixed, as --seconds is (the pass is 0.96 s here).
         {{"--loops", "10000", "--rate", "200000", "--stereo"},
          "--loops 10000 is too long for one WAV file at this rate and format: 5368 s at most"},
+        // Two outputs into one file, or an output over the module being read.
+        {{"--trace", wav}, "-o and --trace name the same file"},
+        {{"--trace", in}, "--trace " + in + " is the module itself"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args{in, "-o", wav};
@@ -125,6 +129,14 @@ TEST(RenderTool, RefusesBadOptionValuesBeforeAnyWork) {
         EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
         EXPECT_EQ(Names(dir), std::vector<std::string>{"song.xm"}) << "nothing written";
     }
+    // The module as the output, by its name or through a link.
+    ASSERT_EQ(symlink(in.c_str(), (dir + "/link.xm").c_str()), 0);
+    for (const std::string& out : {in, dir + "/link.xm"}) {
+        ToolRun run = Render({in, "-o", out});
+        EXPECT_EQ(run.code, 2);
+        EXPECT_EQ(run.err, "vexmoor-render: -o " + out + " is the module itself\n");
+    }
+    ASSERT_EQ(unlink((dir + "/link.xm").c_str()), 0);
     // What is in range is taken.
     for (const std::vector<std::string> good : {std::vector<std::string>{"--rate", "100"}, {"--rate", "200000"},
                                                {"--loops", "1"}, {"--amp", "0"}, {"--amp", "1000"},

@@ -2,6 +2,7 @@
 // exactly what the player streams: no dithering, no normalisation. The
 // length is measured before the first sample is mixed, so the header is
 // exact even on a pipe, and the output is written a block at a time.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -196,6 +197,15 @@ struct TraceOut {
     }
 };
 
+// Whether two paths name one file (through links): the module mapped for
+// reading must not be the output being written, nor the WAV the trace.
+bool SameFile(const std::string& a, const std::string& b) {
+    if (a == "-" || b == "-") return false;
+    if (a == b) return true;
+    struct stat x {}, y {};
+    return stat(a.c_str(), &x) == 0 && stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
 double SecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -211,6 +221,12 @@ int main(int argc, char** argv) {
         case render::Parsed::Usage: return Usage(error);
         case render::Parsed::Run: break;
     }
+    if (!request.info && SameFile(request.modulePath, request.outPath))
+        return Usage("-o " + request.outPath + " is the module itself");
+    if (!request.tracePath.empty() && SameFile(request.modulePath, request.tracePath))
+        return Usage("--trace " + request.tracePath + " is the module itself");
+    if (!request.tracePath.empty() && !request.info && SameFile(request.outPath, request.tracePath))
+        return Usage("-o and --trace name the same file: " + request.outPath);
     std::set_new_handler(MemoryRanOut);
     host::RemoveTemporariesOnSignals();
     const std::string what = request.modulePath == "-" ? "standard input" : request.modulePath;
