@@ -20,6 +20,18 @@
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool AddressSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool AddressSanitized = true;
+#else
+constexpr bool AddressSanitized = false;
+#endif
+#else
+constexpr bool AddressSanitized = false;
+#endif
+
 using rendertool::Names;
 using rendertool::Render;
 using rendertool::Shell;
@@ -205,6 +217,9 @@ TEST(RenderToolFiles, FailuresAreOneLineAndKeepTheOldFiles) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // AddressSanitizer reserves terabytes of address space at start and
+        // ends the process itself when memory runs out.
+        if (AddressSanitized && std::string(c.name).find("memory limit") != std::string::npos) continue;
         ASSERT_TRUE(support::WriteFile(wav, "old wav"));
         ASSERT_TRUE(support::WriteFile(trace, "old trace"));
         ToolRun r = Shell(c.command);
