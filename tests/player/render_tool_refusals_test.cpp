@@ -109,7 +109,8 @@ TEST(RenderTool, RefusesBadOptionValuesBeforeAnyWork) {
         // Passes that add up to more than one WAV file: refused before any
         // sound is mixed, as --seconds is (the pass is 0.96 s here).
         {{"--loops", "10000", "--rate", "200000", "--stereo"},
-         "--loops 10000 is too long for one WAV file at this rate and format: 5368 s at most"},
+         "--loops 10000 is too long for one WAV file at this rate and format: the passes run past 5368 s, "
+         "the most one file holds"},
         // Two outputs into one file, or an output over the module being read.
         {{"--trace", wav}, "-o and --trace name the same file"},
         {{"--trace", in}, "--trace " + in + " is the module itself"},

@@ -245,9 +245,9 @@ int main(int argc, char** argv) {
     if (!MakePlan(image, what, request, plan, error)) return Fail(error);
     if (plan.tooLong)
         return Usage("--loops " + std::to_string(request.loops) +
-                     " is too long for one WAV file at this rate and format: " +
+                     " is too long for one WAV file at this rate and format: the passes run past " +
                      std::to_string(render::MaxWavDataBytes / render::BytesPerFrame() / request.settings.rate) +
-                     " s at most");
+                     " s, the most one file holds");
 
     host::OutputFile out;
     if (!out.Open(request.outPath, error)) return Fail(error);
