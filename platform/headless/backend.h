@@ -52,9 +52,16 @@ void CaptureUnlockedFrame(const uint8_t* pixels, int32_t pitch, uint32_t width, 
 void CaptureNoteFrame(uint32_t frameNumber);  // emits the last unlocked picture
 void CaptureSoundBytes(const uint8_t* bytes, size_t count);
 void CaptureSoundFormat(const plat::WAVEFORMATEX& format);
-void FinishCaptures();
+// Closes every capture; returns the first write error of any of them, as
+// CaptureFailure does ("" when all went well).
+std::string FinishCaptures();
 void ResetCaptures();
+// Whether every output file could be written, before any is opened.
+bool CheckOutputs(std::string& error);
 bool OpenCaptures(std::string& error);
+// The first write error of a capture so far: "--raw: cannot write PATH: REASON".
+std::string CaptureFailure();
+bool CaptureFailed();  // whether there is one (no lock, no copy: checked every frame)
 
 // ---- faults.cpp
 enum class Step : uint32_t {
@@ -73,6 +80,8 @@ bool Tracing();
 void Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void ResetTrace();
 bool OpenTrace(std::string& error);
-void FlushTrace();
+// Flushes; returns the first write error of the trace ("" when none).
+std::string FlushTrace();
+bool TraceFailed();  // whether there is one
 
 }  // namespace headless

@@ -14,6 +14,7 @@ namespace headless {
 
 // Exit codes of the executable itself (the program's own codes come from
 // ExitProcess and pass through unchanged).
+constexpr int ExitWriteFailed = 1;   // a capture or the trace could not be written
 constexpr int ExitBadOptions = 2;    // an option or script line did not parse
 constexpr int ExitStopped = 124;     // --frames or --seconds ended the run
 constexpr int ExitStuck = 125;       // the program would have waited for ever

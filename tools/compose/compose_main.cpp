@@ -67,8 +67,13 @@ void PrintInfo(const compose::Score& score, size_t size) {
 int main(int argc, char** argv) {
     std::string scoreDir, xmPath, cppPath;
     bool info = false;
+    host::OptionReader options{{"--xm", "--cpp"}, {}, {}};
     for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
+        std::string arg = argv[i], value;
+        const host::OptionReader::Result read =
+            arg.size() > 1 && arg[0] == '-' ? options.Read(argc, argv, i, arg, value) : host::OptionReader::Flag;
+        if (read == host::OptionReader::Repeated) return Usage(arg + " is given twice");
+        if (read == host::OptionReader::ValueNotTaken) return Usage("unknown option " + std::string(argv[i]));
         if (arg == "-h" || arg == "--help") {
             std::fputs(HelpText, stdout);
             return 0;
@@ -76,8 +81,8 @@ int main(int argc, char** argv) {
         if (arg == "--info") {
             info = true;
         } else if (arg == "--xm" || arg == "--cpp") {
-            if (i + 1 >= argc || !argv[i + 1][0]) return Usage(arg + " needs a file name");
-            (arg == "--xm" ? xmPath : cppPath) = argv[++i];
+            if (read == host::OptionReader::ValueMissing || value.empty()) return Usage(arg + " needs a file name");
+            (arg == "--xm" ? xmPath : cppPath) = value;
         } else if (arg.size() > 1 && arg[0] == '-') {
             return Usage("unknown option " + arg);
         } else if (!scoreDir.empty()) {

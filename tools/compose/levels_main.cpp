@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "host/tool_support.h"
 #include "tools/compose/wav_levels.h"
 
 namespace {
@@ -51,8 +52,13 @@ int main(int argc, char** argv) {
     std::string wavPath;
     double from = 0, seconds = -1;
     bool check = false;
+    host::OptionReader options{{"--from", "--seconds"}, {}, {}};
     for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
+        std::string arg = argv[i], value;
+        const host::OptionReader::Result read =
+            arg.size() > 1 && arg[0] == '-' ? options.Read(argc, argv, i, arg, value) : host::OptionReader::Flag;
+        if (read == host::OptionReader::Repeated) return Usage(arg + " is given twice");
+        if (read == host::OptionReader::ValueNotTaken) return Usage("unknown option " + std::string(argv[i]));
         if (arg == "-h" || arg == "--help") {
             std::fputs(HelpText, stdout);
             return 0;
@@ -60,9 +66,9 @@ int main(int argc, char** argv) {
         if (arg == "--check") {
             check = true;
         } else if (arg == "--from" || arg == "--seconds") {
-            if (i + 1 >= argc) return Usage(arg + " needs a value");
-            if (!ParseSeconds(argv[++i], arg == "--from" ? from : seconds))
-                return Usage(arg + " must be a number of seconds from 0 to 86400, not \"" + argv[i] + "\"");
+            if (read == host::OptionReader::ValueMissing) return Usage(arg + " needs a value");
+            if (!ParseSeconds(value.c_str(), arg == "--from" ? from : seconds))
+                return Usage(arg + " must be a number of seconds from 0 to 86400, not \"" + value + "\"");
         } else if (arg.size() > 1 && arg[0] == '-') {
             return Usage("unknown option " + arg);
         } else if (!wavPath.empty()) {

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "host/tool_support.h"
+
 namespace render {
 
 const char HelpText[] =
@@ -16,7 +18,8 @@ const char HelpText[] =
     "\n"
     "  -o FILE        the WAV file to write ('-': standard output); required unless --info\n"
     "  --loops N      play the song N times, 1 to 10000 (default 1): a pass ends where the\n"
-    "                 order list would return to a position it has played\n"
+    "                 order list would return to a position it has played; passes that\n"
+    "                 would not fit in one WAV file (4 GiB of data) are refused\n"
     "  --seconds S    cut the output at S seconds, 0 to 86400 (default: no cut; a pass\n"
     "                 that has not ended after 3600 seconds is cut there with a note)\n"
     "  --rate HZ      mix rate, 100 to 200000 (default 44100)\n"
@@ -30,6 +33,10 @@ const char HelpText[] =
     "  --version      the version, then exit\n"
     "  -h, --help     this text, then exit\n"
     "\n"
+    "A value may also follow its option after '=' (--rate=48000); an option with a value is\n"
+    "given once.\n"
+    "A link as OUT is followed (the file it names is replaced, the link stays); devices,\n"
+    "FIFOs, /dev/stdout and files with other hard links are written in place.\n"
     "Progress is shown on standard error when it is a terminal.\n"
     "Exit status: 0 done, 1 the module could not be read or the output not written,\n"
     "2 a bad command line.\n";
@@ -63,6 +70,7 @@ bool ParseSeconds(const std::string& text, double& value) {
 
 Parsed ParseCommandLine(int argc, char** argv, Request& request, std::string& error) {
     bool optionsEnd = false;
+    host::OptionReader options{{"-o", "--seconds", "--rate", "--amp", "--trace", "--loops"}, {}, {}};
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool isOption = !optionsEnd && arg.size() > 1 && arg[0] == '-';
@@ -78,51 +86,56 @@ Parsed ParseCommandLine(int argc, char** argv, Request& request, std::string& er
             optionsEnd = true;
             continue;
         }
-        if (arg == "-h" || arg == "--help") return Parsed::Help;
-        if (arg == "--version") return Parsed::Version;
-        if (arg == "--stereo") { request.settings.stereo = true; continue; }
-        if (arg == "--8bit") { request.settings.eightBit = true; continue; }
-        if (arg == "--info") { request.info = true; continue; }
-        if (arg == "-q" || arg == "--quiet") { request.quiet = true; continue; }
-
-        const bool takesValue = arg == "-o" || arg == "--seconds" || arg == "--rate" ||
-                                arg == "--amp" || arg == "--trace" || arg == "--loops";
-        if (!takesValue) {
-            error = "unknown option " + arg + " (--help lists the options)";
-            return Parsed::Usage;
+        std::string name, value;
+        switch (options.Read(argc, argv, i, name, value)) {
+            case host::OptionReader::Flag: break;
+            case host::OptionReader::Value: break;
+            case host::OptionReader::ValueNotTaken:
+                error = "unknown option " + arg + " (--help lists the options)";
+                return Parsed::Usage;
+            case host::OptionReader::ValueMissing:
+                error = name + " needs a value (--help lists the options)";
+                return Parsed::Usage;
+            case host::OptionReader::Repeated:
+                error = name + " is given twice (once only)";
+                return Parsed::Usage;
         }
-        if (i + 1 >= argc) {
-            error = arg + " needs a value (--help lists the options)";
-            return Parsed::Usage;
-        }
-        const std::string value = argv[++i];
+        if (name == "-h" || name == "--help") return Parsed::Help;
+        if (name == "--version") return Parsed::Version;
+        if (name == "--stereo") { request.settings.stereo = true; continue; }
+        if (name == "--8bit") { request.settings.eightBit = true; continue; }
+        if (name == "--info") { request.info = true; continue; }
+        if (name == "-q" || name == "--quiet") { request.quiet = true; continue; }
         const std::string quoted = "\"" + value + "\"";
-        if (arg == "-o") {
+        if (name == "-o") {
             if (value.empty()) { error = "-o needs a file name"; return Parsed::Usage; }
             request.outPath = value;
-        } else if (arg == "--trace") {
+        } else if (name == "--trace") {
             if (value.empty()) { error = "--trace needs a file name"; return Parsed::Usage; }
             request.tracePath = value;
-        } else if (arg == "--seconds") {
+        } else if (name == "--seconds") {
             if (!ParseSeconds(value, request.seconds)) {
                 error = "--seconds must be a number from 0 to 86400, not " + quoted;
                 return Parsed::Usage;
             }
-        } else if (arg == "--rate") {
+        } else if (name == "--rate") {
             if (!ParseWhole(value, MinRate, MaxRate, request.settings.rate)) {
                 error = "--rate must be a whole number of Hz from 100 to 200000, not " + quoted;
                 return Parsed::Usage;
             }
-        } else if (arg == "--amp") {
+        } else if (name == "--amp") {
             if (!ParseWhole(value, 0, MaxAmplification, request.settings.amplification)) {
                 error = "--amp must be a whole number from 0 to 1000, not " + quoted;
                 return Parsed::Usage;
             }
-        } else {
+        } else if (name == "--loops") {
             if (!ParseWhole(value, 1, MaxLoops, request.loops)) {
                 error = "--loops must be a whole number from 1 to 10000, not " + quoted;
                 return Parsed::Usage;
             }
+        } else {
+            error = "unknown option " + arg + " (--help lists the options)";
+            return Parsed::Usage;
         }
     }
     if (request.modulePath.empty()) {

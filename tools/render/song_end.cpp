@@ -43,24 +43,31 @@ bool SongEnd::AfterTick() {
 
 namespace render {
 
-uint64_t MeasureFrames(uint32_t passes, uint64_t capFrames, bool& ended) {
+uint64_t MeasureFrames(uint32_t passes, uint64_t capFrames, bool& ended, uint64_t passCapFrames) {
     TickObserver = nullptr;
     BeginRender();
     SongEnd end;
     end.passesWanted = passes;
     uint64_t frames = 0;
+    uint32_t passesSeen = 0;
+    // The cap of the pass running now: the whole cap, or its own if sooner.
+    uint64_t cap = passCapFrames < capFrames ? passCapFrames : capFrames;
     ended = false;
     for (;;) {
         bool last = end.AfterTick();
         frames += Song.SamplesPerTick;  // the frames of the tick just run
         if (last) {
-            ended = frames <= capFrames;
+            ended = frames <= cap;
             break;
         }
-        if (frames >= capFrames) break;
+        if (end.passesDone != passesSeen) {
+            passesSeen = end.passesDone;
+            cap = frames >= capFrames || passCapFrames > capFrames - frames ? capFrames : frames + passCapFrames;
+        }
+        if (frames >= cap) break;
         PlayerTick();
     }
-    return frames < capFrames ? frames : capFrames;
+    return frames < cap ? frames : cap;
 }
 
 }  // namespace render
