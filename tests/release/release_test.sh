@@ -89,6 +89,23 @@ if [ -d "$first" ] && [ -d "$second" ]; then
     fail "SHA256SUMS does not check the release"
 fi
 
+# The video: H.264 and AAC, 1920x1080 at 60 frames a second, and long
+# enough for the fade-in, the pages and the exit fade (over 30 seconds).
+video=$(ls "$first"/vexmoor-*-1080p60.mp4 2>/dev/null | head -1)
+if [ -n "$video" ]; then
+  facts=$(ffprobe -v error -show_entries stream=codec_name,width,height,r_frame_rate:format=duration \
+    -of default=noprint_wrappers=1 "$video" | LC_ALL=C sort | tr '\n' ' ')
+  seconds=$(echo "$facts" | sed -n 's/.*duration=\([0-9]*\).*/\1/p')
+  if [[ "$facts" == *"codec_name=aac codec_name=h264 "*"height=1080 "*"r_frame_rate=60/1 "*"width=1920 "* ]] &&
+    [ "${seconds:-0}" -ge 30 ]; then
+    pass "the video: $facts"
+  else
+    fail "the video: $facts"
+  fi
+elif [[ " ${release_args[*]} " != *" --no-video "* ]]; then
+  fail "the release holds no video"
+fi
+
 # ------------------------------------------------------------ the package
 deb=$(ls "$first"/vexmoor_*_amd64.deb 2>/dev/null | head -1)
 if [ -z "$deb" ]; then
