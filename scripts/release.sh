@@ -89,7 +89,7 @@ mark=
 [ "$dirty" = 0 ] || [ -z "$changes" ] || mark=dirty
 
 tools=(cmake ninja x86_64-w64-mingw32-g++ i686-w64-mingw32-g++ emcmake zip dpkg-deb dpkg-shlibdeps
-  help2man lintian strip-nondeterminism iconv sha256sum gzip)
+  help2man lintian strip-nondeterminism iconv sha256sum gzip python3)
 [ "$video" = 0 ] || tools+=(ffmpeg)
 missing=()
 for tool in "${tools[@]}"; do command -v "$tool" >/dev/null || missing+=("$tool"); done
@@ -203,7 +203,7 @@ make_zip() {
   find "$work/zip" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
   (cd "$work/zip" && find . -type f | sed 's|^\./||' | LC_ALL=C sort | zip -X -D -9 -q "$stage/vexmoor-$version.zip" -@)
   strip-nondeterminism -t zip -T "$SOURCE_DATE_EPOCH" "$stage/vexmoor-$version.zip"
-  zip -Tq "$stage/vexmoor-$version.zip"
+  python3 -m zipfile -t "$stage/vexmoor-$version.zip"
 }
 
 # The video: from the first black frame through every text page once, then

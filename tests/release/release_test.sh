@@ -60,10 +60,22 @@ build a || fail "the first release failed"
 UMASK=077 build second-build-in-a-longer-folder-name TZ=Pacific/Kiritimati LANG=C ||
   fail "the second release failed"
 
-# Every file of both folders, and the first difference.
+# Every file of both folders, and the first difference; inside an archive
+# or a package, the first member that differs. SHA256SUMS, which only sums
+# the others up, comes last.
+first_member() {  # first_member A B: the members of two archives that differ
+  local x=$work/inner-a y=$work/inner-b
+  rm -rf "$x" "$y"
+  case $1 in
+    *.zip) python3 -m zipfile -e "$1" "$x" && python3 -m zipfile -e "$2" "$y" ;;
+    *.deb) dpkg-deb -R "$1" "$x" && dpkg-deb -R "$2" "$y" ;;
+    *) return 0 ;;
+  esac
+  diff -rq "$x" "$y" | sed "s|$work/inner-.||g" | head -5
+}
 if [ -d "$first" ] && [ -d "$second" ]; then
-  names_a=$(cd "$first" && find . -type f | LC_ALL=C sort)
-  names_b=$(cd "$second" && find . -type f | LC_ALL=C sort)
+  names_a=$(cd "$first" && find . -type f | sed 's|^\./||' | LC_ALL=C sort | grep -vx SHA256SUMS; echo SHA256SUMS)
+  names_b=$(cd "$second" && find . -type f | sed 's|^\./||' | LC_ALL=C sort | grep -vx SHA256SUMS; echo SHA256SUMS)
   if [ "$names_a" != "$names_b" ]; then
     fail "the two releases hold different files:"
     diff <(echo "$names_a") <(echo "$names_b") | sed 's/^/    /'
@@ -76,13 +88,10 @@ if [ -d "$first" ] && [ -d "$second" ]; then
       fi
     done <<<"$names_a"
     if [ -z "$different" ]; then
-      pass "two builds, the same bytes: $(echo "$names_a" | wc -l) files ($(echo "$names_a" | sed 's|^\./||' | tr '\n' ' '))"
+      pass "two builds, the same bytes: $(echo "$names_a" | wc -l) files ($(echo "$names_a" | tr '\n' ' '))"
     else
-      fail "first difference: $different: $(cmp "$first/$different" "$second/$different" 2>&1 | head -1)"
-      case $different in
-        *.zip) diff <(zipinfo -v "$first/$different") <(zipinfo -v "$second/$different") | head -20 | sed 's/^/    /' ;;
-        *.deb) diff <(dpkg-deb -c "$first/$different") <(dpkg-deb -c "$second/$different") | head -20 | sed 's/^/    /' ;;
-      esac
+      fail "first difference: $different: $(cmp "$first/$different" "$second/$different" 2>&1 | sed "s|$work/||g" | head -1)"
+      first_member "$first/$different" "$second/$different" | sed 's/^/    /'
     fi
   fi
   (cd "$first" && sha256sum --quiet -c SHA256SUMS) && pass "SHA256SUMS checks the release" ||
