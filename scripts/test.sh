@@ -21,5 +21,5 @@ echo "== further checks"
 "$top/scripts/extra-checks.sh" "$root"
 
 echo "== release: two builds to the same bytes, the package installed and removed"
-"$top/tests/release/release_test.sh" "$root/native/tools/render/vexmoor-render"
+"$top/tests/release/release_test.sh" "$root"
 echo "== all tests passed"

@@ -5,20 +5,21 @@
 # the two release folders must be the same to the byte; the first
 # difference is shown. Then the package is installed with apt-get as a user
 # installs it, its programs run, and it is removed again.
-# Usage: tests/release/release_test.sh [--no-video] [REFERENCE_RENDER]
-#   --no-video        leave the video out of both releases
-#   REFERENCE_RENDER  a vexmoor-render whose output the installed one must match
+# With the test command's build root, the archive's exes must be the ones
+# its Wine tests ran, and the installed vexmoor-render must mix as its own.
+# Usage: tests/release/release_test.sh [--no-video] [BUILD_ROOT]
+#   --no-video  leave the video out of both releases
 # Exit code: 0 passed, 1 failed.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
 release_args=()
-reference=
+build_root=
 for arg in "$@"; do
   case $arg in
-    --help) sed -n '2,11s/^# \{0,1\}//p' "$0"; exit 0 ;;
+    --help) sed -n '2,13s/^# \{0,1\}//p' "$0"; exit 0 ;;
     --no-video) release_args+=(--no-video) ;;
-    *) reference=$arg ;;
+    *) build_root=$(cd "$arg" && pwd) || exit 1 ;;
   esac
 done
 
@@ -98,6 +99,20 @@ if [ -d "$first" ] && [ -d "$second" ]; then
     fail "SHA256SUMS does not check the release"
 fi
 
+# The archive's exes are the build root's, to the byte: the build folder's
+# name and place leave no trace in them.
+if [ -n "$build_root" ] && [ -n "$(git -C "$top" status --porcelain)" ]; then
+  echo "SKIPPED: the archive's exes against $build_root: the tree has uncommitted changes, the clones only the commit"
+elif [ -n "$build_root" ] && [ -d "$first" ]; then
+  python3 -m zipfile -e "$first"/vexmoor-*.zip "$work/archive"
+  for pair in "vexmoor.exe win64" "vexmoor32.exe win32"; do
+    read -r name tree <<<"$pair"
+    cmp -s "$work/archive/$name" "$build_root/$tree/platform/win32/vexmoor.exe" &&
+      pass "the archive's $name is $build_root/$tree's, which the Wine tests ran" ||
+      fail "the archive's $name is not $build_root/$tree/platform/win32/vexmoor.exe"
+  done
+fi
+
 # The video: H.264 and AAC, 1920x1080 at 60 frames a second, and long
 # enough for the fade-in, the pages and the exit fade (over 30 seconds).
 video=$(ls "$first"/vexmoor-*-1080p60.mp4 2>/dev/null | head -1)
@@ -166,7 +181,8 @@ else
         fail "desktop-file-validate finds faults in the menu entry"
     fi
     # The installed render tool mixes as the tree's own does.
-    if [ -n "$reference" ]; then
+    reference=$build_root/native/tools/render/vexmoor-render
+    if [ -n "$build_root" ]; then
       /usr/bin/vexmoor-render -q --seconds 20 "$top/assets/module.xm" -o "$work/installed.wav" &&
         "$reference" -q --seconds 20 "$top/assets/module.xm" -o "$work/reference.wav" &&
         cmp -s "$work/installed.wav" "$work/reference.wav" &&
