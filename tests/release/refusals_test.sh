@@ -7,6 +7,9 @@
 # scripts/video.sh refuses a size it does not know.
 # Usage: refusals_test.sh SOURCE_DIR
 set -uo pipefail
+case ${1:-} in
+  "" | --help) sed -n '2,8s/^# \{0,1\}//p' "$0"; exit 0 ;;
+esac
 source_dir=$1
 work=$(mktemp -d "${TMPDIR:-/tmp}/vexmoor-release-refusals.XXXXXX")
 trap 'rm -rf "$work"' EXIT
