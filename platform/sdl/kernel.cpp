@@ -103,9 +103,6 @@ int ThreadTrampoline(void* data) {
 
 }  // namespace
 
-const GUID IID_IDirectSoundNotify = {
-    0xB0210783, 0x89CD, 0x11D0, {0xAF, 0x08, 0x00, 0xA0, 0xC9, 0x25, 0xCD, 0x16}};
-
 HINSTANCE GetModuleHandleA(const char* moduleName) { return emulation::ModuleHandle(moduleName); }
 
 const char* GetCommandLineA() { return sdlhost::Options.commandLine.c_str(); }
@@ -253,3 +250,13 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll,
 }
 
 }  // namespace plat
+
+namespace emulation {
+
+bool IsEventHandle(plat::HANDLE handle) {
+    std::lock_guard<std::mutex> hold(plat::ObjectLock);
+    plat::KernelObject* object = plat::Lookup(handle);
+    return object != nullptr && object->kind == plat::ObjectKind::Event;
+}
+
+}  // namespace emulation

@@ -209,9 +209,6 @@ void Park() {
 
 namespace plat {
 
-const GUID IID_IDirectSoundNotify = {
-    0xB0210783, 0x89CD, 0x11D0, {0xAF, 0x08, 0x00, 0xA0, 0xC9, 0x25, 0xCD, 0x16}};
-
 HINSTANCE GetModuleHandleA(const char* moduleName) { return emulation::ModuleHandle(moduleName); }
 
 const char* GetCommandLineA() { return webhost::Options.commandLine; }
