@@ -27,6 +27,7 @@ constexpr size_t MaxThreads = 2;
 constexpr size_t ThreadStackBytes = 128 * 1024;  // at least what CreateThread asks for
 constexpr size_t UnwindBytes = 16 * 1024;        // a suspended stack's saved calls
 constexpr int PumpSleepMs = 4;        // a wait that is not a frame: back this soon
+constexpr int SoundTickMs = 20;       // a frame wait looks at the sound at least this often
 constexpr double OverdueTurnMs = 50;  // the longest the main thread keeps the page
 HANDLE const CurrentThreadPseudoHandle = emulation::CurrentThreadPseudoHandle();
 
@@ -173,12 +174,30 @@ void YieldIfOverdue() {
 
 }  // namespace webhost
 
-EM_JS(void, WebWaitAnimationFrame, (), {
-    Asyncify.handleSleep(function(wakeUp) {
-        requestAnimationFrame(function() {
-            Module["_WebDrawPendingPicture"]();
-            wakeUp();
-        });
+// The browser's turn: until the next animation frame (frame set) or the
+// time-out, or earlier when a sound block ends (sound.cpp calls
+// Module.vexmoorWake), since the sound's own clock drives the player's fills
+// while a hidden page draws no frames. 1 when the frame came.
+EM_JS(int, WebWaitAnimationFrame, (int frame, int timeoutMs), {
+    return Asyncify.handleSleep(function(wakeUp) {
+        var done = false, timer = 0, request = 0;
+        function finish(drew) {
+            if (done) return;
+            done = true;
+            Module["vexmoorWake"] = null;
+            if (timer) clearTimeout(timer);
+            if (request) cancelAnimationFrame(request);
+            wakeUp(drew);
+        }
+        Module["vexmoorWake"] = finish;
+        if (frame) {
+            request = requestAnimationFrame(function() {
+                request = 0;
+                Module["_WebDrawPendingPicture"]();
+                finish(1);
+            });
+        }
+        timer = setTimeout(function() { timer = 0; finish(0); }, timeoutMs);
     });
 });
 
@@ -192,9 +211,13 @@ namespace webhost {
 
 void GiveBrowserTurn(bool frame) {
     if (frame) {
-        WebWaitAnimationFrame();
+        // The picture waits for its frame; the sound goes on meanwhile.
+        while (WebWaitAnimationFrame(1, SoundTickMs) == 0) {
+            SoundPump();
+            RunReadyThreads();
+        }
     } else {
-        emscripten_sleep(PumpSleepMs);
+        WebWaitAnimationFrame(0, PumpSleepMs);
     }
     LastTurnMs = emscripten_get_now();
     SoundPump();
@@ -327,3 +350,12 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll,
 }
 
 }  // namespace plat
+
+namespace emulation {
+
+bool IsEventHandle(plat::HANDLE handle) {
+    const KernelObject* object = Lookup(handle);
+    return object != nullptr && object->kind == ObjectKind::Event;
+}
+
+}  // namespace emulation
