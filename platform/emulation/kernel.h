@@ -36,6 +36,12 @@ constexpr DWORD FirstThreadId = 1001;
 // What GetCurrentThread returns there, too: a constant, never a real handle.
 inline HANDLE CurrentThreadPseudoHandle() { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(-2)); }
 
+// The priorities SetThreadPriority takes: THREAD_PRIORITY_LOWEST (-2) to
+// THREAD_PRIORITY_HIGHEST (2), IDLE (-15) and TIME_CRITICAL (15).
+inline bool ValidThreadPriority(int32_t priority) {
+    return (priority >= -2 && priority <= 2) || priority == -15 || priority == 15;
+}
+
 // GlobalAlloc's flags offered: GMEM_FIXED, with GMEM_ZEROINIT or without.
 inline bool FixedBlockFlags(UINT flags) { return (flags & ~GMEM_ZEROINIT) == plat::GMEM_FIXED; }
 // GlobalAlloc of GMEM_FIXED: the block's address, or null. Movable blocks

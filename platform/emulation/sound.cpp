@@ -250,13 +250,13 @@ HRESULT IDirectSoundBuffer_QueryInterface(LPDIRECTSOUNDBUFFER bufferHandle, cons
     if (made) {
         ++made->references;
         *object = gNotifies.HandleOf(made);
-    } else {
-        auto fresh = std::make_unique<IDirectSoundNotify>();
-        fresh->buffer = buffer;
-        buffer->notify = fresh.get();
-        *object = gNotifies.Add(std::move(fresh));
+        return DS_OK;
     }
-    ++buffer->references;  // the interface keeps its buffer
+    auto fresh = std::make_unique<IDirectSoundNotify>();
+    fresh->buffer = buffer;
+    buffer->notify = fresh.get();
+    *object = gNotifies.Add(std::move(fresh));
+    ++buffer->references;  // the interface keeps its buffer until its own last Release
     return DS_OK;
 }
 

@@ -222,6 +222,7 @@ namespace plat {
 using headless::gLock;
 
 BOOL SetThreadPriority(HANDLE thread, int32_t priority) {
+    if (!emulation::ValidThreadPriority(priority)) return 0;
     std::lock_guard<std::mutex> hold(gLock);
     if (thread == emulation::CurrentThreadPseudoHandle()) {
         if (headless::tSelf) headless::tSelf->priority = priority;

@@ -169,8 +169,7 @@ const char* GetCommandLineA() { return webhost::Options.commandLine; }
 BOOL SetThreadPriority(HANDLE thread, int32_t priority) {
     // One browser thread: priorities have nothing to order. Accepted for
     // the priorities Windows knows, as an unprivileged user's would be.
-    if (priority < -2 && priority != -15) return 0;
-    if (priority > 2 && priority != 15) return 0;
+    if (!emulation::ValidThreadPriority(priority)) return 0;
     if (thread == CurrentThreadPseudoHandle) return 1;
     KernelObject* object = emulation::FindObject(thread);
     return object != nullptr && object->kind == emulation::KernelKind::Thread ? 1 : 0;

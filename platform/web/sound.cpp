@@ -14,10 +14,11 @@
 // resampled by Web Audio.
 //
 // No sound device: when the page has no running context, or the context's
-// clock has not moved SilentAfterMs after the program first asks for the
-// device, DirectSoundCreate answers DSERR_NODRIVER and the program runs
+// clock has not moved SilentAfterMs after the program asks for the device
+// (at its start), DirectSoundCreate answers DSERR_NODRIVER and the program runs
 // silent, as with -nos (a page without a context is asked again at each
-// DirectSoundCreate; a still clock is final for the run). The page is told once: Module.onSilent(reason) if
+// DirectSoundCreate; a still clock is final for the run). The page is told
+// once for each reason: Module.onSilent(reason) if
 // the page gave it, and a "vexmoor:silent" event on window with
 // detail.reason, "no-context" or "clock-still".
 #include <emscripten.h>
@@ -45,7 +46,7 @@ constexpr WAVEFORMATEX ProbeFormat = {WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 16, 
 
 uint32_t DeviceUsers = 0;
 bool Silent = false;            // the clock stood still: no device for this run
-bool Told = false;              // the page has heard that the run is silent
+uint32_t Told = 0;              // the reasons the page has heard, one bit each
 WAVEFORMATEX DeviceFormat = ProbeFormat;
 int32_t Mix[BlockFrames * 2];
 float Planes[BlockFrames * 2];  // channel after channel, as Web Audio takes them
@@ -156,8 +157,9 @@ namespace webhost {
 namespace {
 
 void TellSilent(const char* reason) {
-    if (Told) return;
-    Told = true;
+    const uint32_t bit = reason[0] == 'n' ? 1u : 2u;  // "no-context", "clock-still"
+    if (Told & bit) return;
+    Told |= bit;
     WebTellSilent(reason);
 }
 
@@ -222,10 +224,10 @@ plat::HRESULT OpenSoundDevice() {
         // A context whose clock does not move has no output behind it
         // (a browser without a sound device): waiting on it would stall
         // the player for good.
-        static double firstAskMs = emscripten_get_now();
+        const double askedMs = emscripten_get_now();
         const double startClock = WebAudioNowMs();
         while (WebAudioNowMs() <= startClock) {
-            if (emscripten_get_now() - firstAskMs >= SilentAfterMs) {
+            if (emscripten_get_now() - askedMs >= SilentAfterMs) {
                 Silent = true;
                 TellSilent("clock-still");
                 return DSERR_NODRIVER;
