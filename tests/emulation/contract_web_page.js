@@ -25,6 +25,14 @@
     };
     return context;
   };
+  // The page's frames, as a display gives them: at each multiple of
+  // frameDelayMs (a hidden page draws almost none), whenever asked.
+  Module["frameDelayMs"] = 16;
+  globalThis.requestAnimationFrame = function (callback) {
+    var period = Module["frameDelayMs"], now = performance.now() - origin;
+    return setTimeout(callback, (Math.floor(now / period) + 1) * period - now);
+  };
+  globalThis.cancelAnimationFrame = function (request) { clearTimeout(request); };
   Module["silentReasons"] = [];
   globalThis.window = new EventTarget();
   window.addEventListener("vexmoor:silent", function (event) { Module["silentReasons"].push(event.detail.reason); });
