@@ -70,7 +70,6 @@ struct KernelObject {
 // ---- what the backend supplies (one definition in each backend)
 enum class KernelStep : uint8_t { CreateEvent, CreateThread };
 bool KernelFails(KernelStep step);  // true: the call fails as asked (headless --fail)
-void KernelTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void LockKernel();  // one lock for every object, where there are threads
 void UnlockKernel();
 uint64_t KernelNowMicros();  // the clock of time-outs
@@ -90,6 +89,7 @@ void ForgetThread(KernelObject& thread);  // its handle is closed, the lock held
 void EndThread(KernelObject& thread);  // its routine returned
 // The object of an open handle, or null; the lock held.
 KernelObject* FindObject(HANDLE handle);
+bool IsEventHandle(HANDLE handle);  // takes the lock
 // Lowest signalled index, or with waitAll all at once; take consumes the
 // signals of auto-reset events.
 bool TakeSignalled(KernelObject* const* objects, DWORD count, bool waitAll, bool take, DWORD& index);

@@ -64,7 +64,6 @@ enum class SoundStep : uint8_t {
     Lock, Restore,
 };
 bool SoundFails(SoundStep step);                            // true: the call fails as asked
-void SoundTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 plat::HRESULT OpenSoundDevice();  // each DirectSoundCreate: DS_OK, or DSERR_NODRIVER (no device)
 void CloseSoundDevice();          // each device object's last Release
 // A secondary buffer is about to be made (the sound lock not held): DS_OK,
@@ -80,7 +79,6 @@ void SinkStarted();  // after Play started a buffer, the lock released (SDL resu
 // every call here and every TakeSound runs inside it.
 void LockSound();
 void UnlockSound();
-bool IsEventHandle(plat::HANDLE handle);  // a live event, for SetNotificationPositions
 
 // ---- for the sink, with the sound lock held
 // Moves a playing secondary buffer's position on by up to `bytes` (fewer for

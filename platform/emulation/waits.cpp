@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/emulation/handles.h"
+#include "platform/emulation/trace.h"
 
 namespace emulation {
 namespace {
@@ -51,6 +52,12 @@ void FreeIfUnused(KernelObject* object) {
 KernelObject* FindObject(HANDLE handle) {
     const OpenHandle* open = gOpen.Find(handle);
     return open ? open->object : nullptr;
+}
+
+bool IsEventHandle(HANDLE handle) {
+    Held hold;
+    const KernelObject* object = FindObject(handle);
+    return object && object->kind == KernelKind::Event;
 }
 
 bool TakeSignalled(KernelObject* const* objects, DWORD count, bool waitAll, bool take, DWORD& index) {
@@ -114,7 +121,7 @@ HANDLE GetCurrentThread() { return CurrentThreadPseudoHandle(); }
 
 HANDLE CreateThread(void*, size_t stackSize, LPTHREAD_START_ROUTINE routine, void* parameter,
                     DWORD creationFlags, DWORD* threadId) {
-    KernelTrace("CreateThread stack %zu flags %u", stackSize, creationFlags);
+    TraceCall("CreateThread stack %zu flags %u", stackSize, creationFlags);
     if (KernelFails(KernelStep::CreateThread) || !routine) return nullptr;
     if (creationFlags & CREATE_SUSPENDED) return nullptr;  // never resumed: not offered
     KernelObject* thread;
@@ -152,7 +159,7 @@ BOOL CloseHandle(HANDLE handle) {
 }
 
 HANDLE CreateEventA(void*, BOOL manualReset, BOOL initialState, const char* name) {
-    KernelTrace("CreateEventA %d %d", manualReset, initialState);
+    TraceCall("CreateEventA %d %d", manualReset, initialState);
     if (KernelFails(KernelStep::CreateEvent)) return nullptr;
     if (name) return nullptr;  // named events are shared between processes: not offered
     Held hold;

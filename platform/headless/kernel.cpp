@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/emulation/kernel.h"
+#include "platform/emulation/trace.h"
 #include "platform/headless/backend.h"
 
 namespace headless {
@@ -108,12 +109,6 @@ void NotifyTimeMoved() {
     gChanged.notify_all();
 }
 
-bool IsLiveEvent(plat::HANDLE handle) {
-    std::lock_guard<std::mutex> hold(gLock);
-    KernelObject* object = emulation::FindObject(handle);
-    return object && object->kind == KernelKind::Event;
-}
-
 void ResetKernel() {
     emulation::ResetKernel();
     std::lock_guard<std::mutex> hold(gLock);
@@ -142,7 +137,7 @@ bool KernelFails(KernelStep step) {
     return Fails(step == KernelStep::CreateEvent ? Step::CreateEvent : Step::CreateThread);
 }
 
-void KernelTrace(const char* format, ...) {
+void TraceCall(const char* format, ...) {
     if (!Tracing()) return;
     char line[160];
     va_list arguments;

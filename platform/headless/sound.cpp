@@ -9,7 +9,6 @@
 //
 // The first secondary buffer made is the stream that --wav captures: the
 // bytes the play position passes over, as they are at the moment it passes.
-#include <cstdarg>
 #include <mutex>
 #include <vector>
 
@@ -119,16 +118,6 @@ using namespace headless;
 
 bool SoundFails(SoundStep step) { return Fails(StepOf[size_t(step)]); }
 
-void SoundTrace(const char* format, ...) {
-    if (!Tracing()) return;
-    char line[160];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(line, sizeof line, format, arguments);
-    va_end(arguments);
-    Trace("%s", line);
-}
-
 plat::HRESULT OpenSoundDevice() {
     if (gConfig.noSoundDevice || Fails(Step::DirectSoundCreate)) return DSERR_NODRIVER;
     return plat::DS_OK;
@@ -153,7 +142,5 @@ void SinkStarted() {}
 
 void LockSound() { gSoundLock.lock(); }
 void UnlockSound() { gSoundLock.unlock(); }
-
-bool IsEventHandle(plat::HANDLE handle) { return IsLiveEvent(handle); }
 
 }  // namespace emulation

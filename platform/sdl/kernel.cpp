@@ -21,6 +21,7 @@
 #include <mutex>
 
 #include "platform/emulation/kernel.h"
+#include "platform/emulation/trace.h"
 #include "platform/platform.h"
 #include "platform/sdl/backend.h"
 
@@ -142,7 +143,7 @@ using plat::ObjectChanged;
 using plat::ObjectLock;
 
 bool KernelFails(KernelStep) { return false; }
-void KernelTrace(const char*, ...) {}
+void TraceCall(const char*, ...) {}  // no trace here
 void LockKernel() { ObjectLock.lock(); }
 void UnlockKernel() { ObjectLock.unlock(); }
 
@@ -191,12 +192,6 @@ void ForgetThread(KernelObject& thread) {
     if (record == nullptr) return;
     SDL_DetachThread(record->thread);  // its resources go when it ends
     if (thread.ended) delete record;
-}
-
-bool IsEventHandle(plat::HANDLE handle) {
-    std::lock_guard<std::mutex> hold(ObjectLock);
-    KernelObject* object = FindObject(handle);
-    return object != nullptr && object->kind == KernelKind::Event;
 }
 
 }  // namespace emulation

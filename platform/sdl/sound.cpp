@@ -95,7 +95,6 @@ namespace emulation {
 using namespace sdlhost;
 
 bool SoundFails(SoundStep) { return false; }
-void SoundTrace(const char*, ...) {}
 
 plat::HRESULT OpenSoundDevice() {
     if (DeviceUsers == 0) {

@@ -14,6 +14,7 @@
 #include <cstdlib>
 
 #include "platform/emulation/kernel.h"
+#include "platform/emulation/trace.h"
 #include "platform/web/backend.h"
 
 namespace {
@@ -192,7 +193,7 @@ void* GlobalFree(void* block) {
 namespace emulation {
 
 bool KernelFails(KernelStep) { return false; }
-void KernelTrace(const char*, ...) {}
+void TraceCall(const char*, ...) {}  // no trace here
 void LockKernel() {}  // one thread
 void UnlockKernel() {}
 uint64_t KernelNowMicros() { return NowMicros(); }
@@ -250,10 +251,5 @@ bool StartThread(KernelObject& thread, size_t stackBytes) {
 
 void ThreadEnding(KernelObject&) {}
 void ForgetThread(KernelObject&) {}  // a running fiber goes on without a handle
-
-bool IsEventHandle(plat::HANDLE handle) {
-    const KernelObject* object = FindObject(handle);
-    return object != nullptr && object->kind == KernelKind::Event;
-}
 
 }  // namespace emulation

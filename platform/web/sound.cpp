@@ -212,7 +212,6 @@ namespace emulation {
 using namespace webhost;
 
 bool SoundFails(SoundStep) { return false; }
-void SoundTrace(const char*, ...) {}
 
 plat::HRESULT OpenSoundDevice() {
     if (Silent) return DSERR_NODRIVER;
