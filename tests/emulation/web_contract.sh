@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The contract table on the web backend: builds the table with the web
 # backend's sound and kernel (Emscripten) and runs it in Node.
-# Usage: tests/emulation/web_contract.sh [BUILD_DIR]   (exit 77: no em++)
+# Usage: tests/emulation/web_contract.sh   (exit 77, a skip: no em++ or node)
 set -euo pipefail
 if [ "${1:-}" = "--help" ]; then
   sed -n '2,4p' "$0" | sed 's/^# \{0,1\}//'
