@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <unordered_set>
 #include <vector>
@@ -43,6 +44,7 @@ struct ThreadRecord {
 std::mutex& gLock = *new std::mutex;
 std::condition_variable& gChanged = *new std::condition_variable;
 auto& gThreads = *new std::vector<ThreadRecord*>;  // threads of this run
+auto& gEveryThread = *new std::vector<std::unique_ptr<ThreadRecord>>;  // kept: see above
 auto& gBlocks = *new std::unordered_set<void*>;
 thread_local ThreadRecord* tSelf = nullptr;
 
@@ -191,10 +193,12 @@ void WaitOver() {
 void KernelChanged() { gChanged.notify_all(); }
 
 bool StartThread(KernelObject& thread, size_t) {
-    ThreadRecord* record = new ThreadRecord;  // kept: see above
-    record->object = &thread;
+    ThreadRecord* record;
     {
         std::lock_guard<std::mutex> hold(gLock);
+        gEveryThread.push_back(std::make_unique<ThreadRecord>());
+        record = gEveryThread.back().get();
+        record->object = &thread;
         thread.host = record;
         gThreads.push_back(record);
     }
