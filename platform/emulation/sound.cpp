@@ -10,7 +10,6 @@
 #include "platform/emulation/handles.h"
 #include "platform/emulation/kernel.h"
 #include "platform/emulation/results.h"
-#include "platform/emulation/trace.h"
 #include "platform/emulation/wave_format.h"
 
 namespace plat {
@@ -132,7 +131,7 @@ namespace plat {
 using namespace emulation;
 
 HRESULT DirectSoundCreate(const GUID* device, LPDIRECTSOUND* directSound, void* outer) {
-    TraceCall("DirectSoundCreate");
+    KernelTrace("DirectSoundCreate");
     if (!directSound || outer || device) return DSERR_INVALIDPARAM;
     *directSound = nullptr;
     const HRESULT opened = OpenSoundDevice();
@@ -143,7 +142,7 @@ HRESULT DirectSoundCreate(const GUID* device, LPDIRECTSOUND* directSound, void* 
 }
 
 HRESULT IDirectSound_SetCooperativeLevel(LPDIRECTSOUND deviceHandle, HWND window, DWORD level) {
-    TraceCall("IDirectSound_SetCooperativeLevel %u", level);
+    KernelTrace("IDirectSound_SetCooperativeLevel %u", level);
     Held hold;
     IDirectSound* directSound = gDevices.Find(deviceHandle);
     if (!directSound) return DSERR_INVALIDPARAM;
@@ -167,7 +166,7 @@ HRESULT IDirectSound_CreateSoundBuffer(LPDIRECTSOUND deviceHandle, const DSBUFFE
         *buffer = nullptr;
         if (!directSound->level) return DSERR_INVALIDCALL;  // no co-operative level yet
         const bool primary = (description->dwFlags & DSBCAPS_PRIMARYBUFFER) != 0;
-        TraceCall("IDirectSound_CreateSoundBuffer %s flags 0x%X bytes %u", primary ? "primary" : "secondary",
+        KernelTrace("IDirectSound_CreateSoundBuffer %s flags 0x%X bytes %u", primary ? "primary" : "secondary",
                    description->dwFlags, description->dwBufferBytes);
         if (primary) {
             if (description->dwBufferBytes || description->lpwfxFormat) return DSERR_INVALIDPARAM;
@@ -204,7 +203,7 @@ HRESULT IDirectSound_CreateSoundBuffer(LPDIRECTSOUND deviceHandle, const DSBUFFE
 }
 
 uint32_t IDirectSound_Release(LPDIRECTSOUND deviceHandle) {
-    TraceCall("IDirectSound_Release");
+    KernelTrace("IDirectSound_Release");
     uint32_t left = 0;
     {
         Held hold;
@@ -225,7 +224,7 @@ uint32_t IDirectSound_Release(LPDIRECTSOUND deviceHandle) {
 }
 
 HRESULT IDirectSoundBuffer_SetFormat(LPDIRECTSOUNDBUFFER bufferHandle, const WAVEFORMATEX* format) {
-    TraceCall("IDirectSoundBuffer_SetFormat");
+    KernelTrace("IDirectSoundBuffer_SetFormat");
     Held hold;
     IDirectSoundBuffer* buffer = gBuffers.Find(bufferHandle);
     if (!buffer) return DSERR_INVALIDPARAM;
@@ -239,7 +238,7 @@ HRESULT IDirectSoundBuffer_SetFormat(LPDIRECTSOUNDBUFFER bufferHandle, const WAV
 
 HRESULT IDirectSoundBuffer_QueryInterface(LPDIRECTSOUNDBUFFER bufferHandle, const GUID& interfaceId,
                                           void** object) {
-    TraceCall("IDirectSoundBuffer_QueryInterface");
+    KernelTrace("IDirectSoundBuffer_QueryInterface");
     Held hold;
     if (!object) return E_INVALIDARG;
     *object = nullptr;
@@ -273,7 +272,7 @@ HRESULT IDirectSoundBuffer_GetStatus(LPDIRECTSOUNDBUFFER bufferHandle, DWORD* st
 }
 
 HRESULT IDirectSoundBuffer_Restore(LPDIRECTSOUNDBUFFER bufferHandle) {
-    TraceCall("IDirectSoundBuffer_Restore");
+    KernelTrace("IDirectSoundBuffer_Restore");
     Held hold;
     IDirectSoundBuffer* buffer = gBuffers.Find(bufferHandle);
     if (!buffer) return DSERR_INVALIDPARAM;
@@ -322,7 +321,7 @@ HRESULT IDirectSoundBuffer_Unlock(LPDIRECTSOUNDBUFFER bufferHandle, void* first,
 }
 
 HRESULT IDirectSoundBuffer_Play(LPDIRECTSOUNDBUFFER bufferHandle, DWORD reserved, DWORD priority, DWORD flags) {
-    TraceCall("IDirectSoundBuffer_Play %u %u %u", reserved, priority, flags);
+    KernelTrace("IDirectSoundBuffer_Play %u %u %u", reserved, priority, flags);
     {
         Held hold;
         IDirectSoundBuffer* buffer = gBuffers.Find(bufferHandle);
@@ -347,7 +346,7 @@ HRESULT IDirectSoundBuffer_Play(LPDIRECTSOUNDBUFFER bufferHandle, DWORD reserved
 }
 
 HRESULT IDirectSoundBuffer_Stop(LPDIRECTSOUNDBUFFER bufferHandle) {
-    TraceCall("IDirectSoundBuffer_Stop");
+    KernelTrace("IDirectSoundBuffer_Stop");
     Held hold;
     IDirectSoundBuffer* buffer = gBuffers.Find(bufferHandle);
     if (!buffer) return DSERR_INVALIDPARAM;
@@ -356,7 +355,7 @@ HRESULT IDirectSoundBuffer_Stop(LPDIRECTSOUNDBUFFER bufferHandle) {
 }
 
 uint32_t IDirectSoundBuffer_Release(LPDIRECTSOUNDBUFFER bufferHandle) {
-    TraceCall("IDirectSoundBuffer_Release");
+    KernelTrace("IDirectSoundBuffer_Release");
     Held hold;
     IDirectSoundBuffer* buffer = gBuffers.Find(bufferHandle);
     if (!buffer) return 0;
@@ -367,7 +366,7 @@ uint32_t IDirectSoundBuffer_Release(LPDIRECTSOUNDBUFFER bufferHandle) {
 
 HRESULT IDirectSoundNotify_SetNotificationPositions(LPDIRECTSOUNDNOTIFY notifyHandle, DWORD count,
                                                     const DSBPOSITIONNOTIFY* positions) {
-    TraceCall("IDirectSoundNotify_SetNotificationPositions %u", count);
+    KernelTrace("IDirectSoundNotify_SetNotificationPositions %u", count);
     Held hold;
     IDirectSoundNotify* notify = gNotifies.Find(notifyHandle);
     if (!notify) return DSERR_INVALIDPARAM;
@@ -385,7 +384,7 @@ HRESULT IDirectSoundNotify_SetNotificationPositions(LPDIRECTSOUNDNOTIFY notifyHa
 }
 
 uint32_t IDirectSoundNotify_Release(LPDIRECTSOUNDNOTIFY notifyHandle) {
-    TraceCall("IDirectSoundNotify_Release");
+    KernelTrace("IDirectSoundNotify_Release");
     Held hold;
     IDirectSoundNotify* notify = gNotifies.Find(notifyHandle);
     if (!notify) return 0;

@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "platform/emulation/handles.h"
-#include "platform/emulation/trace.h"
 
 namespace emulation {
 namespace {
@@ -121,7 +120,7 @@ HANDLE GetCurrentThread() { return CurrentThreadPseudoHandle(); }
 
 HANDLE CreateThread(void*, size_t stackSize, LPTHREAD_START_ROUTINE routine, void* parameter,
                     DWORD creationFlags, DWORD* threadId) {
-    TraceCall("CreateThread stack %zu flags %u", stackSize, creationFlags);
+    KernelTrace("CreateThread stack %zu flags %u", stackSize, creationFlags);
     if (KernelFails(KernelStep::CreateThread) || !routine) return nullptr;
     if (creationFlags & CREATE_SUSPENDED) return nullptr;  // never resumed: not offered
     KernelObject* thread;
@@ -159,7 +158,7 @@ BOOL CloseHandle(HANDLE handle) {
 }
 
 HANDLE CreateEventA(void*, BOOL manualReset, BOOL initialState, const char* name) {
-    TraceCall("CreateEventA %d %d", manualReset, initialState);
+    KernelTrace("CreateEventA %d %d", manualReset, initialState);
     if (KernelFails(KernelStep::CreateEvent)) return nullptr;
     if (name) return nullptr;  // named events are shared between processes: not offered
     Held hold;

@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "platform/emulation/kernel.h"
-#include "platform/emulation/trace.h"
 #include "platform/headless/backend.h"
 
 namespace headless {
@@ -139,7 +138,7 @@ bool KernelFails(KernelStep step) {
     return Fails(step == KernelStep::CreateEvent ? Step::CreateEvent : Step::CreateThread);
 }
 
-void TraceCall(const char* format, ...) {
+void KernelTrace(const char* format, ...) {
     if (!Tracing()) return;
     char line[160];
     va_list arguments;

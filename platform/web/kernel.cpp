@@ -14,7 +14,6 @@
 #include <cstdlib>
 
 #include "platform/emulation/kernel.h"
-#include "platform/emulation/trace.h"
 #include "platform/web/backend.h"
 
 namespace {
@@ -193,7 +192,7 @@ void* GlobalFree(void* block) {
 namespace emulation {
 
 bool KernelFails(KernelStep) { return false; }
-void TraceCall(const char*, ...) {}  // no trace here
+void KernelTrace(const char*, ...) {}  // no trace here
 void LockKernel() {}  // one thread
 void UnlockKernel() {}
 uint64_t KernelNowMicros() { return NowMicros(); }
