@@ -24,7 +24,6 @@ bool IsCreatedThread();
 void WaitQuiescent();                      // every created thread blocked or ended
 bool NextThreadDeadline(uint64_t* micros);  // earliest time-out of a blocked created thread
 void NotifyTimeMoved();
-bool IsLiveEvent(plat::HANDLE handle);
 void ResetKernel();
 uint32_t LiveGlobalBlocks();
 uint32_t LiveEvents();
