@@ -114,7 +114,7 @@ void Inject(const ScriptEvent& event) {
     case EventKind::Deactivate:
         if (gAppActive && Live(gActive)) {
             gAppActive = false;
-            LosePrimarySurface();  // the exclusive display is taken away
+            emulation::LosePrimarySurface();  // the exclusive display is taken away
             SendLater(gActive, WM_ACTIVATEAPP, 0, 0);
         }
         break;
@@ -125,7 +125,7 @@ void Inject(const ScriptEvent& event) {
         }
         break;
     case EventKind::Quit: emulation::PostQuit(event.value); break;
-    case EventKind::LoseSurface: LosePrimarySurface(); break;
+    case EventKind::LoseSurface: emulation::LosePrimarySurface(); break;
     case EventKind::LoseSound: LoseSoundBuffers(); break;
     }
 }

@@ -9,14 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/emulation/display.h"
 #include "platform/platform.h"
 
 namespace sdlhost {
 
 // A display mode as SetDisplayMode asks for it.
-struct ModeRequest {
-    uint32_t width, height, bits;
-};
+using ModeRequest = emulation::DisplayMode;
 
 // Set by the process entry from the executable's own options.
 struct HostOptions {

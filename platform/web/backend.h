@@ -13,14 +13,13 @@
 
 #include <cstdint>
 
+#include "platform/emulation/display.h"
 #include "platform/platform.h"
 
 namespace webhost {
 
 // A display mode as SetDisplayMode asks for it.
-struct ModeRequest {
-    uint32_t width, height, bits;
-};
+using ModeRequest = emulation::DisplayMode;
 
 // From the page's address, read once before the program starts.
 constexpr uint32_t MaxRefusedModes = 4;
