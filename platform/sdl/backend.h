@@ -29,13 +29,6 @@ extern HostOptions Options;
 bool StartSubsystem(uint32_t flag);
 
 // The program's one window (any further windows are refused).
-struct Window {
-    SDL_Window* sdl = nullptr;
-    plat::WNDPROC procedure = nullptr;
-    bool shown = false;
-    bool paintPending = false;  // WM_PAINT owed once the queue is empty
-};
-Window* WindowOf(plat::HWND window);
 SDL_Window* MainSdlWindow();  // null before CreateWindowExA or after destruction
 
 // The display side, called by the message pump.
@@ -49,13 +42,6 @@ SDL_Rect FitWholeScale(int width, int height, int outWidth, int outHeight);
 // The 8-bit picture through a palette into 32-bit ARGB pixels.
 void ExpandIndexed(const uint8_t* pixels, int width, int height, int pitch,
                    const plat::PALETTEENTRY* palette, uint32_t* out, int outPitchPixels);
-
-// The queue side of the window, for the event translation.
-void PostMessage(plat::UINT message, plat::WPARAM wParam, plat::LPARAM lParam);
-// Reports activation to the window procedure when it changed: at once
-// (sendNow) or through the queue.
-void NoteActivation(bool active, bool sendNow);
-void NotePaintOwed();
 
 // Keeps presentation to the display's refresh when presenting does not wait
 // for it (no vsync from the driver, as on a virtual X server): after a

@@ -53,7 +53,6 @@ void SoundShutDown();       // silence at once (the program ends)
 double SoundLatencyMs();    // play position to speaker, for the closing note
 
 // ---- window.cpp
-void NoteActivation(bool active);  // the page's focus and visibility
 void PostInput(plat::UINT message, plat::WPARAM wParam, plat::LPARAM lParam);
 void StartInput();  // listeners on the page, after the window exists
 void StopInput();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/emulation/messages.h"
 #include "platform/sdl/backend.h"
 
 namespace {
@@ -46,7 +47,7 @@ class WindowAndDisplay : public ::testing::Test {
 
     void TearDown() override {
         // Through the default procedure, as Alt-F4 would.
-        if (sdlhost::WindowOf(window_) != nullptr) DefWindowProcA(window_, WM_CLOSE, 0, 0);
+        if (emulation::WindowLive(window_)) DefWindowProcA(window_, WM_CLOSE, 0, 0);
         Received.clear();
     }
 
@@ -56,7 +57,7 @@ class WindowAndDisplay : public ::testing::Test {
         MSG message;
         while (PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE)) {
             EXPECT_EQ(GetMessageA(&message, nullptr, 0, 0), 1);
-            if (message.message == WM_PAINT && sdlhost::WindowOf(window_) != nullptr) {
+            if (message.message == WM_PAINT && emulation::WindowLive(window_)) {
                 PAINTSTRUCT paint;
                 BeginPaint(window_, &paint);  // as the program does: WM_PAINT stops
                 EndPaint(window_, &paint);
@@ -191,7 +192,7 @@ TEST_F(WindowAndDisplay, FocusChangesArriveAsActivateAppOnlyWhenTheyChangeIt) {
 // procedure: system command SC_CLOSE, WM_CLOSE, WM_DESTROY.
 TEST_F(WindowAndDisplay, AltF4AndClosingTheWindowDestroyIt) {
     for (int way = 0; way < 2; ++way) {
-        if (sdlhost::WindowOf(window_) == nullptr) SetUp();
+        if (!emulation::WindowLive(window_)) SetUp();
         ShowWindow(window_, SW_SHOWNORMAL);
         DispatchAll();
         Received.clear();
@@ -209,7 +210,7 @@ TEST_F(WindowAndDisplay, AltF4AndClosingTheWindowDestroyIt) {
             }
         }
         EXPECT_EQ(chain, (std::vector<UINT>{WM_SYSCOMMAND, WM_CLOSE, WM_DESTROY})) << way;
-        EXPECT_EQ(sdlhost::WindowOf(window_), nullptr) << way;
+        EXPECT_FALSE(emulation::WindowLive(window_)) << way;
     }
 }
 
