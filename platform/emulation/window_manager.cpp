@@ -129,7 +129,7 @@ void PostKey(HWND window, WPARAM virtualKey, uint32_t scanCode, bool down, bool 
     const bool system = altHeld || virtualKey == VkF10;
     const UINT message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
     LPARAM lParam = 1 | LPARAM(scanCode & 0xFF) << 16;
-    if (altHeld) lParam |= ContextAlt;
+    if (altHeld && (down || virtualKey != VK_MENU)) lParam |= ContextAlt;  // Alt's own release: no longer held
     if (!down) lParam |= Released;
     if (down && repeat) lParam |= WasDown;
     PostInput(window, message, virtualKey, lParam);

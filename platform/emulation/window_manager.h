@@ -47,7 +47,7 @@ bool NoteActivation(bool active);
 void OwePaint(plat::HWND window);  // the window's picture must be painted again
 // A key as the keyboard driver reports it: WM_KEYDOWN/UP, or WM_SYSKEYDOWN/UP
 // with Alt held and for F10; lParam with repeat count 1, the scan code, the
-// context bit while Alt is held, the previous-state bit for repeats and
+// context bit while Alt is held (not at Alt's own release), the previous-state bit for repeats and
 // releases, the transition bit for releases.
 void PostKey(plat::HWND window, plat::WPARAM virtualKey, uint32_t scanCode, bool down, bool altHeld, bool repeat);
 void ResetWindowManager();  // every window gone, no class, the queue empty

@@ -34,6 +34,19 @@ SDL_Window* MainSdlWindow();  // null before CreateWindowExA or after destructio
 // The display side, called by the message pump.
 void RedrawScreen();        // shows the surface again as it is (expose, resize)
 void ForgetWindow();        // the window is going away: drop the renderer
+// What each present put in the window, kept from now on (keep) for
+// ReadShownPicture: the picture as width x height RGB, one sample from the
+// middle of each scaled pixel. False before a present was kept.
+void KeepShownPictures(bool keep);
+bool ReadShownPicture(std::vector<uint8_t>& rgb, uint32_t width, uint32_t height);
+
+// ---- record.cpp: with VEXMOOR_SDL_RECORD=FOLDER, the run writes each
+// presented picture to FOLDER/frames.rgb and its keys and buttons to
+// FOLDER/input.script as the headless runner's script, so that a test can
+// replay the run there and compare frame by frame.
+void StartRecording();   // once the window exists
+void RecordFrame();      // after each vertical blank's present
+void RecordInput(plat::UINT message, plat::WPARAM wParam);
 
 // Placement of a width x height picture scaled by the largest whole number
 // that fits into an output of outWidth x outHeight (at least 1), centred.

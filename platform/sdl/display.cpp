@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <thread>
+#include <vector>
 
 #include "platform/emulation/display.h"
 #include "platform/sdl/backend.h"
@@ -32,6 +33,11 @@ SDL_Texture* Texture = nullptr;  // ARGB, the mode's size
 int TextureWidth = 0, TextureHeight = 0;
 RefreshPacer Pacer;
 bool ReportedRenderer = false;
+// What the last present put in the window, read back when asked to keep it
+// (the frame recorder, the tests): ARGB over the picture's placement.
+bool KeepShown = false;
+std::vector<uint32_t> Shown;
+SDL_Rect ShownPlace = {0, 0, 0, 0};
 
 int64_t NowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -101,6 +107,13 @@ void Present() {
         SDL_GetRendererOutputSize(Renderer, &outWidth, &outHeight);
         SDL_Rect place = FitWholeScale(TextureWidth, TextureHeight, outWidth, outHeight);
         SDL_RenderCopy(Renderer, Texture, nullptr, &place);
+        if (KeepShown) {
+            Shown.resize(size_t(place.w) * size_t(place.h));
+            ShownPlace = place;
+            if (SDL_RenderReadPixels(Renderer, &place, SDL_PIXELFORMAT_ARGB8888, Shown.data(), place.w * 4) != 0) {
+                Shown.clear();
+            }
+        }
     }
     SDL_RenderPresent(Renderer);
 }
@@ -111,7 +124,26 @@ void RedrawScreen() { Present(); }
 
 void ForgetWindow() { DropRenderer(); }
 
-SDL_Renderer* ScreenRenderer() { return Renderer; }
+void KeepShownPictures(bool keep) { KeepShown = keep; }
+
+bool ReadShownPicture(std::vector<uint8_t>& rgb, uint32_t width, uint32_t height) {
+    if (Shown.empty() || width == 0 || height == 0 || ShownPlace.w < int(width) || ShownPlace.h < int(height)) {
+        return false;
+    }
+    const uint32_t stepX = uint32_t(ShownPlace.w) / width, stepY = uint32_t(ShownPlace.h) / height;
+    rgb.resize(size_t(width) * height * 3);
+    uint8_t* out = rgb.data();
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint32_t* row = Shown.data() + size_t(y * stepY + stepY / 2) * size_t(ShownPlace.w);
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint32_t texel = row[x * stepX + stepX / 2];
+            *out++ = uint8_t(texel >> 16);
+            *out++ = uint8_t(texel >> 8);
+            *out++ = uint8_t(texel);
+        }
+    }
+    return true;
+}
 
 }  // namespace sdlhost
 
@@ -161,6 +193,7 @@ void PresentFilled(const Picture& picture) {
 
 void PresentPoint(plat::DWORD) {
     Present();
+    RecordFrame();
     int64_t now = NowNs();
     int64_t wake = Pacer.AfterPresent(now);
     if (wake > now) std::this_thread::sleep_for(std::chrono::nanoseconds(wake - now));

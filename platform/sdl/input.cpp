@@ -59,7 +59,10 @@ plat::WPARAM ButtonFlags(uint32_t buttons) {
 
 // Input goes to the focus window, else the active one.
 void PostMessage(plat::UINT message, plat::WPARAM wParam, plat::LPARAM lParam) {
-    if (plat::HWND window = emulation::InputWindow()) emulation::PostInput(window, message, wParam, lParam);
+    plat::HWND window = emulation::InputWindow();
+    if (window == nullptr) return;
+    RecordInput(message, wParam);
+    emulation::PostInput(window, message, wParam, lParam);
 }
 
 int PostKey(const SDL_KeyboardEvent& key) {
@@ -67,6 +70,7 @@ int PostKey(const SDL_KeyboardEvent& key) {
     plat::HWND window = emulation::InputWindow();
     if (virtualKey == 0 || window == nullptr) return 0;
     bool alt = (key.keysym.mod & KMOD_ALT) != 0 || virtualKey == plat::VK_MENU;
+    if (!alt && key.type == SDL_KEYDOWN && key.repeat == 0) RecordInput(plat::WM_KEYDOWN, virtualKey);
     emulation::PostKey(window, virtualKey, key.keysym.scancode, key.type == SDL_KEYDOWN, alt, key.repeat != 0);
     return 1;
 }

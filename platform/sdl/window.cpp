@@ -101,6 +101,7 @@ bool WindowMade(plat::HWND, const plat::WNDCLASSA& windowClass, const char* titl
         }
     }
     *host = TheSdlWindow;
+    sdlhost::StartRecording();
     return true;
 }
 
