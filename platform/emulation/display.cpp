@@ -10,6 +10,7 @@
 #include "platform/emulation/colour_fill.h"
 #include "platform/emulation/handles.h"
 #include "platform/emulation/messages.h"
+#include "platform/emulation/trace.h"
 #include "platform/emulation/results.h"
 
 namespace plat {
@@ -138,7 +139,7 @@ namespace plat {
 using namespace emulation;
 
 HRESULT DirectDrawCreate(const GUID* driver, LPDIRECTDRAW* directDraw, void* outer) {
-    DisplayTrace("DirectDrawCreate");
+    TraceCall("DirectDrawCreate");
     if (!directDraw) return DDERR_INVALIDPARAMS;
     *directDraw = nullptr;
     if (outer) return CLASS_E_NOAGGREGATION;
@@ -149,7 +150,7 @@ HRESULT DirectDrawCreate(const GUID* driver, LPDIRECTDRAW* directDraw, void* out
 }
 
 HRESULT IDirectDraw_SetCooperativeLevel(LPDIRECTDRAW drawHandle, HWND window, DWORD flags) {
-    DisplayTrace("IDirectDraw_SetCooperativeLevel 0x%X", flags);
+    TraceCall("IDirectDraw_SetCooperativeLevel 0x%X", flags);
     IDirectDraw* directDraw = gDraws.Find(drawHandle);
     if (!directDraw) return DDERR_INVALIDOBJECT;
     if (DisplayFails(DisplayStep::SetCooperativeLevel)) return DDERR_GENERIC;
@@ -164,7 +165,7 @@ HRESULT IDirectDraw_SetCooperativeLevel(LPDIRECTDRAW drawHandle, HWND window, DW
 }
 
 HRESULT IDirectDraw_SetDisplayMode(LPDIRECTDRAW drawHandle, DWORD width, DWORD height, DWORD bitsPerPixel) {
-    DisplayTrace("IDirectDraw_SetDisplayMode %u %u %u", width, height, bitsPerPixel);
+    TraceCall("IDirectDraw_SetDisplayMode %u %u %u", width, height, bitsPerPixel);
     IDirectDraw* directDraw = gDraws.Find(drawHandle);
     if (!directDraw) return DDERR_INVALIDOBJECT;
     if (!(directDraw->level & DDSCL_EXCLUSIVE)) return DDERR_NOEXCLUSIVEMODE;
@@ -178,7 +179,7 @@ HRESULT IDirectDraw_SetDisplayMode(LPDIRECTDRAW drawHandle, DWORD width, DWORD h
 
 HRESULT IDirectDraw_CreateSurface(LPDIRECTDRAW drawHandle, DDSURFACEDESC* description, LPDIRECTDRAWSURFACE* surface,
                                   void* outer) {
-    DisplayTrace("IDirectDraw_CreateSurface");
+    TraceCall("IDirectDraw_CreateSurface");
     IDirectDraw* directDraw = gDraws.Find(drawHandle);
     if (!directDraw) return DDERR_INVALIDOBJECT;
     if (!surface) return DDERR_INVALIDPARAMS;
@@ -207,7 +208,7 @@ HRESULT IDirectDraw_CreateSurface(LPDIRECTDRAW drawHandle, DDSURFACEDESC* descri
 
 HRESULT IDirectDraw_CreatePalette(LPDIRECTDRAW drawHandle, DWORD flags, const PALETTEENTRY* entries,
                                   LPDIRECTDRAWPALETTE* palette, void* outer) {
-    DisplayTrace("IDirectDraw_CreatePalette 0x%X", flags);
+    TraceCall("IDirectDraw_CreatePalette 0x%X", flags);
     IDirectDraw* directDraw = gDraws.Find(drawHandle);
     if (!directDraw) return DDERR_INVALIDOBJECT;
     if (!palette) return DDERR_INVALIDPARAMS;
@@ -231,7 +232,7 @@ HRESULT IDirectDraw_WaitForVerticalBlank(LPDIRECTDRAW drawHandle, DWORD flags, H
 }
 
 uint32_t IDirectDraw_Release(LPDIRECTDRAW drawHandle) {
-    DisplayTrace("IDirectDraw_Release");
+    TraceCall("IDirectDraw_Release");
     IDirectDraw* directDraw = gDraws.Find(drawHandle);
     if (!directDraw) return 0;
     if (--directDraw->references) return directDraw->references;
@@ -253,7 +254,7 @@ uint32_t IDirectDraw_Release(LPDIRECTDRAW drawHandle) {
 
 HRESULT IDirectDrawSurface_Blt(LPDIRECTDRAWSURFACE surfaceHandle, RECT* destination, LPDIRECTDRAWSURFACE source,
                                RECT* sourceRect, DWORD flags, DDBLTFX* effects) {
-    DisplayTrace("IDirectDrawSurface_Blt 0x%X fill %u", flags, effects ? effects->dwFillColor : 0);
+    TraceCall("IDirectDrawSurface_Blt 0x%X fill %u", flags, effects ? effects->dwFillColor : 0);
     IDirectDrawSurface* surface = gSurfaces.Find(surfaceHandle);
     if (!surface) return DDERR_INVALIDOBJECT;
     const HRESULT filled = ColourFill(surface->memory.data(), surface->pitch, surface->width, surface->height,
@@ -313,7 +314,7 @@ HRESULT IDirectDrawSurface_Restore(LPDIRECTDRAWSURFACE surfaceHandle) {
 }
 
 HRESULT IDirectDrawSurface_SetPalette(LPDIRECTDRAWSURFACE surfaceHandle, LPDIRECTDRAWPALETTE paletteHandle) {
-    DisplayTrace("IDirectDrawSurface_SetPalette");
+    TraceCall("IDirectDrawSurface_SetPalette");
     IDirectDrawSurface* surface = gSurfaces.Find(surfaceHandle);
     if (!surface) return DDERR_INVALIDOBJECT;
     IDirectDrawPalette* palette = gPalettes.Find(paletteHandle);
@@ -327,7 +328,7 @@ HRESULT IDirectDrawSurface_SetPalette(LPDIRECTDRAWSURFACE surfaceHandle, LPDIREC
 }
 
 uint32_t IDirectDrawSurface_Release(LPDIRECTDRAWSURFACE surfaceHandle) {
-    DisplayTrace("IDirectDrawSurface_Release");
+    TraceCall("IDirectDrawSurface_Release");
     IDirectDrawSurface* surface = gSurfaces.Find(surfaceHandle);
     if (!surface) return 0;
     if (--surface->references) return surface->references;
@@ -342,7 +343,7 @@ HRESULT IDirectDrawPalette_SetEntries(LPDIRECTDRAWPALETTE paletteHandle, DWORD f
     IDirectDrawPalette* palette = gPalettes.Find(paletteHandle);
     if (!palette) return DDERR_INVALIDOBJECT;
     if (flags || !entries || first > 256 || count > 256 - first) return DDERR_INVALIDPARAMS;
-    DisplayTrace("IDirectDrawPalette_SetEntries %u %u", first, count);
+    TraceCall("IDirectDrawPalette_SetEntries %u %u", first, count);
     std::memcpy(palette->entries + first, entries, count * sizeof(PALETTEENTRY));
     return DD_OK;
 }

@@ -54,7 +54,6 @@ struct SurfaceLayout {
 
 // ---- what the backend supplies (one definition in each backend)
 bool DisplayFails(DisplayStep step);  // true: the call fails as a fault rule asks
-void DisplayTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 bool ModeRefused(const DisplayMode& mode);  // a table mode the run turns down
 SurfaceLayout PrimaryLayout();
 bool DisplayOpened();                    // DirectDrawCreate: the display can be reached

@@ -8,6 +8,7 @@
 
 #include "platform/emulation/handles.h"
 #include "platform/emulation/messages.h"
+#include "platform/emulation/trace.h"
 
 namespace plat {
 
@@ -82,7 +83,7 @@ LRESULT SendToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 void DestroyWindowNow(HWND window) {
     WindowObject* object = gWindows.Find(window);
     if (!object) return;
-    WindowTrace("DestroyWindow");
+    TraceCall("DestroyWindow");
     object->visible = false;
     SendToWindow(window, WM_DESTROY, 0, 0);
     // The procedure may have ended the window's life itself; it goes all the same.
@@ -159,14 +160,14 @@ HGDIOBJ GetStockObject(int32_t object) { return object == WHITE_BRUSH ? &gBrush 
 ATOM RegisterClassA(const WNDCLASSA* windowClass) {
     if (!windowClass || !windowClass->lpszClassName || !windowClass->lpfnWndProc) return 0;
     if (FindClass(windowClass->lpszClassName)) return 0;  // already registered
-    WindowTrace("RegisterClassA \"%s\" style %u", windowClass->lpszClassName, windowClass->style);
+    TraceCall("RegisterClassA \"%s\" style %u", windowClass->lpszClassName, windowClass->style);
     gClasses.push_back({windowClass->lpszClassName, *windowClass});
     return static_cast<ATOM>(FirstClassAtom + gClasses.size());
 }
 
 HWND CreateWindowExA(DWORD exStyle, const char* className, const char* windowName, DWORD style, int32_t x, int32_t y,
                      int32_t width, int32_t height, HWND, HMENU, HINSTANCE, void*) {
-    WindowTrace("CreateWindowExA %u \"%s\" \"%s\" %u %d %d %d %d", exStyle, className ? className : "",
+    TraceCall("CreateWindowExA %u \"%s\" \"%s\" %u %d %d %d %d", exStyle, className ? className : "",
                 windowName ? windowName : "", style, x, y, width, height);
     const WindowClass* found = FindClass(className);
     if (!found) return nullptr;
@@ -183,7 +184,7 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* windowNam
 }
 
 BOOL ShowWindow(HWND window, int32_t command) {
-    WindowTrace("ShowWindow %d", command);
+    TraceCall("ShowWindow %d", command);
     WindowObject* object = gWindows.Find(window);
     if (!object) return 0;
     const BOOL wasVisible = object->visible;
@@ -217,6 +218,25 @@ BOOL UpdateWindow(HWND window) {
     if (!object) return 0;
     if (object->visible && object->needsPaint) SendToWindow(window, WM_PAINT, 0, 0);
     return 1;
+}
+
+BOOL PeekMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags) {
+    if (!message) return 0;
+    PumpInput();
+    DispatchSent();
+    if (FindMessage(message, window, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0)) return 1;
+    PolledNothing();
+    return 0;
+}
+
+BOOL GetMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax) {
+    if (!message) return -1;
+    for (;;) {
+        PumpInput();
+        DispatchSent();
+        if (FindMessage(message, window, filterMin, filterMax, true)) return message->message != WM_QUIT;
+        AwaitInput();
+    }
 }
 
 HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {

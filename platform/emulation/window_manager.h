@@ -27,7 +27,6 @@
 namespace emulation {
 
 // ---- what the backend supplies (one definition in each backend)
-void WindowTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // A window of windowClass is being made: the backend's own part of it (a
 // native window) goes in *host. False refuses it (CreateWindowExA fails).
 bool WindowMade(plat::HWND window, const plat::WNDCLASSA& windowClass, const char* title, void** host);
@@ -36,6 +35,11 @@ void WindowGone(plat::HWND window, void* host);  // destroyed: the backend lets 
 // The area BeginPaint reports; made is the window's rectangle from CreateWindowExA.
 plat::RECT PaintArea(void* host, const plat::RECT& made);
 void CursorShown(plat::HCURSOR cursor);  // null hides the pointer
+// The message calls: PeekMessageA and GetMessageA first take what input
+// has arrived (PumpInput), hand out sent messages, then look in the queue.
+void PumpInput();
+void PolledNothing();  // an empty PeekMessageA: what a poll costs
+void AwaitInput();     // GetMessageA with nothing queued: wait until input may have come
 
 // ---- for the backend's input and display
 plat::HWND InputWindow();  // where keys and buttons go: the focus window, else the active one

@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "platform/emulation/display.h"
+#include "platform/emulation/trace.h"
 #include "platform/headless/backend.h"
 
 namespace emulation {
@@ -21,9 +22,9 @@ using namespace headless;
 bool DisplayFails(DisplayStep step) { return Fails(static_cast<Step>(step)); }
 static_assert(uint32_t(Step::SurfaceRestore) == uint32_t(DisplayStep::SurfaceRestore), "the display steps come first");
 
-void DisplayTrace(const char* format, ...) {
+void TraceCall(const char* format, ...) {
     if (!Tracing()) return;
-    char line[160];
+    char line[1024];
     va_list arguments;
     va_start(arguments, format);
     std::vsnprintf(line, sizeof line, format, arguments);

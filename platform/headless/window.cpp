@@ -10,7 +10,6 @@
 // thread is. While the program waits (WaitMessage, or GetMessageA on an empty
 // queue) and the next events belong to a later frame, they are delivered at
 // once after the vertical blanks of the frames in between have passed.
-#include <cstdarg>
 #include <cstdio>
 #include <string>
 
@@ -108,21 +107,14 @@ namespace emulation {
 
 using namespace plat;
 
-void WindowTrace(const char* format, ...) {
-    if (!headless::Tracing()) return;
-    char line[320];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(line, sizeof line, format, arguments);
-    va_end(arguments);
-    headless::Trace("%s", line);
-}
-
 bool WindowMade(HWND, const WNDCLASSA&, const char*, void**) { return true; }
 void WindowShown(HWND, void*, bool) {}
 void WindowGone(HWND, void*) {}
 RECT PaintArea(void*, const RECT& made) { return made; }
 void CursorShown(HCURSOR) {}
+void PumpInput() { headless::DeliverDueScript(); }
+void PolledNothing() { headless::AdvanceTo(headless::NowMicros() + headless::gConfig.pollCostUs); }
+void AwaitInput() { headless::WaitForInput(); }
 POINT PointerPosition() { return POINT{0, 0}; }  // no pointer moves here
 
 }  // namespace emulation
@@ -136,23 +128,6 @@ HINSTANCE GetModuleHandleA(const char* moduleName) { return moduleName ? nullptr
 HICON LoadIconA(HINSTANCE instance, const char* name) {
     Trace("LoadIconA %u", unsigned(reinterpret_cast<uintptr_t>(name)));
     return instance == &gModule && name ? &gIcon : nullptr;
-}
-
-BOOL PeekMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags) {
-    DeliverDueScript();
-    emulation::DispatchSent();
-    if (emulation::FindMessage(message, window, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0)) return 1;
-    AdvanceTo(NowMicros() + gConfig.pollCostUs);
-    return 0;
-}
-
-BOOL GetMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax) {
-    for (;;) {
-        DeliverDueScript();
-        emulation::DispatchSent();
-        if (emulation::FindMessage(message, window, filterMin, filterMax, true)) return message->message != WM_QUIT;
-        WaitForInput();
-    }
 }
 
 BOOL WaitMessage() {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/emulation/display.h"
+#include "platform/emulation/trace.h"
 #include "platform/sdl/backend.h"
 
 namespace sdlhost {
@@ -152,7 +153,7 @@ namespace emulation {
 using namespace sdlhost;
 
 bool DisplayFails(DisplayStep) { return false; }
-void DisplayTrace(const char*, ...) {}
+void TraceCall(const char*, ...) {}
 
 bool ModeRefused(const DisplayMode& mode) {
     for (const ModeRequest& refused : Options.refused) {

@@ -59,8 +59,6 @@ namespace emulation {
 
 using sdlhost::TheSdlWindow;
 
-void WindowTrace(const char*, ...) {}
-
 bool WindowMade(plat::HWND, const plat::WNDCLASSA& windowClass, const char* title, void** host) {
     if (TheSdlWindow != nullptr) return false;  // one window per program
     if (!sdlhost::StartSubsystem(SDL_INIT_VIDEO)) {
@@ -131,6 +129,16 @@ plat::RECT PaintArea(void* host, const plat::RECT&) {
 // No cursor shapes here: null hides the pointer, anything else shows it.
 void CursorShown(plat::HCURSOR cursor) { SDL_ShowCursor(cursor == nullptr ? SDL_DISABLE : SDL_ENABLE); }
 
+void PumpInput() { sdlhost::PumpEvents(); }
+void PolledNothing() {}
+
+void AwaitInput() {
+    SDL_Event event;
+    if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_WaitEventTimeout(&event, sdlhost::PumpWaitMs)) {
+        sdlhost::TranslateEvent(event);
+    }
+}
+
 plat::POINT PointerPosition() {
     int x = 0, y = 0;
     SDL_GetMouseState(&x, &y);
@@ -145,31 +153,6 @@ HICON LoadIconA(HINSTANCE instance, const char* name) {
     if (instance == nullptr || name != ResourceId(sdlhost::ProgramIconResource)) return nullptr;
     if (!sdlhost::DecodeIcon(IconImage, IconImageSize, sdlhost::ProgramIcon)) return nullptr;
     return sdlhost::ProgramIcon;
-}
-
-BOOL PeekMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags) {
-    if (message == nullptr) return 0;
-    sdlhost::PumpEvents();
-    emulation::DispatchSent();
-    return emulation::FindMessage(message, window, filterMin, filterMax,
-                                  (removeFlags & PM_REMOVE) != 0)
-               ? 1
-               : 0;
-}
-
-BOOL GetMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax) {
-    if (message == nullptr) return -1;
-    for (;;) {
-        sdlhost::PumpEvents();
-        emulation::DispatchSent();
-        if (emulation::FindMessage(message, window, filterMin, filterMax, true)) {
-            return message->message == WM_QUIT ? 0 : 1;
-        }
-        SDL_Event event;
-        if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_WaitEventTimeout(&event, sdlhost::PumpWaitMs)) {
-            sdlhost::TranslateEvent(event);
-        }
-    }
 }
 
 BOOL WaitMessage() {

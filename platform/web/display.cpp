@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "platform/emulation/display.h"
+#include "platform/emulation/trace.h"
 #include "platform/web/backend.h"
 
 namespace webhost {
@@ -86,7 +87,7 @@ namespace emulation {
 using namespace webhost;
 
 bool DisplayFails(DisplayStep) { return false; }
-void DisplayTrace(const char*, ...) {}
+void TraceCall(const char*, ...) {}
 
 bool ModeRefused(const DisplayMode& mode) {
     for (uint32_t i = 0; i < Options.refusedCount; ++i) {

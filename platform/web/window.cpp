@@ -51,8 +51,6 @@ EM_JS(void, WebMessageBox, (const char* text, const char* caption), {
 
 namespace emulation {
 
-void WindowTrace(const char*, ...) {}
-
 bool WindowMade(plat::HWND, const plat::WNDCLASSA&, const char*, void**) {
     if (webhost::WindowOpen) return false;  // one window per program
     webhost::WindowOpen = true;
@@ -63,6 +61,13 @@ bool WindowMade(plat::HWND, const plat::WNDCLASSA&, const char*, void**) {
 void WindowShown(plat::HWND, void*, bool) {}
 void WindowGone(plat::HWND, void*) { webhost::WindowOpen = false; }
 plat::RECT PaintArea(void*, const plat::RECT&) { return plat::RECT{0, 0, webhost::CanvasWidth, webhost::CanvasHeight}; }
+void PumpInput() {
+    webhost::YieldIfOverdue();
+    webhost::RunReadyThreads();
+}
+
+void PolledNothing() {}
+void AwaitInput() { webhost::GiveBrowserTurn(false); }
 void CursorShown(plat::HCURSOR cursor) { WebShowCursor(cursor != nullptr ? 1 : 0); }  // null hides it over the canvas
 
 }  // namespace emulation
@@ -73,28 +78,6 @@ using namespace webhost;
 
 HICON LoadIconA(HINSTANCE instance, const char* name) {
     return instance == GetModuleHandleA(nullptr) && name != nullptr ? &ModuleIcon : nullptr;
-}
-
-BOOL PeekMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags) {
-    if (message == nullptr) return 0;
-    YieldIfOverdue();
-    RunReadyThreads();
-    emulation::DispatchSent();
-    return emulation::FindMessage(message, window, filterMin, filterMax,
-                                  (removeFlags & PM_REMOVE) != 0)
-               ? 1
-               : 0;
-}
-
-BOOL GetMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax) {
-    if (message == nullptr) return -1;
-    for (;;) {
-        emulation::DispatchSent();
-        if (emulation::FindMessage(message, window, filterMin, filterMax, true)) {
-            return message->message == WM_QUIT ? 0 : 1;
-        }
-        GiveBrowserTurn(false);
-    }
 }
 
 BOOL WaitMessage() {
