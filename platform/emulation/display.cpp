@@ -105,6 +105,20 @@ bool ParseMode(const char* begin, const char* end, DisplayMode& mode) {
     return true;
 }
 
+void ExpandPicture(const Picture& picture, ChannelShifts shifts, uint32_t* out, size_t outPitch) {
+    uint32_t colours[256];
+    for (int i = 0; i < 256; ++i) {
+        const PALETTEENTRY& entry = picture.palette[i];
+        colours[i] = 0xFF000000u | uint32_t(entry.peRed) << shifts.red | uint32_t(entry.peGreen) << shifts.green |
+                     uint32_t(entry.peBlue) << shifts.blue;
+    }
+    for (uint32_t y = 0; y < picture.height; ++y) {
+        const uint8_t* row = picture.pixels + ptrdiff_t(y) * picture.pitch;
+        uint32_t* target = out + size_t(y) * outPitch;
+        for (uint32_t x = 0; x < picture.width; ++x) target[x] = colours[row[x]];
+    }
+}
+
 bool PrimaryPicture(Picture& picture) {
     if (!gPrimary) return false;
     picture = PictureOf(*gPrimary);

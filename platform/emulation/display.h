@@ -39,6 +39,14 @@ struct Picture {
     const plat::PALETTEENTRY* palette;
 };
 
+// The picture through its palette into 32-bit pixels, rows of outPitch
+// pixels: each colour shifted to its place (shifts of red, green, blue), the
+// top byte 0xFF. ARGB is {16, 8, 0}; the bytes R, G, B, A in memory {0, 8, 16}.
+struct ChannelShifts {
+    int red, green, blue;
+};
+void ExpandPicture(const Picture& picture, ChannelShifts shifts, uint32_t* out, size_t outPitch);
+
 // The calls a fault rule can make fail (the backend's fault hook).
 enum class DisplayStep : uint32_t {
     DirectDrawCreate, SetCooperativeLevel, SetDisplayMode, CreateSurface, CreatePalette,

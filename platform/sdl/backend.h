@@ -52,10 +52,6 @@ void RecordInput(plat::UINT message, plat::WPARAM wParam);
 // that fits into an output of outWidth x outHeight (at least 1), centred.
 SDL_Rect FitWholeScale(int width, int height, int outWidth, int outHeight);
 
-// The 8-bit picture through a palette into 32-bit ARGB pixels.
-void ExpandIndexed(const uint8_t* pixels, int width, int height, int pitch,
-                   const plat::PALETTEENTRY* palette, uint32_t* out, int outPitchPixels);
-
 // Keeps presentation to the display's refresh when presenting does not wait
 // for it (no vsync from the driver, as on a virtual X server): after a
 // present that came back before a refresh period had passed since the last

@@ -93,8 +93,8 @@ void TakeFrame(const emulation::Picture& picture) {
     void* texels = nullptr;
     int texturePitch = 0;
     if (Texture == nullptr || SDL_LockTexture(Texture, nullptr, &texels, &texturePitch) != 0) return;
-    ExpandIndexed(picture.pixels, static_cast<int>(picture.width), static_cast<int>(picture.height), picture.pitch,
-                  picture.palette, static_cast<uint32_t*>(texels), texturePitch / 4);
+    emulation::ExpandPicture(picture, emulation::ChannelShifts{16, 8, 0}, static_cast<uint32_t*>(texels),
+                             size_t(texturePitch / 4));
     SDL_UnlockTexture(Texture);
 }
 

@@ -10,7 +10,6 @@
 // once: at the exit it is the last thing the program draws.
 #include <emscripten.h>
 
-#include <cstring>
 
 #include "platform/emulation/display.h"
 #include "platform/emulation/trace.h"
@@ -23,23 +22,14 @@ namespace {
 constexpr uint32_t MaxWidth = 640;
 constexpr uint32_t MaxHeight = 480;
 
-uint8_t Rgba[MaxWidth * MaxHeight * 4];  // RGBA, what the canvas shows next
+uint32_t Rgba[MaxWidth * MaxHeight];  // the bytes R, G, B, A: what the canvas shows next
 uint32_t PictureWidth = 0, PictureHeight = 0;
 bool PicturePending = false;
 
 // The frame through the palette it came with, into the picture.
 void TakePicture(const emulation::Picture& frame) {
     if (frame.width > MaxWidth || frame.height > MaxHeight) return;
-    uint32_t colours[256];
-    for (int i = 0; i < 256; ++i) {
-        const uint8_t rgba[4] = {frame.palette[i].peRed, frame.palette[i].peGreen, frame.palette[i].peBlue, 0xFF};
-        std::memcpy(&colours[i], rgba, 4);
-    }
-    uint32_t* out = reinterpret_cast<uint32_t*>(Rgba);
-    for (uint32_t y = 0; y < frame.height; ++y) {
-        const uint8_t* row = frame.pixels + size_t(y) * size_t(frame.pitch);
-        for (uint32_t x = 0; x < frame.width; ++x) *out++ = colours[row[x]];
-    }
+    emulation::ExpandPicture(frame, emulation::ChannelShifts{0, 8, 16}, Rgba, frame.width);
     PictureWidth = frame.width;
     PictureHeight = frame.height;
     PicturePending = true;
@@ -77,7 +67,7 @@ namespace webhost {
 void DrawPendingPicture() {
     if (!PicturePending) return;
     PicturePending = false;
-    WebPutPicture(Rgba, static_cast<int>(PictureWidth), static_cast<int>(PictureHeight));
+    WebPutPicture(reinterpret_cast<const uint8_t*>(Rgba), static_cast<int>(PictureWidth), static_cast<int>(PictureHeight));
 }
 
 }  // namespace webhost
