@@ -63,10 +63,7 @@ const PALETTEENTRY gBlack[256] = {};
 
 bool Offered(DWORD width, DWORD height, DWORD bits) {
     const DisplayMode asked{width, height, bits};
-    for (const DisplayMode& mode : TableModes) {
-        if (mode.width == width && mode.height == height && mode.bits == bits) return !ModeRefused(asked);
-    }
-    return false;
+    return ListsMode(TableModes, sizeof TableModes / sizeof TableModes[0], asked) && !ModeRefused(asked);
 }
 
 // Digits up to the first character that is not one; false for none or past limit.
@@ -117,6 +114,13 @@ void ExpandPicture(const Picture& picture, ChannelShifts shifts, uint32_t* out, 
         uint32_t* target = out + size_t(y) * outPitch;
         for (uint32_t x = 0; x < picture.width; ++x) target[x] = colours[row[x]];
     }
+}
+
+bool ListsMode(const DisplayMode* modes, size_t count, const DisplayMode& mode) {
+    for (size_t i = 0; i < count; ++i) {
+        if (modes[i].width == mode.width && modes[i].height == mode.height && modes[i].bits == mode.bits) return true;
+    }
+    return false;
 }
 
 bool PrimaryPicture(Picture& picture) {

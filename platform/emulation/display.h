@@ -29,6 +29,7 @@ struct DisplayMode {
 // "320x240x8" (from begin to end) into a mode: three plain decimal numbers
 // split by 'x' or 'X', width and height at most 65535, bits at most 32.
 bool ParseMode(const char* begin, const char* end, DisplayMode& mode);
+bool ListsMode(const DisplayMode* modes, size_t count, const DisplayMode& mode);  // mode among them
 
 // The primary surface as the viewer is to see it: rows of pitch bytes, the
 // 256 entries its palette holds (all black without one).

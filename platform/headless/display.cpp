@@ -32,12 +32,7 @@ void TraceCall(const char* format, ...) {
     Trace("%s", line);
 }
 
-bool ModeRefused(const DisplayMode& mode) {
-    for (const Mode& refused : gConfig.refused) {
-        if (refused.width == mode.width && refused.height == mode.height && refused.bits == mode.bits) return true;
-    }
-    return false;
-}
+bool ModeRefused(const DisplayMode& mode) { return ListsMode(gConfig.refused.data(), gConfig.refused.size(), mode); }
 
 SurfaceLayout PrimaryLayout() { return SurfaceLayout{64, 0xA5}; }
 bool DisplayOpened() { return true; }

@@ -155,12 +155,7 @@ using namespace sdlhost;
 bool DisplayFails(DisplayStep) { return false; }
 void TraceCall(const char*, ...) {}
 
-bool ModeRefused(const DisplayMode& mode) {
-    for (const ModeRequest& refused : Options.refused) {
-        if (refused.width == mode.width && refused.height == mode.height && refused.bits == mode.bits) return true;
-    }
-    return false;
-}
+bool ModeRefused(const DisplayMode& mode) { return ListsMode(Options.refused.data(), Options.refused.size(), mode); }
 
 SurfaceLayout PrimaryLayout() { return SurfaceLayout{0, 0}; }
 bool DisplayOpened() { return StartSubsystem(SDL_INIT_VIDEO); }

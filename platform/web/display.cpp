@@ -79,13 +79,7 @@ using namespace webhost;
 bool DisplayFails(DisplayStep) { return false; }
 void TraceCall(const char*, ...) {}
 
-bool ModeRefused(const DisplayMode& mode) {
-    for (uint32_t i = 0; i < Options.refusedCount; ++i) {
-        const ModeRequest& refused = Options.refused[i];
-        if (refused.width == mode.width && refused.height == mode.height && refused.bits == mode.bits) return true;
-    }
-    return false;
-}
+bool ModeRefused(const DisplayMode& mode) { return ListsMode(Options.refused, Options.refusedCount, mode); }
 
 SurfaceLayout PrimaryLayout() { return SurfaceLayout{0, 0}; }
 bool DisplayOpened() { return true; }
