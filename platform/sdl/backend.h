@@ -30,6 +30,7 @@ bool StartSubsystem(uint32_t flag);
 
 // The program's one window (any further windows are refused).
 SDL_Window* MainSdlWindow();  // null before CreateWindowExA or after destruction
+plat::HWND MainWindow();      // its handle, null then too
 
 // The display side, called by the message pump.
 void RedrawScreen();        // shows the surface again as it is (expose, resize)

@@ -109,7 +109,7 @@ int PostWindowEvent(const SDL_WindowEvent& window) {
             // The picture is the display's, not painted by the program: it is
             // shown again here, and the window is owed its WM_PAINT.
             RedrawScreen();
-            emulation::OwePaint(emulation::InputWindow());
+            emulation::OwePaint(MainWindow());
             return 0;
         case SDL_WINDOWEVENT_CLOSE:
             PostMessage(plat::WM_SYSCOMMAND, plat::SC_CLOSE, 0);

@@ -33,6 +33,7 @@ constexpr uint16_t ProgramIconResource = 200;
 uint32_t ProgramIcon[IconSize * IconSize];
 
 SDL_Window* TheSdlWindow = nullptr;  // the program's one window
+plat::HWND TheWindow = nullptr;      // and its handle
 
 // Turns every waiting SDL event into messages.
 void PumpEvents() {
@@ -53,13 +54,15 @@ std::string PlainLines(const char* text) {
 
 SDL_Window* MainSdlWindow() { return TheSdlWindow; }
 
+plat::HWND MainWindow() { return TheWindow; }
+
 }  // namespace sdlhost
 
 namespace emulation {
 
 using sdlhost::TheSdlWindow;
 
-bool WindowMade(plat::HWND, const plat::WNDCLASSA& windowClass, const char* title, void** host) {
+bool WindowMade(plat::HWND window, const plat::WNDCLASSA& windowClass, const char* title, void** host) {
     if (TheSdlWindow != nullptr) return false;  // one window per program
     if (!sdlhost::StartSubsystem(SDL_INIT_VIDEO)) {
         std::fprintf(stderr, "vexmoor: no display: %s\n", SDL_GetError());
@@ -99,6 +102,7 @@ bool WindowMade(plat::HWND, const plat::WNDCLASSA& windowClass, const char* titl
         }
     }
     *host = TheSdlWindow;
+    sdlhost::TheWindow = window;
     sdlhost::StartRecording();
     return true;
 }
@@ -118,6 +122,7 @@ void WindowGone(plat::HWND, void* host) {
     sdlhost::ForgetWindow();
     SDL_DestroyWindow(TheSdlWindow);
     TheSdlWindow = nullptr;
+    sdlhost::TheWindow = nullptr;
 }
 
 plat::RECT PaintArea(void* host, const plat::RECT&) {
