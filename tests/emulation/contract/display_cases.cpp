@@ -20,17 +20,19 @@ constexpr DWORD Exclusive = DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN | DDSCL_ALLOWMODE
 constexpr DWORD PaletteCaps = DDPCAPS_8BIT | DDPCAPS_ALLOW256;
 
 void TheTableModesUnlessRefused() {
+    constexpr emulation::DisplayMode None{0, 0, 0}, Small{320, 240, 8}, Large{640, 480, 8};
     const struct {
-        bool refuseSmall;
+        emulation::DisplayMode refused;
         DWORD width, height, bits;
         HRESULT expected;
     } rows[] = {
-        {false, 320, 240, 8, DD_OK},  {false, 640, 480, 8, DD_OK},           {false, 800, 600, 8, DDERR_UNSUPPORTED},
-        {false, 320, 240, 16, DDERR_UNSUPPORTED}, {true, 320, 240, 8, DDERR_UNSUPPORTED}, {true, 640, 480, 8, DD_OK},
+        {None, 320, 240, 8, DD_OK},  {None, 640, 480, 8, DD_OK},  {None, 800, 600, 8, DDERR_UNSUPPORTED},
+        {None, 320, 240, 16, DDERR_UNSUPPORTED}, {Small, 320, 240, 8, DDERR_UNSUPPORTED}, {Small, 640, 480, 8, DD_OK},
+        {Large, 320, 240, 8, DD_OK}, {Large, 640, 480, 8, DDERR_UNSUPPORTED},
     };
     for (const auto& row : rows) {
         Fresh();
-        if (row.refuseSmall) Refuse({320, 240, 8});
+        if (row.refused.width) Refuse(row.refused);
         HWND window = MakeWindow();
         LPDIRECTDRAW draw = nullptr;
         CHECK_IS(DirectDrawCreate(nullptr, &draw, nullptr), DD_OK);

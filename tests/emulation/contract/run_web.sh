@@ -18,7 +18,6 @@ export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs
 work=$(mktemp -d "${TMPDIR:-/tmp}/web-contract.XXXXXX") || exit 1
 trap 'rm -rf "$work"' EXIT
 trap 'exit 1' INT TERM
-export EM_CACHE=${EM_CACHE:-}
 sources=()
 for file in "$top"/platform/emulation/*.cpp "$top"/platform/web/*.cpp "$top"/tests/emulation/contract/*.cpp; do
   case "$file" in
