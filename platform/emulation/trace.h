@@ -1,10 +1,10 @@
-// The backend's record of notable calls (the headless --trace): the display
-// and the window manager report each call here as they take it, in the
-// program's order. Backends that keep no record define it empty.
+// The trace of the shared DirectSound and kernel calls: one line per notable
+// call, as the headless backend's --trace writes it; the other backends
+// define it to do nothing.
 #pragma once
 
 namespace emulation {
 
-void TraceCall(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void TraceCall(const char* format, ...) __attribute__((format(printf, 1, 2)));  // the backend's
 
 }  // namespace emulation
