@@ -34,7 +34,6 @@ void DeliverDueScript();  // queues the events of frame FramesPresented() + 1
 void ResetWindows();
 
 // ---- display.cpp
-void LosePrimarySurface();
 void ResetDisplay();
 void DisplayCounts(Counts& counts);
 

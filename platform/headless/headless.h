@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/emulation/display.h"
+
 namespace headless {
 
 // Exit codes of the executable itself (the program's own codes come from
@@ -32,9 +34,7 @@ struct ScriptEvent {
     uint32_t line;   // line number in the script file, for messages
 };
 
-struct Mode {
-    uint32_t width, height, bits;
-};
+using Mode = emulation::DisplayMode;
 
 // --fail STEP[@N]: the step fails on its Nth call (from 1), or on every call
 // when call is 0.

@@ -40,16 +40,7 @@ bool ParseSeconds(const std::string& text, uint64_t& micros) {
 }
 
 bool ParseMode(const std::string& text, Mode& mode) {
-    const size_t x1 = text.find('x');
-    const size_t x2 = x1 == std::string::npos ? x1 : text.find('x', x1 + 1);
-    if (x2 == std::string::npos) return false;
-    uint64_t w, h, b;
-    if (!ParseNumber(text.substr(0, x1), 65535, w) || !ParseNumber(text.substr(x1 + 1, x2 - x1 - 1), 65535, h) ||
-        !ParseNumber(text.substr(x2 + 1), 32, b)) {
-        return false;
-    }
-    mode = Mode{uint32_t(w), uint32_t(h), uint32_t(b)};
-    return true;
+    return emulation::ParseMode(text.data(), text.data() + text.size(), mode);
 }
 
 bool ParseFail(const std::string& text, FailRule& rule) {
