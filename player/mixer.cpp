@@ -52,7 +52,7 @@ inline uint64_t MixFrame(const int16_t* base, uint64_t pos, uint64_t step, uint3
 // How a routine runs the frames between end tests.
 enum class Run {
     Plain,   // frame by frame
-    Vector,  // the vector blocks first (nearest voices: the AVX-512 ones only), the rest plain
+    Vector,  // the vector blocks first, the rest plain
     Silent,  // a voice of gain 0: the position advances in closed form, nothing is mixed
 };
 
@@ -118,9 +118,13 @@ void MixVoice(Channel& channel, uint32_t frames, int32_t* out) {
             n = stop;
         } else {
 #if VEXMOOR_VECTOR_MIX
-            if (Runs == Run::Vector && !Interpolate && stop > n && MixPath == MixPathWide)
-                n += MixNearestWideBlocks<Stereo, Store>(base, pos, step, stop - n, left, right,
+            if (Runs == Run::Vector && !Interpolate && stop > n) {
+                if (MixPath == MixPathWide)
+                    n += MixNearestWideBlocks<Stereo, Store>(base, pos, step, stop - n, left, right,
+                                                             out + (Stereo ? 2 * n : n));
+                n += MixNearestBlocksAvx2<Stereo, Store>(base, pos, step, endIndex, stop - n, left, right,
                                                          out + (Stereo ? 2 * n : n));
+            }
             if (Runs == Run::Vector && Interpolate && stop > n) {
                 uint64_t first = pos & ~static_cast<uint64_t>(1);
                 const uint32_t done = VectorBlocks<Stereo, Store>(base, first, step & ~static_cast<uint64_t>(1),

@@ -1,5 +1,5 @@
-// The mixer's fast paths against its plain loops: the AVX2 and AVX-512 blocks
-// (the AVX-512 ones for nearest voices too) give the plain loops' bytes and
+// The mixer's fast paths against its plain loops: the AVX2 and AVX-512 blocks,
+// interpolated and nearest, give the plain loops' bytes and
 // end state, and silent voices move on exactly as a mixed voice does (same
 // position, fraction, loop and end state per chunk).
 #include <algorithm>
@@ -61,6 +61,12 @@ const VoiceCase Cases[] = {
     {"nearest, step of one frame, one-shot ends inside a block", 700, true, false, 0, 1, 0, 0x80000000u, 5, 9},
     {"nearest, fast, 8-bit, long loop", 3000, false, true, 2500, 3, 0xA5A5A5A5u, 7, 0, 64},
     {"nearest, huge gain wraps, blocks read up to the last frame", 400, true, true, 400, 1, 0x0F0F0F0Fu, 0xFFFFFFFFu, 0, 0x7FFFFFFFu},
+    {"nearest, step just above 1, loop end inside the window", 120, true, true, 90, 1, 0x00000001u, 0xFFFFFFFFu, 70, 17},
+    {"nearest, step just below 2, loop end inside the window", 200, false, true, 150, 1, 0xFFFFFFFFu, 0x7FFFFFFFu, 150, 33},
+    {"nearest, step just above 2, long loop", 900, true, true, 800, 2, 0x00000001u, 0x80000000u, 3, 64},
+    {"nearest, step just below 2, one-shot, the window reaches the guard", 64, true, false, 0, 1, 0xFFFFFFFEu, 0, 0, 5},
+    {"nearest, step 1.5, unrolled ping-pong loop turns inside blocks", 90, false, true, 60, 1, 0x80000000u, 0x1234u, 10, 448},
+    {"nearest, step just above 1, loop of sixteen, wraps every block", 16, true, true, 16, 1, 0x00000003u, 0, 0, 9},
 };
 
 std::vector<int16_t> Data(const VoiceCase& c, uint32_t seed) {
@@ -153,6 +159,43 @@ TEST_F(MixPathTest, VectorBlocksGiveThePlainLoopsBytes) {
                 EXPECT_EQ(plain.bytes, vector.bytes) << c.name << (stereo ? " stereo" : " mono") << " path " << int(path);
                 EXPECT_TRUE(plain.states == vector.states)
                     << c.name << (stereo ? " stereo" : " mono") << " path " << int(path);
+            }
+        }
+    }
+}
+
+// Many made-up voices: lengths, loops, steps around the block forms' edges
+// (just below and above one and two frames, and slow ones) and start places
+// drawn from a fixed sequence.
+TEST_F(MixPathTest, DrawnVoicesGiveThePlainLoopsBytes) {
+    if (!VectorMixAvailable()) GTEST_SKIP() << "no AVX2 here (or not in this build): only the plain loops run";
+    const uint64_t steps[] = {0x0FFFFFFFFull, 0x100000001ull, 0x1FFFFFFFFull, 0x200000001ull, 0x180000000ull,
+                              0x0C0000000ull, 0x012345678ull, 0x0FFFFFFF0ull, 0x27FFFFFFFull, 0x100000000ull};
+    uint32_t state = 12345;
+    auto draw = [&state](uint32_t below) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % below;
+    };
+    for (int i = 0; i < 400; ++i) {
+        VoiceCase c{"drawn", 0, true, false, 0, 0, 0, 0, 0, 0};
+        c.length = 1 + draw(i % 2 ? 40 : 2000);
+        c.sixteenBit = draw(2) == 0;
+        c.loops = draw(3) != 0;
+        c.loopFrames = c.loops ? 1 + draw(c.length) : 0;
+        const uint64_t step = steps[draw(10)] + (draw(2) ? draw(4096) : 0);
+        c.stepInt = uint32_t(step >> 32);
+        c.stepFrac = uint32_t(step);
+        c.positionFrac = draw(1u << 24) << 8 | draw(256);
+        c.at = draw(2) ? draw(c.length) : c.length - 1 - draw(std::min(c.length, 40u));
+        c.gain = 1 + draw(448);
+        for (bool stereo : {false, true}) {
+            const Outcome plain = Mix(c, MixPathPlain, stereo, c.gain, c.gain + 1);
+            for (uint8_t path : VectorPaths()) {
+                const Outcome vector = Mix(c, path, stereo, c.gain, c.gain + 1);
+                const bool same = plain.bytes == vector.bytes && plain.states == vector.states;
+                EXPECT_TRUE(same) << "drawn voice " << i << ": length " << c.length << " loop " << c.loopFrames
+                                  << " step " << std::hex << step << " frac " << c.positionFrac << std::dec
+                                  << " at " << c.at << (stereo ? " stereo" : " mono") << " path " << int(path);
             }
         }
     }
