@@ -202,70 +202,97 @@ uint32_t MixNearestBlocksAvx2(const int16_t* base, uint64_t& pos, uint64_t step,
     }
     return n;
 }
-// Saturating packs clip exactly as the plain conversion's comparisons: to
-// int16, then (8-bit) from int16 to int8. They pack within 128-bit halves;
-// the permutes restore the order.
-uint32_t Convert16Avx2(const int32_t* values, uint32_t count, uint8_t* out) {
-    constexpr uint32_t Block = 16;
-    uint32_t i = 0;
-    for (; i + Block <= count; i += Block) {
-        const __m256i a = _mm256_srai_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(values + i)), Output16Shift);
-        const __m256i b = _mm256_srai_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(values + i + 8)), Output16Shift);
-        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(a, b), 0xD8);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * i), packed);
-    }
-    return i;
-}
-
-uint32_t Convert8Avx2(const int32_t* values, uint32_t count, uint8_t* out) {
-    constexpr uint32_t Block = 32;
-    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
-    const __m256i bias = _mm256_set1_epi8(static_cast<char>(Unsigned8Bias));
-    uint32_t i = 0;
-    for (; i + Block <= count; i += Block) {
-        __m256i v[4];
-        for (int k = 0; k < 4; ++k)
-            v[k] = _mm256_srai_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(values + i + 8 * k)), Output8Shift);
-        const __m256i words = _mm256_packs_epi16(_mm256_packs_epi32(v[0], v[1]), _mm256_packs_epi32(v[2], v[3]));
-        const __m256i bytes = _mm256_xor_si256(_mm256_permutevar8x32_epi32(words, order), bias);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), bytes);
-    }
-    return i;
-}
-
-uint32_t WatchLevelsAvx2(const int32_t* values, uint32_t count, int32_t top, MixLevels& levels) {
-    constexpr uint32_t Block = 8;
+namespace {
+// The level watch's running extremes over the blocks converted.
+struct Extremes {
     __m256i high = _mm256_set1_epi32(INT32_MIN);
     __m256i low = _mm256_set1_epi32(INT32_MAX);
-    uint32_t blocks = 0;
-    for (; blocks + Block <= count; blocks += Block) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(values + blocks));
+    template <bool Watch>
+    void Take(__m256i v) {
+        if (!Watch) return;
         high = _mm256_max_epi32(high, v);
         low = _mm256_min_epi32(low, v);
     }
-    alignas(32) int32_t lanes[2][Block];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[0]), high);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[1]), low);
+};
+
+// Adds the extremes of values[0, blocks) to levels, and the values there at
+// or above top or below -top; most chunks reach neither end, so only those
+// that do are counted, in a second pass.
+void AddLevels(const Extremes& extremes, const int32_t* values, uint32_t blocks, int32_t top, MixLevels& levels) {
+    alignas(32) int32_t lanes[2][Lanes];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[0]), extremes.high);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[1]), extremes.low);
     int32_t chunkHigh = INT32_MIN, chunkLow = INT32_MAX;
-    for (uint32_t k = 0; k < Block; ++k) {
+    for (int k = 0; k < Lanes; ++k) {
         if (lanes[0][k] > chunkHigh) chunkHigh = lanes[0][k];
         if (lanes[1][k] < chunkLow) chunkLow = lanes[1][k];
     }
     if (chunkHigh > levels.high) levels.high = chunkHigh;
     if (chunkLow < levels.low) levels.low = chunkLow;
-    // Most chunks reach neither end: only those that do are counted.
-    if (blocks > 0 && (chunkHigh >= top || chunkLow < -top)) {
-        const __m256i above = _mm256_set1_epi32(top - 1);
-        const __m256i below = _mm256_set1_epi32(-top);
-        __m256i counts = _mm256_setzero_si256();  // minus the full-scale values per lane
-        for (uint32_t i = 0; i < blocks; i += Block) {
-            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(values + i));
-            counts = _mm256_add_epi32(counts, _mm256_or_si256(_mm256_cmpgt_epi32(v, above), _mm256_cmpgt_epi32(below, v)));
-        }
-        _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[0]), counts);
-        for (uint32_t k = 0; k < Block; ++k) levels.fullScale += static_cast<uint32_t>(-lanes[0][k]);
+    if (blocks == 0 || (chunkHigh < top && chunkLow >= -top)) return;
+    const __m256i above = _mm256_set1_epi32(top - 1);
+    const __m256i below = _mm256_set1_epi32(-top);
+    __m256i counts = _mm256_setzero_si256();  // minus the full-scale values per lane
+    for (uint32_t i = 0; i < blocks; i += Lanes) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(values + i));
+        counts = _mm256_add_epi32(counts, _mm256_or_si256(_mm256_cmpgt_epi32(v, above), _mm256_cmpgt_epi32(below, v)));
     }
-    return blocks;
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[0]), counts);
+    for (int k = 0; k < Lanes; ++k) levels.fullScale += static_cast<uint32_t>(-lanes[0][k]);
+}
+
+inline __m256i Load8(const int32_t* at) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)); }
+
+// Saturating packs clip exactly as the plain conversion's comparisons: to
+// int16, then (8-bit) from int16 to int8. They pack within 128-bit halves;
+// the permutes restore the order. Watch: the level watch in the same pass.
+template <bool Watch>
+uint32_t Convert16Blocks(const int32_t* values, uint32_t count, uint8_t* out, MixLevels* levels) {
+    constexpr uint32_t Block = 16;
+    Extremes extremes;
+    uint32_t i = 0;
+    for (; i + Block <= count; i += Block) {
+        const __m256i a = Load8(values + i);
+        const __m256i b = Load8(values + i + 8);
+        extremes.Take<Watch>(a);
+        extremes.Take<Watch>(b);
+        const __m256i packed = _mm256_permute4x64_epi64(
+            _mm256_packs_epi32(_mm256_srai_epi32(a, Output16Shift), _mm256_srai_epi32(b, Output16Shift)), 0xD8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * i), packed);
+    }
+    if (Watch) AddLevels(extremes, values, i, FullScale16, *levels);
+    return i;
+}
+
+template <bool Watch>
+uint32_t Convert8Blocks(const int32_t* values, uint32_t count, uint8_t* out, MixLevels* levels) {
+    constexpr uint32_t Block = 32;
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    const __m256i bias = _mm256_set1_epi8(static_cast<char>(Unsigned8Bias));
+    Extremes extremes;
+    uint32_t i = 0;
+    for (; i + Block <= count; i += Block) {
+        __m256i v[4];
+        for (int k = 0; k < 4; ++k) {
+            const __m256i raw = Load8(values + i + 8 * k);
+            extremes.Take<Watch>(raw);
+            v[k] = _mm256_srai_epi32(raw, Output8Shift);
+        }
+        const __m256i words = _mm256_packs_epi16(_mm256_packs_epi32(v[0], v[1]), _mm256_packs_epi32(v[2], v[3]));
+        const __m256i bytes = _mm256_xor_si256(_mm256_permutevar8x32_epi32(words, order), bias);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), bytes);
+    }
+    if (Watch) AddLevels(extremes, values, i, FullScale8, *levels);
+    return i;
+}
+}  // namespace
+
+uint32_t Convert16Avx2(const int32_t* values, uint32_t count, uint8_t* out, MixLevels* levels) {
+    return levels ? Convert16Blocks<true>(values, count, out, levels) : Convert16Blocks<false>(values, count, out, levels);
+}
+
+uint32_t Convert8Avx2(const int32_t* values, uint32_t count, uint8_t* out, MixLevels* levels) {
+    return levels ? Convert8Blocks<true>(values, count, out, levels) : Convert8Blocks<false>(values, count, out, levels);
 }
 
 #define VEXMOOR_BLOCKS(stereo, store)                                                                     \

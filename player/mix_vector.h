@@ -74,14 +74,17 @@ template <bool Stereo, bool Store>
 uint32_t MixNearestWideBlocks(const int16_t* base, uint64_t& pos, uint64_t step, uint32_t frames, uint32_t left,
                               uint32_t right, int32_t* out);
 
+// Full scale in accumulator terms: the smallest value that converts to the
+// format's top, and minus it the largest below what converts to its bottom.
+constexpr int32_t FullScale16 = 32767 << Output16Shift;
+constexpr int32_t FullScale8 = 127 << Output8Shift;
+
 // The accumulator to 16-bit little-endian or unsigned 8-bit output, as the
 // plain conversion does, in whole blocks; return the values converted (a
-// multiple of 16 or 32; the caller converts the rest).
-uint32_t Convert16Avx2(const int32_t* values, uint32_t count, uint8_t* out);
-uint32_t Convert8Avx2(const int32_t* values, uint32_t count, uint8_t* out);
-
-// Adds whole blocks of accumulator values to levels: their extremes, and
-// those at or above top or below -top (what converts to full scale).
-// Returns the values taken (a multiple of 8; the caller takes the rest).
-uint32_t WatchLevelsAvx2(const int32_t* values, uint32_t count, int32_t top, MixLevels& levels);
+// multiple of 16 or 32; the caller converts the rest). With levels, the
+// same pass adds the values converted to them: their extremes, and those
+// at or above the format's full scale or below minus it (what converts to
+// either end).
+uint32_t Convert16Avx2(const int32_t* values, uint32_t count, uint8_t* out, MixLevels* levels);
+uint32_t Convert8Avx2(const int32_t* values, uint32_t count, uint8_t* out, MixLevels* levels);
 #endif

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <tuple>
 
 #include "bench/modules/bench_modules.h"
 #include "player/mix_vector.h"
@@ -249,7 +250,8 @@ TEST_F(MixPathTest, WholeModuleRendersTheSameBothWays) {
 namespace {
 
 // The block conversions against the formula: floored shift, clip, and for
-// 8 bits the unsigned bias; values around every clip edge and rounding.
+// 8 bits the unsigned bias; values around every clip edge and rounding; and
+// the level watch they run in the same pass.
 TEST(MixConversion, BlocksClipAndFloorAsThePlainConversion) {
 #if VEXMOOR_VECTOR_MIX
     if (!VectorMixAvailable()) GTEST_SKIP() << "no AVX2 here";
@@ -263,10 +265,31 @@ TEST(MixConversion, BlocksClipAndFloorAsThePlainConversion) {
     }
     const uint32_t count = uint32_t(values.size());
     std::vector<uint8_t> out16(2 * count), out8(count);
-    const uint32_t done16 = Convert16Avx2(values.data(), count, out16.data());
-    const uint32_t done8 = Convert8Avx2(values.data(), count, out8.data());
+    MixLevels watched16, watched8;
+    const uint32_t done16 = Convert16Avx2(values.data(), count, out16.data(), &watched16);
+    const uint32_t done8 = Convert8Avx2(values.data(), count, out8.data(), &watched8);
     EXPECT_EQ(done16, count / 16 * 16);
     EXPECT_EQ(done8, count / 32 * 32);
+    // Without the watch the bytes are the same.
+    std::vector<uint8_t> unwatched16(2 * count), unwatched8(count);
+    EXPECT_EQ(Convert16Avx2(values.data(), count, unwatched16.data(), nullptr), done16);
+    EXPECT_EQ(Convert8Avx2(values.data(), count, unwatched8.data(), nullptr), done8);
+    EXPECT_TRUE(std::equal(out16.begin(), out16.begin() + 2 * done16, unwatched16.begin()));
+    EXPECT_TRUE(std::equal(out8.begin(), out8.begin() + done8, unwatched8.begin()));
+    // The watch's levels: the extremes of the values converted, and those
+    // that convert to either end of the format.
+    for (const auto& [watched, done, top] : {std::tuple{&watched16, done16, FullScale16},
+                                             std::tuple{&watched8, done8, FullScale8}}) {
+        MixLevels expected;
+        for (uint32_t i = 0; i < done; ++i) {
+            expected.high = std::max(expected.high, values[i]);
+            expected.low = std::min(expected.low, values[i]);
+            expected.fullScale += values[i] >= top || values[i] < -top;
+        }
+        EXPECT_EQ(watched->high, expected.high);
+        EXPECT_EQ(watched->low, expected.low);
+        EXPECT_EQ(watched->fullScale, expected.fullScale) << "full scale " << top;
+    }
     for (uint32_t i = 0; i < done16; ++i) {
         int32_t v = std::min(std::max(values[i] >> 10, -32768), 32767);
         EXPECT_EQ(int16_t(out16[2 * i] | out16[2 * i + 1] << 8), v) << values[i];
