@@ -53,7 +53,8 @@ struct Plan {
     LoadReport report;            // what loading passed over
 };
 
-// Loads the module once to measure what the request will write.
+// Loads the module and measures what the request will write; the module
+// stays loaded for the rendering.
 bool MakePlan(const std::vector<uint8_t>& image, const std::string& what, const render::Request& request,
               Plan& plan, std::string& error) {
     std::string reason;
@@ -74,7 +75,6 @@ bool MakePlan(const std::vector<uint8_t>& image, const std::string& what, const 
     }
     if (cap > wavFrames) cap = wavFrames;  // --seconds was checked against this with the command line
     plan.frames = render::MeasureFrames(request.loops, cap, plan.songEnded);
-    render::End();
     return true;
 }
 
@@ -189,11 +189,6 @@ int main(int argc, char** argv) {
             out.Abandon();
             return Fail("cannot write " + request.tracePath + ": " + std::strerror(errno));
         }
-    }
-    std::string reason;
-    if (render::Load(image, request.settings, reason) != 0) {
-        out.Abandon();
-        return Fail("cannot load " + what + ": " + reason);
     }
     render::Begin(trace ? std::function<void()>([trace] {
         std::string line = render::TraceLine();

@@ -28,7 +28,10 @@ uint32_t OptionsFor(const Settings& settings) {
 
 uint32_t Load(const std::vector<uint8_t>& image, const Settings& settings, std::string& message,
               char* nameBuffer) {
-    BuildPitchTables();
+    // The tables are the same for every module: built once in the process.
+    static bool tablesBuilt = false;
+    if (!tablesBuilt) BuildPitchTables();
+    tablesBuilt = true;
     gHalfFrames = settings.rate;
     uint32_t result = ParseModule(image.data(), image.size(), nameBuffer, settings.rate, OptionsFor(settings),
                                   settings.amplification);
