@@ -23,10 +23,13 @@ inline void Put(int32_t* at, __m256i values) {
 
 inline __m256i SignBits() { return _mm256_set1_epi32(static_cast<int32_t>(0x80000000u)); }
 
-// What every block of one voice shares: lane i's offset i x step from the
-// block's first position (its low 32 bits with the sign bit flipped, for
-// signed compares, and what reaches the whole part), the fractions' advance
-// per block, and the gains.
+// What every block of one voice shares: each lane's offset k x step from
+// the block's first position, k its frame (its low 32 bits with the sign
+// bit flipped, for signed compares, and what reaches the whole part), the
+// fractions' advance per block, and the gains. Mono lanes hold frames 0..7
+// in order; stereo ones 0 1 4 5 2 3 6 7, so that interleaving each half's
+// values with their right-hand ones gives frames 0..3 and 4..7 in order,
+// with no lane-crossing permute.
 struct Lanes8 {
     __m256i offFracSigned;
     __m256i offWhole;
@@ -35,11 +38,13 @@ struct Lanes8 {
     __m256i rights;
 };
 
+template <bool Stereo>
 inline Lanes8 LanesFor(uint64_t step, uint32_t left, uint32_t right) {
+    constexpr int StereoOrder[Lanes] = {0, 1, 4, 5, 2, 3, 6, 7};
     alignas(32) uint32_t laneFrac[Lanes];
     alignas(32) uint32_t laneWhole[Lanes];
     for (int i = 0; i < Lanes; ++i) {
-        const uint64_t offset = static_cast<uint64_t>(i) * step;
+        const uint64_t offset = static_cast<uint64_t>(Stereo ? StereoOrder[i] : i) * step;
         laneFrac[i] = static_cast<uint32_t>(offset);
         laneWhole[i] = static_cast<uint32_t>(offset >> FracBits);
     }
@@ -72,12 +77,10 @@ template <bool Stereo, bool Store>
 inline void PutFrames(const Lanes8& lanes, __m256i value, int32_t* out) {
     const __m256i l = _mm256_mullo_epi32(value, lanes.lefts);
     if (Stereo) {
-        // Frames 0 1 4 5 and 2 3 6 7 interleaved left, right; then in order.
+        // Lanes of frames 0 1 4 5 | 2 3 6 7: frames 0..3, then 4..7.
         const __m256i r = _mm256_mullo_epi32(value, lanes.rights);
-        const __m256i low = _mm256_unpacklo_epi32(l, r);
-        const __m256i high = _mm256_unpackhi_epi32(l, r);
-        Put<Store>(out, _mm256_permute2x128_si256(low, high, 0x20));
-        Put<Store>(out + Lanes, _mm256_permute2x128_si256(low, high, 0x31));
+        Put<Store>(out, _mm256_unpacklo_epi32(l, r));
+        Put<Store>(out + Lanes, _mm256_unpackhi_epi32(l, r));
     } else {
         Put<Store>(out, l);
     }
@@ -114,7 +117,7 @@ inline void InsideBlock(const Lanes8& lanes, const int16_t* at, __m256i fracSign
 template <bool Stereo, bool Store>
 uint32_t MixBlocksAvx2(const int16_t* base, uint64_t& first, uint64_t step2, uint64_t lastIndex,
                        uint64_t loopFrames, uint32_t frames, uint32_t left, uint32_t right, int32_t* out) {
-    const Lanes8 lanes = LanesFor(step2, left, right);
+    const Lanes8 lanes = LanesFor<Stereo>(step2, left, right);
     const uint64_t blockStep = step2 * Lanes;
     const uint64_t wrap = loopFrames << FracBits;
     constexpr uint32_t Width = Stereo ? 2 * Lanes : Lanes;  // accumulator values per block
@@ -185,7 +188,7 @@ uint32_t MixNearestBlocksAvx2(const int16_t* base, uint64_t& pos, uint64_t step,
     // first, in two widened halves; a block may run while the window ends
     // by the guard.
     if (frames < Lanes || step >= WindowSteps << FracBits) return 0;
-    const Lanes8 lanes = LanesFor(step, left, right);
+    const Lanes8 lanes = LanesFor<Stereo>(step, left, right);
     const uint64_t blockStep = step * Lanes;
     __m256i fracs = FirstFracs(lanes, pos);
     const __m256i seven = _mm256_set1_epi32(Lanes - 1);
