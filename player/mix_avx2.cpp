@@ -1,8 +1,10 @@
-// Interpolated mixing eight frames at a time with AVX2, mono or stereo. Compiled with
-// -mavx2 alone; only called after the CPU check. Each lane takes its frame's
-// whole index as an offset from the block's first frame (below eight: a step
-// is below one frame) and its 32-bit fraction; two eight-sample windows and
-// a permute replace a gather.
+// Mixing eight frames at a time with AVX2, mono or stereo: interpolated
+// voices, nearest ones of steps below two frames, and the conversions.
+// Compiled with -mavx2 alone; only called after the CPU check. Each lane
+// takes its frame's whole index as an offset from the block's first frame
+// (below eight for an interpolated voice, below sixteen for a nearest one)
+// and its 32-bit fraction; windows of eight samples and permutes replace a
+// gather.
 #include "player/mix_vector.h"
 
 #if VEXMOOR_VECTOR_MIX
