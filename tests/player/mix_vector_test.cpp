@@ -4,7 +4,9 @@
 // position, fraction, loop and end state per chunk).
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <tuple>
 
 #include "bench/modules/bench_modules.h"
@@ -217,6 +219,31 @@ TEST_F(MixPathTest, SilentVoicesMoveOnAsMixedOnes) {
             }
         }
     }
+}
+
+// The environment's switches: VEXMOOR_MIX=avx2 keeps the AVX2 blocks alone
+// (on a CPU with AVX-512 too), VEXMOOR_PLAIN_MIX=1 the plain loops.
+TEST(MixPathChoice, SwitchesPickThePath) {
+    if (!VectorMixAvailable()) GTEST_SKIP() << "no AVX2 here (or not in this build)";
+    // The run's own settings put back after.
+    std::vector<std::pair<const char*, std::string>> saved;
+    for (const char* name : {"VEXMOOR_MIX", "VEXMOOR_PLAIN_MIX"}) {
+        if (const char* value = std::getenv(name)) saved.push_back({name, value});
+        unsetenv(name);
+    }
+    const uint8_t own = WideMixAvailable() ? MixPathWide : MixPathVector;
+    EXPECT_EQ(ChooseMixPath(), own);
+    setenv("VEXMOOR_MIX", "avx2", 1);
+    EXPECT_EQ(ChooseMixPath(), MixPathVector);
+    setenv("VEXMOOR_PLAIN_MIX", "1", 1);
+    EXPECT_EQ(ChooseMixPath(), MixPathPlain);
+    unsetenv("VEXMOOR_MIX");
+    EXPECT_EQ(ChooseMixPath(), MixPathPlain);
+    unsetenv("VEXMOOR_PLAIN_MIX");
+    setenv("VEXMOOR_MIX", "avx", 1);  // no such path: the CPU's own choice
+    EXPECT_EQ(ChooseMixPath(), own);
+    unsetenv("VEXMOOR_MIX");
+    for (const auto& [name, value] : saved) setenv(name, value.c_str(), 1);
 }
 
 // A whole module: the benchmark module renders the same bytes both ways, in
