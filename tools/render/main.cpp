@@ -72,7 +72,8 @@ struct Plan {
     LoadReport report;            // what loading passed over
 };
 
-// Loads the module once to measure what the request will write.
+// Loads the module and measures what the request will write; the module
+// stays loaded for the rendering.
 bool MakePlan(const render::ModuleImage& image, const std::string& what, const render::Request& request,
               Plan& plan, std::string& error) {
     std::string reason;
@@ -97,7 +98,6 @@ bool MakePlan(const render::ModuleImage& image, const std::string& what, const r
         plan.frames = render::MeasureFrames(request.loops, wavFrames + 1, plan.songEnded, passCap);
         plan.tooLong = plan.frames > wavFrames;
     }
-    render::End();
     return true;
 }
 
@@ -262,9 +262,6 @@ int main(int argc, char** argv) {
         trace.file.Abandon();
         return Fail(message);
     };
-    std::string reason;
-    if (render::Load(image.data, image.size, request.settings, reason) != 0)
-        return abandon("cannot load " + what + ": " + reason);
     render::Begin(tracing ? std::function<void()>([&trace] { trace.Add(render::TraceLine()); })
                           : std::function<void()>());
 

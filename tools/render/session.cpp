@@ -33,7 +33,10 @@ uint32_t Load(const std::vector<uint8_t>& image, const Settings& settings, std::
 
 uint32_t Load(const uint8_t* data, size_t size, const Settings& settings, std::string& message,
               char* nameBuffer) {
-    BuildPitchTables();
+    // The tables are the same for every module: built once in the process.
+    static bool tablesBuilt = false;
+    if (!tablesBuilt) BuildPitchTables();
+    tablesBuilt = true;
     gHalfFrames = settings.rate;
     uint32_t result = ParseModule(data, size, nameBuffer, settings.rate, OptionsFor(settings),
                                   settings.amplification);
