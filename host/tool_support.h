@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace host {
 
@@ -19,5 +21,34 @@ bool ReadFolderArgument(int argc, char** argv, const char* tool, const char* arg
 // Writes size bytes as the whole of path. On failure error is "cannot write
 // PATH: REASON".
 bool WriteWholeFile(const std::string& path, const void* data, size_t size, std::string& error);
+
+// Reads the whole of path ("-": standard input) into data, at most limit
+// bytes: a file known to be larger is refused before it is read, and a
+// stream is refused when it passes the limit. An empty file is
+// read as empty. On failure error is "cannot read NAME: REASON" (NAME is
+// "standard input" for "-"), the reason "larger than LIMIT bytes" past the
+// limit.
+bool ReadWholeFile(const std::string& path, size_t limit, std::vector<uint8_t>& data, std::string& error);
+// The same from an open file, from where it stands, named name in the error;
+// what is read is appended to data, limit counting what data holds already.
+bool ReadToEnd(int fd, const std::string& name, size_t limit, std::vector<uint8_t>& data, std::string& error);
+
+// The options of a tool's command line, as "--name value" or "--name=value".
+struct OptionReader {
+    std::vector<std::string> withValue;   // the options that take a value
+    std::vector<std::string> repeatable;  // of those, the ones that may be given more than once
+    std::vector<std::string> seen;
+
+    enum Result {
+        Flag,           // name is an option without a value (or an unknown one)
+        Value,          // name takes a value: value holds it
+        ValueMissing,   // name takes a value and the command line ends
+        ValueNotTaken,  // "--name=value" for a name that takes none
+        Repeated,       // name takes one value and was given before
+    };
+    // Reads the option at argv[i]; for Value, i moves past a value that
+    // was the next argument.
+    Result Read(int argc, const char* const* argv, int& i, std::string& name, std::string& value);
+};
 
 }  // namespace host

@@ -1,4 +1,6 @@
 // PCM WAV files: the header alone, or a file written as the sound comes.
+#include <cerrno>
+
 #include "host/writers.h"
 
 namespace host {
@@ -20,12 +22,14 @@ void PutText(std::vector<uint8_t>& out, const char* text) {
 }
 
 // Rewrites one 32-bit header field in place.
-void Patch32(std::FILE* f, long at, uint32_t v) {
+bool Patch32(std::FILE* f, long at, uint32_t v) {
     std::vector<uint8_t> bytes;
     Put32(bytes, v);
-    std::fseek(f, at, SEEK_SET);
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    return std::fseek(f, at, SEEK_SET) == 0 && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
 }
+
+// The data of one WAV file: its lengths are 32-bit, the header counted.
+constexpr uint64_t MaxDataBytes = 0xFFFFFFFFull - (HeaderBytes - 8) - 1;
 
 }  // namespace
 
@@ -48,28 +52,37 @@ std::vector<uint8_t> WavHeader(const WavFormat& format, uint32_t dataBytes) {
 }
 
 bool WavFile::Open(const std::string& path, const WavFormat& format) {
+    errno = 0;
     file = std::fopen(path.c_str(), "wb");
     if (!file) return false;
     dataBytes = 0;
+    error = 0;
     const std::vector<uint8_t> header = WavHeader(format, 0);  // sizes set by Finish
-    std::fwrite(header.data(), 1, header.size(), file);
+    if (std::fwrite(header.data(), 1, header.size(), file) != header.size()) error = errno ? errno : EIO;
     return true;
 }
 
 void WavFile::Append(const uint8_t* bytes, size_t count) {
-    if (!file) return;
-    std::fwrite(bytes, 1, count, file);
+    if (!file || error) return;
+    if (dataBytes + uint64_t(count) > MaxDataBytes) {
+        error = EFBIG;
+        return;
+    }
+    errno = 0;
+    if (std::fwrite(bytes, 1, count, file) != count) error = errno ? errno : EIO;
     dataBytes += uint32_t(count);
 }
 
-void WavFile::Finish() {
-    if (!file) return;
+bool WavFile::Finish() {
+    if (!file) return error == 0;
     const uint32_t pad = dataBytes & 1;  // chunks are padded to even length
-    if (pad) std::fputc(0, file);
-    Patch32(file, RiffSizeAt, HeaderBytes - 8 + dataBytes + pad);
-    Patch32(file, DataSizeAt, dataBytes);
-    std::fclose(file);
+    errno = 0;
+    if (!error && pad && std::fputc(0, file) == EOF) error = errno ? errno : EIO;
+    if (!error && !(Patch32(file, RiffSizeAt, HeaderBytes - 8 + dataBytes + pad) && Patch32(file, DataSizeAt, dataBytes)))
+        error = errno ? errno : EIO;
+    if (std::fclose(file) != 0 && !error) error = errno ? errno : EIO;
     file = nullptr;
+    return error == 0;
 }
 
 }  // namespace host

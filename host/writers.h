@@ -30,13 +30,16 @@ struct WavFormat {
 std::vector<uint8_t> WavHeader(const WavFormat& format, uint32_t dataBytes);
 
 // A WAV file written as the sound comes; Finish pads odd data to even length
-// and puts the sizes into the header.
+// and puts the sizes into the header. The first failure is kept in error
+// (an errno value; EFBIG for sound past what one WAV file holds), and
+// nothing more is written after it.
 struct WavFile {
     std::FILE* file = nullptr;
     uint32_t dataBytes = 0;
-    bool Open(const std::string& path, const WavFormat& format);
+    int error = 0;
+    bool Open(const std::string& path, const WavFormat& format);  // false: errno says why
     void Append(const uint8_t* bytes, size_t count);
-    void Finish();
+    bool Finish();  // false when any write failed
 };
 
 }  // namespace host

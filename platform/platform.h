@@ -12,6 +12,9 @@
 //   platform/win32     the real Win32, DirectDraw and DirectSound
 //   platform/headless  virtual clock, display and sound device; captures
 //   platform/sdl       SDL2, for running natively
+//   platform/web       the browser's own interfaces (Emscripten), for the page
+// The last three emulate the platform: the rules they share are written once,
+// in platform/emulation.
 //
 // Message numbers, virtual-key codes, flags and structure layouts keep the
 // platform's values, so the window procedure is written once for all

@@ -153,7 +153,14 @@ void UpdateMixValues(Channel& channel) {
     int64_t i = static_cast<int64_t>(channel.pitch) + channel.effectPitch + channel.autoVibratoPitch;
     if (i < 0) i = 0;
     if (i > FrequencyTableSize - 1) i = FrequencyTableSize - 1;
-    uint32_t f = FrequencyTable[i];
-    channel.stepInt = f / Song.MixRate;
-    channel.stepFrac = static_cast<uint32_t>((static_cast<uint64_t>(f % Song.MixRate) << 32) / Song.MixRate);
+    // The divisions only when the pitch moved to another entry: a held note
+    // keeps its step from tick to tick.
+    const uint16_t index = static_cast<uint16_t>(i + 1);
+    if (channel.stepIndex == index) return;
+    channel.stepIndex = index;
+    // One division: f x 2^32 / MixRate floored has f / MixRate above its
+    // low 32 bits and (f mod MixRate) x 2^32 / MixRate in them.
+    const uint64_t step = (static_cast<uint64_t>(FrequencyTable[i]) << 32) / Song.MixRate;
+    channel.stepInt = static_cast<uint32_t>(step >> 32);
+    channel.stepFrac = static_cast<uint32_t>(step);
 }

@@ -14,7 +14,9 @@ bool WideMixAvailable() { return VectorMixAvailable() && __builtin_cpu_supports(
 uint8_t ChooseMixPath() {
     const char* plain = std::getenv("VEXMOOR_PLAIN_MIX");
     if (plain && std::strcmp(plain, "1") == 0) return MixPathPlain;
-    if (WideMixAvailable()) return MixPathWide;
+    const char* kind = std::getenv("VEXMOOR_MIX");
+    const bool avx2Only = kind && std::strcmp(kind, "avx2") == 0;
+    if (WideMixAvailable() && !avx2Only) return MixPathWide;
     return VectorMixAvailable() ? MixPathVector : MixPathPlain;
 }
 #endif

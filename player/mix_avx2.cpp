@@ -1,8 +1,10 @@
-// Interpolated mixing eight frames at a time with AVX2, mono or stereo. Compiled with
-// -mavx2 alone; only called after the CPU check. Each lane takes its frame's
-// whole index as an offset from the block's first frame (below eight: a step
-// is below one frame) and its 32-bit fraction; two eight-sample windows and
-// a permute replace a gather.
+// Mixing eight frames at a time with AVX2, mono or stereo: interpolated
+// voices, nearest ones of steps below two frames, and the conversions.
+// Compiled with -mavx2 alone; only called after the CPU check. Each lane
+// takes its frame's whole index as an offset from the block's first frame
+// (below eight for an interpolated voice, below sixteen for a nearest one)
+// and its 32-bit fraction; windows of eight samples and permutes replace a
+// gather.
 #include "player/mix_vector.h"
 
 #if VEXMOOR_VECTOR_MIX
@@ -21,79 +23,124 @@ inline void Put(int32_t* at, __m256i values) {
     _mm256_storeu_si256(dest, values);
 }
 
-// What every block of one voice shares: each lane's offset from the
-// block's first position (its low 32 bits, and what reaches the whole
-// part), and the gains.
+inline __m256i SignBits() { return _mm256_set1_epi32(static_cast<int32_t>(0x80000000u)); }
+
+// What every block of one voice shares: each lane's offset k x step from
+// the block's first position, k its frame (its low 32 bits with the sign
+// bit flipped, for signed compares, and what reaches the whole part), the
+// fractions' advance per block, and the gains. Mono lanes hold frames 0..7
+// in order; stereo ones 0 1 4 5 2 3 6 7, so that interleaving each half's
+// values with their right-hand ones gives frames 0..3 and 4..7 in order,
+// with no lane-crossing permute.
 struct Lanes8 {
-    __m256i offFrac;
-    __m256i offFracSigned;  // offFrac with the sign bit flipped, for unsigned compares
+    __m256i offFracSigned;
     __m256i offWhole;
+    __m256i blockFrac;
     __m256i lefts;
     __m256i rights;
 };
 
-inline Lanes8 LanesFor(uint64_t step2, uint32_t left, uint32_t right) {
+template <bool Stereo>
+inline Lanes8 LanesFor(uint64_t step, uint32_t left, uint32_t right) {
+    constexpr int StereoOrder[Lanes] = {0, 1, 4, 5, 2, 3, 6, 7};
     alignas(32) uint32_t laneFrac[Lanes];
     alignas(32) uint32_t laneWhole[Lanes];
     for (int i = 0; i < Lanes; ++i) {
-        const uint64_t offset = static_cast<uint64_t>(i) * step2;
+        const uint64_t offset = static_cast<uint64_t>(Stereo ? StereoOrder[i] : i) * step;
         laneFrac[i] = static_cast<uint32_t>(offset);
         laneWhole[i] = static_cast<uint32_t>(offset >> FracBits);
     }
     Lanes8 lanes;
-    lanes.offFrac = _mm256_load_si256(reinterpret_cast<const __m256i*>(laneFrac));
-    lanes.offFracSigned = _mm256_xor_si256(lanes.offFrac, _mm256_set1_epi32(static_cast<int32_t>(0x80000000u)));
+    lanes.offFracSigned = _mm256_xor_si256(_mm256_load_si256(reinterpret_cast<const __m256i*>(laneFrac)), SignBits());
     lanes.offWhole = _mm256_load_si256(reinterpret_cast<const __m256i*>(laneWhole));
+    lanes.blockFrac = _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(step * Lanes)));
     lanes.lefts = _mm256_set1_epi32(static_cast<int32_t>(left));
     lanes.rights = _mm256_set1_epi32(static_cast<int32_t>(right));
     return lanes;
 }
 
-// Each lane's frame offset from the block's first whole frame, 0..7, and
-// each lane's fraction.
-inline __m256i LaneIndex(const Lanes8& lanes, uint32_t frac0, __m256i& frac) {
-    const __m256i signBit = _mm256_set1_epi32(static_cast<int32_t>(0x80000000u));
-    frac = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(frac0)), lanes.offFrac);
-    // A carry out of the fraction: frac < offFrac as unsigned (all ones).
-    const __m256i carry = _mm256_cmpgt_epi32(lanes.offFracSigned, _mm256_xor_si256(frac, signBit));
-    return _mm256_sub_epi32(lanes.offWhole, carry);
+// Each lane's fraction for a block whose first position is pos, sign bit
+// flipped; the next block's is this plus blockFrac (flipping commutes with
+// the wrapping add), so the fractions are carried in a register.
+inline __m256i FirstFracs(const Lanes8& lanes, uint64_t pos) {
+    const __m256i frac0 = _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(pos) ^ 0x80000000u));
+    return _mm256_add_epi32(frac0, _mm256_xor_si256(lanes.offFracSigned, SignBits()));
 }
 
-// Eight frames from each lane's frame s, the next frame and the fraction.
+// Each lane's frame offset from the block's first whole frame: the whole
+// offset, plus one where the fraction carried (it came out below the
+// lane's offset fraction).
+inline __m256i LaneIndex(const Lanes8& lanes, __m256i fracSigned) {
+    return _mm256_sub_epi32(lanes.offWhole, _mm256_cmpgt_epi32(lanes.offFracSigned, fracSigned));
+}
+
+// Eight frames' values times the gains into out, in frame order.
 template <bool Stereo, bool Store>
-inline void MixLanes(const Lanes8& lanes, __m256i s, __m256i next, __m256i frac, int32_t* out) {
-    // (next - s) x (frac >> 1), floored to 2^-32, doubled: the high 32
-    // bits of each signed 64-bit product are exactly the floored quotient.
-    const __m256i diff = _mm256_sub_epi32(next, s);
-    const __m256i half = _mm256_srli_epi32(frac, 1);
-    const __m256i even = _mm256_srli_epi64(_mm256_mul_epi32(diff, half), 32);
-    const __m256i odd = _mm256_mul_epi32(_mm256_srli_epi64(diff, 32), _mm256_srli_epi64(half, 32));
-    const __m256i delta = _mm256_blend_epi32(even, odd, 0xAA);
-    const __m256i value = _mm256_add_epi32(s, _mm256_add_epi32(delta, delta));
+inline void PutFrames(const Lanes8& lanes, __m256i value, int32_t* out) {
     const __m256i l = _mm256_mullo_epi32(value, lanes.lefts);
     if (Stereo) {
-        // Frames 0 1 4 5 and 2 3 6 7 interleaved left, right; then in order.
+        // Lanes of frames 0 1 4 5 | 2 3 6 7: frames 0..3, then 4..7.
         const __m256i r = _mm256_mullo_epi32(value, lanes.rights);
-        const __m256i low = _mm256_unpacklo_epi32(l, r);
-        const __m256i high = _mm256_unpackhi_epi32(l, r);
-        Put<Store>(out, _mm256_permute2x128_si256(low, high, 0x20));
-        Put<Store>(out + Lanes, _mm256_permute2x128_si256(low, high, 0x31));
+        Put<Store>(out, _mm256_unpacklo_epi32(l, r));
+        Put<Store>(out + Lanes, _mm256_unpackhi_epi32(l, r));
     } else {
         Put<Store>(out, l);
     }
 }
 
+// Eight frames from each lane's frame s, the next frame and the fraction
+// (sign bit flipped).
+template <bool Stereo, bool Store>
+inline void MixLanes(const Lanes8& lanes, __m256i s, __m256i next, __m256i fracSigned, int32_t* out) {
+    // (next - s) x (frac >> 1), floored to 2^-32, doubled: the high 32
+    // bits of each signed 64-bit product are exactly the floored quotient.
+    const __m256i diff = _mm256_sub_epi32(next, s);
+    const __m256i half = _mm256_srli_epi32(_mm256_xor_si256(fracSigned, SignBits()), 1);
+    const __m256i even = _mm256_srli_epi64(_mm256_mul_epi32(diff, half), 32);
+    const __m256i odd = _mm256_mul_epi32(_mm256_srli_epi64(diff, 32), _mm256_srli_epi64(half, 32));
+    const __m256i delta = _mm256_blend_epi32(even, odd, 0xAA);
+    PutFrames<Stereo, Store>(lanes, _mm256_add_epi32(s, _mm256_add_epi32(delta, delta)), out);
+}
+
 inline __m256i Widen(const int16_t* at) {
     return _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
+}
+
+// One block of eight interpolated frames inside the sample: both windows
+// from the block's first whole frame.
+template <bool Stereo, bool Store>
+inline void InsideBlock(const Lanes8& lanes, const int16_t* at, __m256i fracSigned, int32_t* out) {
+    const __m256i index = LaneIndex(lanes, fracSigned);
+    MixLanes<Stereo, Store>(lanes, _mm256_permutevar8x32_epi32(Widen(at), index),
+                            _mm256_permutevar8x32_epi32(Widen(at + 1), index), fracSigned, out);
 }
 }  // namespace
 
 template <bool Stereo, bool Store>
 uint32_t MixBlocksAvx2(const int16_t* base, uint64_t& first, uint64_t step2, uint64_t lastIndex,
                        uint64_t loopFrames, uint32_t frames, uint32_t left, uint32_t right, int32_t* out) {
-    const Lanes8 lanes = LanesFor(step2, left, right);
+    const Lanes8 lanes = LanesFor<Stereo>(step2, left, right);
     const uint64_t blockStep = step2 * Lanes;
     const uint64_t wrap = loopFrames << FracBits;
+    constexpr uint32_t Width = Stereo ? 2 * Lanes : Lanes;  // accumulator values per block
+    uint32_t n = 0;
+    uint64_t pos = first;
+    __m256i fracs = FirstFracs(lanes, pos);
+    // Two blocks per test while both lie inside the sample: a block moves
+    // on by less than eight frames, so the second one's windows end by
+    // whole + 16, the guard at the latest.
+    while (n + 2 * Lanes <= frames && (pos >> FracBits) + 2 * Lanes <= lastIndex) {
+        int32_t* to = out + (Stereo ? 2 * n : n);
+        InsideBlock<Stereo, Store>(lanes, base + (pos >> FracBits), fracs, to);
+        pos += blockStep;
+        fracs = _mm256_add_epi32(fracs, lanes.blockFrac);
+        InsideBlock<Stereo, Store>(lanes, base + (pos >> FracBits), fracs, to + Width);
+        pos += blockStep;
+        fracs = _mm256_add_epi32(fracs, lanes.blockFrac);
+        n += 2 * Lanes;
+        // The frames moved on by less than sixteen: at most onto the end.
+        if ((pos >> FracBits) >= lastIndex) pos -= wrap;
+    }
     // A block over the loop's end reads its frames before the end from the
     // last eight, and frames from the end on from the loop's first eight, one
     // loop length back, as the plain loop's wrap does (the guard sample is
@@ -105,23 +152,18 @@ uint32_t MixBlocksAvx2(const int16_t* base, uint64_t& first, uint64_t step2, uin
         head = Widen(base + lastIndex - loopFrames);
     }
     const __m256i one = _mm256_set1_epi32(1);
-    uint32_t n = 0;
-    uint64_t pos = first;
     for (; n + Lanes <= frames; n += Lanes) {
         const uint64_t whole = pos >> FracBits;
         int32_t* to = out + (Stereo ? 2 * n : n);
-        __m256i frac;
-        const __m256i index = LaneIndex(lanes, static_cast<uint32_t>(pos), frac);
         if (whole + Lanes <= lastIndex) {  // the second window ends at whole + 8
-            const int16_t* at = base + whole;
-            MixLanes<Stereo, Store>(lanes, _mm256_permutevar8x32_epi32(Widen(at), index),
-                                    _mm256_permutevar8x32_epi32(Widen(at + 1), index), frac, to);
+            InsideBlock<Stereo, Store>(lanes, base + whole, fracs, to);
         } else if (loopFrames == 0) {
             break;
         } else {
             // Frames left before the end: 1..7. A lane's frame before it is
             // in the tail at index + 8 - left, from it on in the head at
             // index - left: the same index modulo 8.
+            const __m256i index = LaneIndex(lanes, fracs);
             const __m256i before = _mm256_set1_epi32(static_cast<int32_t>(lastIndex - whole));
             const __m256i at = _mm256_sub_epi32(index, before);
             const __m256i atNext = _mm256_add_epi32(at, one);
@@ -131,84 +173,138 @@ uint32_t MixBlocksAvx2(const int16_t* base, uint64_t& first, uint64_t step2, uin
             const __m256i next = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(head, atNext),
                                                     _mm256_permutevar8x32_epi32(tail, atNext),
                                                     _mm256_cmpgt_epi32(before, _mm256_add_epi32(index, one)));
-            MixLanes<Stereo, Store>(lanes, s, next, frac, to);
+            MixLanes<Stereo, Store>(lanes, s, next, fracs, to);
         }
         pos += blockStep;
+        fracs = _mm256_add_epi32(fracs, lanes.blockFrac);
         if ((pos >> FracBits) >= lastIndex) pos -= wrap;
     }
     first = pos;
     return n;
 }
 
-// Saturating packs clip exactly as the plain conversion's comparisons: to
-// int16, then (8-bit) from int16 to int8. They pack within 128-bit halves;
-// the permutes restore the order.
-uint32_t Convert16Avx2(const int32_t* values, uint32_t count, uint8_t* out) {
-    constexpr uint32_t Block = 16;
-    uint32_t i = 0;
-    for (; i + Block <= count; i += Block) {
-        const __m256i a = _mm256_srai_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(values + i)), Output16Shift);
-        const __m256i b = _mm256_srai_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(values + i + 8)), Output16Shift);
-        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(a, b), 0xD8);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * i), packed);
+template <bool Stereo, bool Store>
+uint32_t MixNearestBlocksAvx2(const int16_t* base, uint64_t& pos, uint64_t step, uint64_t lastIndex,
+                              uint32_t frames, uint32_t left, uint32_t right, int32_t* out) {
+    // Lane offsets 0..15: a window of sixteen frames from the block's
+    // first, in two widened halves; a block may run while the window ends
+    // by the guard.
+    if (frames < Lanes || step >= WindowSteps << FracBits) return 0;
+    const Lanes8 lanes = LanesFor<Stereo>(step, left, right);
+    const uint64_t blockStep = step * Lanes;
+    __m256i fracs = FirstFracs(lanes, pos);
+    const __m256i seven = _mm256_set1_epi32(Lanes - 1);
+    uint32_t n = 0;
+    for (; n + Lanes <= frames && (pos >> FracBits) + 2 * Lanes <= lastIndex + 1; n += Lanes) {
+        const int16_t* at = base + (pos >> FracBits);
+        const __m256i index = LaneIndex(lanes, fracs);
+        const __m256i value = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(Widen(at), index),
+                                                 _mm256_permutevar8x32_epi32(Widen(at + Lanes), index),
+                                                 _mm256_cmpgt_epi32(index, seven));
+        PutFrames<Stereo, Store>(lanes, value, out + (Stereo ? 2 * n : n));
+        pos += blockStep;
+        fracs = _mm256_add_epi32(fracs, lanes.blockFrac);
     }
-    return i;
+    return n;
 }
-
-uint32_t Convert8Avx2(const int32_t* values, uint32_t count, uint8_t* out) {
-    constexpr uint32_t Block = 32;
-    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
-    const __m256i bias = _mm256_set1_epi8(static_cast<char>(Unsigned8Bias));
-    uint32_t i = 0;
-    for (; i + Block <= count; i += Block) {
-        __m256i v[4];
-        for (int k = 0; k < 4; ++k)
-            v[k] = _mm256_srai_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(values + i + 8 * k)), Output8Shift);
-        const __m256i words = _mm256_packs_epi16(_mm256_packs_epi32(v[0], v[1]), _mm256_packs_epi32(v[2], v[3]));
-        const __m256i bytes = _mm256_xor_si256(_mm256_permutevar8x32_epi32(words, order), bias);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), bytes);
-    }
-    return i;
-}
-
-uint32_t WatchLevelsAvx2(const int32_t* values, uint32_t count, int32_t top, MixLevels& levels) {
-    constexpr uint32_t Block = 8;
+namespace {
+// The level watch's running extremes over the blocks converted.
+struct Extremes {
     __m256i high = _mm256_set1_epi32(INT32_MIN);
     __m256i low = _mm256_set1_epi32(INT32_MAX);
-    uint32_t blocks = 0;
-    for (; blocks + Block <= count; blocks += Block) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(values + blocks));
+    template <bool Watch>
+    void Take(__m256i v) {
+        if (!Watch) return;
         high = _mm256_max_epi32(high, v);
         low = _mm256_min_epi32(low, v);
     }
-    alignas(32) int32_t lanes[2][Block];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[0]), high);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[1]), low);
+};
+
+// Adds the extremes of values[0, blocks) to levels, and the values there at
+// or above top or below -top; most chunks reach neither end, so only those
+// that do are counted, in a second pass.
+void AddLevels(const Extremes& extremes, const int32_t* values, uint32_t blocks, int32_t top, MixLevels& levels) {
+    alignas(32) int32_t lanes[2][Lanes];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[0]), extremes.high);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[1]), extremes.low);
     int32_t chunkHigh = INT32_MIN, chunkLow = INT32_MAX;
-    for (uint32_t k = 0; k < Block; ++k) {
+    for (int k = 0; k < Lanes; ++k) {
         if (lanes[0][k] > chunkHigh) chunkHigh = lanes[0][k];
         if (lanes[1][k] < chunkLow) chunkLow = lanes[1][k];
     }
     if (chunkHigh > levels.high) levels.high = chunkHigh;
     if (chunkLow < levels.low) levels.low = chunkLow;
-    // Most chunks reach neither end: only those that do are counted.
-    if (blocks > 0 && (chunkHigh >= top || chunkLow < -top)) {
-        const __m256i above = _mm256_set1_epi32(top - 1);
-        const __m256i below = _mm256_set1_epi32(-top);
-        __m256i counts = _mm256_setzero_si256();  // minus the full-scale values per lane
-        for (uint32_t i = 0; i < blocks; i += Block) {
-            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(values + i));
-            counts = _mm256_add_epi32(counts, _mm256_or_si256(_mm256_cmpgt_epi32(v, above), _mm256_cmpgt_epi32(below, v)));
-        }
-        _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[0]), counts);
-        for (uint32_t k = 0; k < Block; ++k) levels.fullScale += static_cast<uint32_t>(-lanes[0][k]);
+    if (blocks == 0 || (chunkHigh < top && chunkLow >= -top)) return;
+    const __m256i above = _mm256_set1_epi32(top - 1);
+    const __m256i below = _mm256_set1_epi32(-top);
+    __m256i counts = _mm256_setzero_si256();  // minus the full-scale values per lane
+    for (uint32_t i = 0; i < blocks; i += Lanes) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(values + i));
+        counts = _mm256_add_epi32(counts, _mm256_or_si256(_mm256_cmpgt_epi32(v, above), _mm256_cmpgt_epi32(below, v)));
     }
-    return blocks;
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[0]), counts);
+    for (int k = 0; k < Lanes; ++k) levels.fullScale += static_cast<uint32_t>(-lanes[0][k]);
+}
+
+inline __m256i Load8(const int32_t* at) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)); }
+
+// Saturating packs clip exactly as the plain conversion's comparisons: to
+// int16, then (8-bit) from int16 to int8. They pack within 128-bit halves;
+// the permutes restore the order. Watch: the level watch in the same pass.
+template <bool Watch>
+uint32_t Convert16Blocks(const int32_t* values, uint32_t count, uint8_t* out, MixLevels* levels) {
+    constexpr uint32_t Block = 16;
+    Extremes extremes;
+    uint32_t i = 0;
+    for (; i + Block <= count; i += Block) {
+        const __m256i a = Load8(values + i);
+        const __m256i b = Load8(values + i + 8);
+        extremes.Take<Watch>(a);
+        extremes.Take<Watch>(b);
+        const __m256i packed = _mm256_permute4x64_epi64(
+            _mm256_packs_epi32(_mm256_srai_epi32(a, Output16Shift), _mm256_srai_epi32(b, Output16Shift)), 0xD8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * i), packed);
+    }
+    if (Watch) AddLevels(extremes, values, i, FullScale16, *levels);
+    return i;
+}
+
+template <bool Watch>
+uint32_t Convert8Blocks(const int32_t* values, uint32_t count, uint8_t* out, MixLevels* levels) {
+    constexpr uint32_t Block = 32;
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    const __m256i bias = _mm256_set1_epi8(static_cast<char>(Unsigned8Bias));
+    Extremes extremes;
+    uint32_t i = 0;
+    for (; i + Block <= count; i += Block) {
+        __m256i v[4];
+        for (int k = 0; k < 4; ++k) {
+            const __m256i raw = Load8(values + i + 8 * k);
+            extremes.Take<Watch>(raw);
+            v[k] = _mm256_srai_epi32(raw, Output8Shift);
+        }
+        const __m256i words = _mm256_packs_epi16(_mm256_packs_epi32(v[0], v[1]), _mm256_packs_epi32(v[2], v[3]));
+        const __m256i bytes = _mm256_xor_si256(_mm256_permutevar8x32_epi32(words, order), bias);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), bytes);
+    }
+    if (Watch) AddLevels(extremes, values, i, FullScale8, *levels);
+    return i;
+}
+}  // namespace
+
+uint32_t Convert16Avx2(const int32_t* values, uint32_t count, uint8_t* out, MixLevels* levels) {
+    return levels ? Convert16Blocks<true>(values, count, out, levels) : Convert16Blocks<false>(values, count, out, levels);
+}
+
+uint32_t Convert8Avx2(const int32_t* values, uint32_t count, uint8_t* out, MixLevels* levels) {
+    return levels ? Convert8Blocks<true>(values, count, out, levels) : Convert8Blocks<false>(values, count, out, levels);
 }
 
 #define VEXMOOR_BLOCKS(stereo, store)                                                                     \
     template uint32_t MixBlocksAvx2<stereo, store>(const int16_t*, uint64_t&, uint64_t, uint64_t, uint64_t, \
-                                                   uint32_t, uint32_t, uint32_t, int32_t*);
+                                                   uint32_t, uint32_t, uint32_t, int32_t*); \
+    template uint32_t MixNearestBlocksAvx2<stereo, store>(const int16_t*, uint64_t&, uint64_t, uint64_t, uint32_t, \
+                                                          uint32_t, uint32_t, int32_t*);
 VEXMOOR_BLOCKS(false, false)
 VEXMOOR_BLOCKS(true, false)
 VEXMOOR_BLOCKS(false, true)

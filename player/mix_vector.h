@@ -1,5 +1,5 @@
-// The mixer's vector path: interpolated voices eight frames at a time
-// with AVX2 (sixteen, and nearest ones too, with AVX-512), chosen at run time by a CPU check. Built natively only
+// The mixer's vector path: voices eight frames at a time with AVX2
+// (sixteen with AVX-512), chosen at run time by a CPU check. Built natively only
 // (VEXMOOR_VECTOR_MIX); the Windows exe keeps the plain loops.
 #pragma once
 
@@ -14,7 +14,7 @@ constexpr int Output8Shift = 18;
 constexpr uint8_t Unsigned8Bias = 0x80;
 
 #if VEXMOOR_VECTOR_MIX
-// MixPath values: which loops interpolated voices take.
+// MixPath values: which loops the voices take.
 constexpr uint8_t MixPathUnchosen = 0;  // chosen by the CPU check at the first mix
 constexpr uint8_t MixPathPlain = 1;
 constexpr uint8_t MixPathVector = 2;  // the AVX2 blocks
@@ -26,7 +26,8 @@ bool VectorMixAvailable();
 // True when the CPU also runs the AVX-512 blocks.
 bool WideMixAvailable();
 // MixPathWide, else MixPathVector where available, else MixPathPlain;
-// VEXMOOR_PLAIN_MIX=1 in the environment forces the plain loops.
+// VEXMOOR_PLAIN_MIX=1 in the environment forces the plain loops, and
+// VEXMOOR_MIX=avx2 the AVX2 blocks alone where the CPU has AVX-512 too.
 uint8_t ChooseMixPath();
 
 // Mixes whole blocks of eight frames of an interpolated voice whose frames
@@ -43,6 +44,18 @@ constexpr uint32_t LoopedBlockFrames = 8;
 template <bool Stereo, bool Store>
 uint32_t MixBlocksAvx2(const int16_t* base, uint64_t& first, uint64_t step2, uint64_t lastIndex,
                        uint64_t loopFrames, uint32_t frames, uint32_t left, uint32_t right, int32_t* out);
+
+// Whole blocks of eight frames of a nearest voice (a step of one frame or
+// more) reading positions pos + k x step, with AVX2: every frame of the
+// frames passed must read before the guard (lastIndex), as the plain loop's
+// frames between end tests. Steps below WindowSteps frames read a window of
+// sixteen frames per block, and stop where it would pass the guard; larger
+// steps are left to the plain loop. Returns the frames mixed, a multiple of
+// eight, and advances pos past them; Stereo and Store as above.
+constexpr uint64_t WindowSteps = 2;
+template <bool Stereo, bool Store>
+uint32_t MixNearestBlocksAvx2(const int16_t* base, uint64_t& pos, uint64_t step, uint64_t lastIndex,
+                              uint32_t frames, uint32_t left, uint32_t right, int32_t* out);
 
 // The same sixteen frames at a time with AVX-512 (MixPathWide only); a
 // loop needs LoopedWideFrames frames or more.
@@ -61,14 +74,17 @@ template <bool Stereo, bool Store>
 uint32_t MixNearestWideBlocks(const int16_t* base, uint64_t& pos, uint64_t step, uint32_t frames, uint32_t left,
                               uint32_t right, int32_t* out);
 
+// Full scale in accumulator terms: the smallest value that converts to the
+// format's top, and minus it the largest below what converts to its bottom.
+constexpr int32_t FullScale16 = 32767 << Output16Shift;
+constexpr int32_t FullScale8 = 127 << Output8Shift;
+
 // The accumulator to 16-bit little-endian or unsigned 8-bit output, as the
 // plain conversion does, in whole blocks; return the values converted (a
-// multiple of 16 or 32; the caller converts the rest).
-uint32_t Convert16Avx2(const int32_t* values, uint32_t count, uint8_t* out);
-uint32_t Convert8Avx2(const int32_t* values, uint32_t count, uint8_t* out);
-
-// Adds whole blocks of accumulator values to levels: their extremes, and
-// those at or above top or below -top (what converts to full scale).
-// Returns the values taken (a multiple of 8; the caller takes the rest).
-uint32_t WatchLevelsAvx2(const int32_t* values, uint32_t count, int32_t top, MixLevels& levels);
+// multiple of 16 or 32; the caller converts the rest). With levels, the
+// same pass adds the values converted to them: their extremes, and those
+// at or above the format's full scale or below minus it (what converts to
+// either end).
+uint32_t Convert16Avx2(const int32_t* values, uint32_t count, uint8_t* out, MixLevels* levels);
+uint32_t Convert8Avx2(const int32_t* values, uint32_t count, uint8_t* out, MixLevels* levels);
 #endif

@@ -52,7 +52,7 @@ inline uint64_t MixFrame(const int16_t* base, uint64_t pos, uint64_t step, uint3
 // How a routine runs the frames between end tests.
 enum class Run {
     Plain,   // frame by frame
-    Vector,  // the vector blocks first (nearest voices: the AVX-512 ones only), the rest plain
+    Vector,  // the vector blocks first, the rest plain
     Silent,  // a voice of gain 0: the position advances in closed form, nothing is mixed
 };
 
@@ -118,9 +118,13 @@ void MixVoice(Channel& channel, uint32_t frames, int32_t* out) {
             n = stop;
         } else {
 #if VEXMOOR_VECTOR_MIX
-            if (Runs == Run::Vector && !Interpolate && stop > n && MixPath == MixPathWide)
-                n += MixNearestWideBlocks<Stereo, Store>(base, pos, step, stop - n, left, right,
+            if (Runs == Run::Vector && !Interpolate && stop > n) {
+                if (MixPath == MixPathWide)
+                    n += MixNearestWideBlocks<Stereo, Store>(base, pos, step, stop - n, left, right,
+                                                             out + (Stereo ? 2 * n : n));
+                n += MixNearestBlocksAvx2<Stereo, Store>(base, pos, step, endIndex, stop - n, left, right,
                                                          out + (Stereo ? 2 * n : n));
+            }
             if (Runs == Run::Vector && Interpolate && stop > n) {
                 uint64_t first = pos & ~static_cast<uint64_t>(1);
                 const uint32_t done = VectorBlocks<Stereo, Store>(base, first, step & ~static_cast<uint64_t>(1),
@@ -219,14 +223,9 @@ uint8_t* Convert8(const int32_t* values, uint32_t count, uint8_t* out) {
 }
 
 #if VEXMOOR_VECTOR_MIX
-// Full scale in accumulator terms: the smallest value that converts to the
-// format's top, and minus it the largest below what converts to its bottom.
-constexpr int32_t FullScale16 = 32767 << Output16Shift;
-constexpr int32_t FullScale8 = 127 << Output8Shift;
-
-void WatchLevels(const int32_t* values, uint32_t count, int32_t top, bool vector, MixLevels& levels) {
-    uint32_t i = vector ? WatchLevelsAvx2(values, count, top, levels) : 0;
-    for (; i < count; ++i) {
+// The level watch over values the vector conversion left.
+void WatchLevels(const int32_t* values, uint32_t count, int32_t top, MixLevels& levels) {
+    for (uint32_t i = 0; i < count; ++i) {
         const int32_t v = values[i];
         if (v > levels.high) levels.high = v;
         if (v < levels.low) levels.low = v;
@@ -267,15 +266,16 @@ void MixFrames(uint8_t* out, uint32_t frames) {
         }
         uint32_t values = stereo ? 2 * chunk : chunk;
         if (first) std::memset(MixAccumulator, 0, values * sizeof(int32_t));
-#if VEXMOOR_VECTOR_MIX
-        if (LevelWatch) WatchLevels(MixAccumulator, values, sixteen ? FullScale16 : FullScale8, vector, *LevelWatch);
-#endif
         uint32_t done = 0;
 #if VEXMOOR_VECTOR_MIX
+        // The vector conversion watches the levels of the blocks it converts.
         if (vector) {
-            done = sixteen ? Convert16Avx2(MixAccumulator, values, out) : Convert8Avx2(MixAccumulator, values, out);
+            done = sixteen ? Convert16Avx2(MixAccumulator, values, out, LevelWatch)
+                           : Convert8Avx2(MixAccumulator, values, out, LevelWatch);
             out += sixteen ? 2 * done : done;
         }
+        if (LevelWatch)
+            WatchLevels(MixAccumulator + done, values - done, sixteen ? FullScale16 : FullScale8, *LevelWatch);
 #endif
         out = sixteen ? Convert16(MixAccumulator + done, values - done, out)
                       : Convert8(MixAccumulator + done, values - done, out);

@@ -174,6 +174,7 @@ struct Channel {
     uint8_t extraFinePortaUpMemory;
     uint8_t extraFinePortaDownMemory;
     uint8_t noteDelayCount;
+    uint16_t stepIndex;        // the FrequencyTable index stepInt/stepFrac come from, plus 1; 0 none yet
 };
 
 extern Channel Channels[MaxChannels];

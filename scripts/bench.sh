@@ -1,10 +1,20 @@
 #!/usr/bin/env bash
-# Runs every benchmark of the native build and prints its figures, then
-# times vexmoor-render against xmp and openmpt123 on the benchmark modules.
-# They inform; a slow figure does not fail anything, only a benchmark that
-# cannot run does. Usage: scripts/bench.sh BUILD_ROOT
+# Runs every benchmark of the native build and prints its figures (the
+# mixer's loops in ns per voice-frame against tight reference loops among
+# them), then times vexmoor-render against xmp and openmpt123 on the
+# benchmark modules, once for each mixer path this CPU runs: the CPU's own
+# choice, the AVX2 blocks alone where it has AVX-512 too (VEXMOOR_MIX=avx2),
+# and the plain loops (VEXMOOR_PLAIN_MIX=1). They inform; a slow figure does
+# not fail anything, only a benchmark that cannot run does.
+# Usage: scripts/bench.sh [BUILD_ROOT]   (default: ./build)
 # VEXMOOR_BENCH_PAIRS sets the timed pairs per figure (default 5).
 set -euo pipefail
+case ${1:-} in
+  -h | --help)
+    sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'
+    exit 0
+    ;;
+esac
 top=$(cd "$(dirname "$0")/.." && pwd)
 root=$(cd "${1:-$top/build}" && pwd)
 status=0
@@ -20,14 +30,10 @@ if [ "$found" = 0 ]; then
   status=1
 fi
 
-# The peers are Debian's players; installed here when missing, since a fresh
-# CI machine has neither.
+# The peers are Debian's players (the bench purpose of packages.txt); a
+# machine without them and without root prints no side-by-side figures.
 if ! command -v xmp >/dev/null || ! command -v openmpt123 >/dev/null; then
-  if [ "$(id -u)" = 0 ]; then
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -q xmp openmpt123 >/dev/null 2>&1 ||
-      { apt-get update -q >/dev/null 2>&1 &&
-        DEBIAN_FRONTEND=noninteractive apt-get install -y -q xmp openmpt123 >/dev/null 2>&1; } || true
-  fi
+  "$top/scripts/install-deps.sh" bench || echo "bench.sh: xmp or openmpt123 missing"
 fi
 render="$root/native/tools/render/vexmoor-render"
 makeModules="$root/native/bench/modules/vexmoor-bench-modules"
@@ -39,8 +45,23 @@ fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/vexmoor-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 "$makeModules" "$work"
-echo "-- side by side: whole-process wall time, median of ${VEXMOOR_BENCH_PAIRS:-5} alternating pairs"
-python3 "$top/scripts/bench_peers.py" "$measure" "$render" "${VEXMOOR_BENCH_PAIRS:-5}" \
-  "$top/assets/module.xm:791" "$work/bench-8ch.xm:300" "$work/bench-16ch.xm:300" "$work/bench-32ch.xm:300" ||
-  status=1
+
+# NAME:SETTING per mixer path, as the mixer's CPU check would pick them.
+flags=" $(grep -m1 '^flags' /proc/cpuinfo 2>/dev/null || true) "
+paths=()
+if [[ "$flags" == *" avx512f "* ]]; then
+  paths+=("avx512:" "avx2:VEXMOOR_MIX=avx2")
+elif [[ "$flags" == *" avx2 "* ]]; then
+  paths+=("avx2:")
+fi
+paths+=("plain:VEXMOOR_PLAIN_MIX=1")
+for path in "${paths[@]}"; do
+  name=${path%%:*}
+  setting=${path#*:}
+  echo "-- side by side, mixer path $name${setting:+ ($setting)}: whole-process wall time," \
+    "median of ${VEXMOOR_BENCH_PAIRS:-5} alternating pairs"
+  env ${setting:+"$setting"} python3 "$top/scripts/bench_peers.py" "$measure" "$render" "${VEXMOOR_BENCH_PAIRS:-5}" \
+    "$name" "$top/assets/module.xm:791" "$work/bench-8ch.xm:300" "$work/bench-16ch.xm:300" \
+    "$work/bench-32ch.xm:300" || status=1
+done
 exit "$status"

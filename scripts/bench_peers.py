@@ -4,8 +4,9 @@ For each module and output kind, runs our command and a peer's in
 alternation (which goes first swaps every pair), the same output length
 written to /dev/null, and prints the median of the pairs' time ratios and
 each side's peak resident memory.
-Usage: bench_peers.py MEASURE RENDER PAIRS MODULE:SECONDS...
-(MEASURE: the vexmoor-measure tool)
+Usage: bench_peers.py MEASURE RENDER PAIRS PATH MODULE:SECONDS...
+(MEASURE: the vexmoor-measure tool; PATH: the mixer path's name for the
+path column, the environment choosing it)
 """
 import os
 import shutil
@@ -42,10 +43,10 @@ def peers(module, seconds, bits, stereo):
 
 def main():
     global MEASURE
-    MEASURE, render, pairs, jobs = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4:]
+    MEASURE, render, pairs, path, jobs = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4], sys.argv[5:]
     if not shutil.which("xmp") and not shutil.which("openmpt123"):
         print("neither xmp nor openmpt123 is installed: no side-by-side figures")
-    print(f"{'module':<14} {'kind':<9} {'peer':<11} {'ours/peer':>9} {'ours s':>8} {'peer s':>8}"
+    print(f"{'module':<14} {'kind':<9} {'path':<7} {'peer':<11} {'ours/peer':>9} {'ours s':>8} {'peer s':>8}"
           f" {'ours KiB':>9} {'peer KiB':>9}")
     for job in jobs:
         module, seconds = job.rsplit(":", 1)
@@ -62,7 +63,7 @@ def main():
                     ourTimes.append(a)
                     peerTimes.append(b)
                     ourMem, peerMem = max(ourMem, am), max(peerMem, bm)
-                print(f"{name:<14} {kind:<9} {peer:<11} {statistics.median(ratios):>9.3f}"
+                print(f"{name:<14} {kind:<9} {path:<7} {peer:<11} {statistics.median(ratios):>9.3f}"
                       f" {statistics.median(ourTimes):>8.3f} {statistics.median(peerTimes):>8.3f}"
                       f" {ourMem:>9} {peerMem:>9}", flush=True)
 

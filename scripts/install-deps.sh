@@ -2,16 +2,16 @@
 # Installs what a purpose needs on a Debian 12 machine (as root), from
 # scripts/packages.txt: the unmarked packages, and those marked with one of
 # the purposes given.
-#   install-deps.sh [wine] [video] [web] [test]     (test: every package)
+#   install-deps.sh [wine] [video] [web] [bench] [test]     (test: every package)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 wanted=" "
 for purpose in "$@"; do
   case $purpose in
-    wine | video | web) wanted+="$purpose " ;;
-    test) wanted+="wine video web test " ;;
+    wine | video | web | bench) wanted+="$purpose " ;;
+    test) wanted+="wine video web bench test " ;;
     *)
-      echo "install-deps: unknown purpose '$purpose' (wine, video, web or test)" >&2
+      echo "install-deps: unknown purpose '$purpose' (wine, video, web, bench or test)" >&2
       exit 2
       ;;
   esac

@@ -17,6 +17,12 @@ sound and picture in step to the frame, ready to stream (+faststart).
                  the intro's exit fade
   --script FILE  the runner's input script (lines FRAME EVENT, see
                  vexmoor-headless --help), e.g. "300 esc"
+  --size SIZE    native3x (default): 960x720, the picture scaled 3 times;
+                 1080p: 1920x1080, scaled 4 times to 1280x960 and centred on
+                 black; 2160p: 3840x2160, scaled 9 times to 2880x2160 and
+                 centred. The two large sizes are made to be uploaded and
+                 encoded again: a high H.264 quality, a key frame every half
+                 second, BT.709 colours, and the same bytes from every run
   --help         this text
 
 PROGRAM ARGUMENTS are the intro's own (-nos: a silent sound track, -nok);
@@ -42,7 +48,14 @@ out=
 seconds=
 esc=
 script=
+size=native3x
 intro=()
+size_option() {
+  case $1 in
+    native3x | 1080p | 2160p) size=$1 ;;
+    *) bad "--size: '$1' is not native3x, 1080p or 2160p" ;;
+  esac
+}
 script_option() {
   [ -z "$script" ] || bad "--script: given twice"
   [ -n "$1" ] || bad "--script needs a file"
@@ -56,6 +69,8 @@ while [ $# -gt 0 ]; do
     --esc=*) esc=$(seconds_value --esc 0 "${1#*=}") || exit 2 ;;
     --script) [ $# -ge 2 ] || bad "--script needs a file"; script_option "$2"; shift ;;
     --script=*) script_option "${1#*=}" ;;
+    --size) [ $# -ge 2 ] || bad "--size needs a value"; size_option "$2"; shift ;;
+    --size=*) size_option "${1#*=}" ;;
     --)
       shift
       while [ $# -gt 0 ]; do
@@ -164,7 +179,22 @@ else
 fi
 skip=$(awk -v a="$first" -v b="$play" -v r="$rate" 'BEGIN { printf "%d", (a - b) * r / 1000 + 0.5 }')
 length=$((frames * rate / refresh))
-scale=3
+# The picture scaled by a whole number with sharp pixels; the large sizes
+# centre it on a black frame of the size and encode for a further encoder
+# (ask little of its quality loss): near-lossless, short closed groups of
+# pictures, BT.709 colours, and fixed threads and no tool version in the
+# file, so that a run gives the same bytes on any machine.
+case $size in
+  native3x) scale=3 frame= encode=(-preset medium -crf 16) ;;
+  1080p) scale=4 frame=1920:1080 level=4.2 ;;
+  2160p) scale=9 frame=3840:2160 level=5.2 ;;
+esac
+picture="scale=$((width * scale)):$((height * scale)):flags=neighbor"
+if [ -n "$frame" ]; then
+  picture="$picture,pad=$frame:(ow-iw)/2:(oh-ih)/2:black,scale=flags=neighbor:out_color_matrix=bt709:out_range=tv"
+  encode=(-preset medium -crf 12 -profile:v high -level:v "$level" -g 30 -bf 2 -flags:v +cgop+bitexact
+    -threads 4 -colorspace bt709 -color_primaries bt709 -color_trc bt709 -flags:a +bitexact -fflags +bitexact)
+fi
 
 mkfifo "$work/frames.rgb"
 "$runner" "${run[@]}" --rgb "$work/frames.rgb" -- "${intro[@]}" >"$work/runner2.out" 2>&1 &
@@ -173,10 +203,10 @@ ffmpeg_status=0
 ffmpeg -nostdin -hide_banner -loglevel error -y \
   -f rawvideo -pix_fmt rgb24 -s "${width}x${height}" -framerate "$refresh" -i "$work/frames.rgb" \
   "${sound[@]}" \
-  -filter_complex "[0:v]scale=$((width * scale)):$((height * scale)):flags=neighbor,format=yuv420p[v];
+  -filter_complex "[0:v]$picture,format=yuv420p[v];
     [1:a]atrim=start_sample=$skip,asetpts=PTS-STARTPTS,apad=whole_len=$length,atrim=end_sample=$length,asetnsamples=n=1024:p=0[a]" \
   -map '[v]' -map '[a]' -frames:v "$frames" \
-  -c:v libx264 -preset medium -crf 16 -r "$refresh" \
+  -c:v libx264 "${encode[@]}" -r "$refresh" \
   -c:a aac -b:a 160k -movflags +faststart "$out" || ffmpeg_status=$?
 wait "$runner_pid" || true
 runner_pid=

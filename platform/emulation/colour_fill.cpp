@@ -12,13 +12,14 @@ constexpr plat::DWORD BltEffectsSize = 100;  // sizeof(DDBLTFX) on the platform
 
 }  // namespace
 
-plat::HRESULT ColourFill(uint8_t* pixels, uint32_t width, uint32_t height, bool locked,
+plat::HRESULT ColourFill(uint8_t* pixels, int32_t pitch, uint32_t width, uint32_t height, bool lost, bool locked,
                          plat::RECT* destination, plat::LPDIRECTDRAWSURFACE source, plat::RECT* sourceRect,
                          plat::DWORD flags, plat::DDBLTFX* effects) {
-    if (flags != plat::DDBLT_COLORFILL || source != nullptr || sourceRect != nullptr || effects == nullptr ||
+    if ((flags & plat::DDBLT_COLORFILL) == 0 || source != nullptr || sourceRect != nullptr || effects == nullptr ||
         effects->dwSize != BltEffectsSize) {
         return DDERR_INVALIDPARAMS;
     }
+    if (lost) return plat::DDERR_SURFACELOST;
     if (locked) return DDERR_SURFACEBUSY;
     plat::RECT area{0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)};
     if (destination != nullptr) {
@@ -30,7 +31,7 @@ plat::HRESULT ColourFill(uint8_t* pixels, uint32_t width, uint32_t height, bool 
     }
     const uint8_t colour = static_cast<uint8_t>(effects->dwFillColor);
     for (int32_t y = area.top; y < area.bottom; ++y) {
-        std::memset(pixels + size_t(y) * width + area.left, colour, size_t(area.right - area.left));
+        std::memset(pixels + size_t(y) * size_t(pitch) + area.left, colour, size_t(area.right - area.left));
     }
     return plat::DD_OK;
 }

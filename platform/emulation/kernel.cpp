@@ -6,8 +6,9 @@
 namespace emulation {
 
 void* FixedBlock(UINT flags, size_t bytes) {
-    if (flags != plat::GMEM_FIXED) return nullptr;
-    return std::malloc(bytes == 0 ? 1 : bytes);
+    if (!FixedBlockFlags(flags)) return nullptr;
+    const size_t size = bytes == 0 ? 1 : bytes;
+    return (flags & GMEM_ZEROINIT) ? std::calloc(1, size) : std::malloc(size);
 }
 
 void FreeFixedBlock(void* block) { std::free(block); }

@@ -1,7 +1,19 @@
-// The kernel rules of the backends that run the program's threads and
-// memory themselves (SDL and the browser's): fixed memory blocks, the
-// current thread's pseudo-handle, the module handle and which objects a
-// wait takes.
+// The kernel objects of the emulating backends: events, threads and the
+// waits on them, fixed memory blocks, the current thread's pseudo-handle and
+// the module handle.
+//
+// Objects are handed out through a HandleTable, so a closed handle finds
+// nothing. An object lives while its handle is open, while a wait holds it
+// and, for a thread, while it runs; then it is freed. The wait rule, once for
+// every backend:
+// - 1 to MaximumWaitObjects open handles, else WAIT_FAILED;
+// - the lowest signalled index is taken; with waitAll, all or nothing; the
+//   signals of auto-reset events are consumed by the wait that takes them;
+// - a handle closed while a wait holds it does not end the wait: the object
+//   stays alive until the wait is over (it can only time out then, as no
+//   handle is left to signal it);
+// - time-outs are measured on the backend's clock (KernelNowMicros).
+// How a thread blocks is the backend's own (BlockWait).
 #pragma once
 
 #include <cstddef>
@@ -17,10 +29,21 @@ using plat::HINSTANCE;
 using plat::UINT;
 
 constexpr DWORD MaximumWaitObjects = 64;  // as on Windows
+constexpr UINT GMEM_ZEROINIT = 0x40;
+constexpr DWORD CREATE_SUSPENDED = 0x4;
+constexpr DWORD FirstThreadId = 1001;
 
 // What GetCurrentThread returns there, too: a constant, never a real handle.
 inline HANDLE CurrentThreadPseudoHandle() { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(-2)); }
 
+// The priorities SetThreadPriority takes: THREAD_PRIORITY_LOWEST (-2) to
+// THREAD_PRIORITY_HIGHEST (2), IDLE (-15) and TIME_CRITICAL (15).
+inline bool ValidThreadPriority(int32_t priority) {
+    return (priority >= -2 && priority <= 2) || priority == -15 || priority == 15;
+}
+
+// GlobalAlloc's flags offered: GMEM_FIXED, with GMEM_ZEROINIT or without.
+inline bool FixedBlockFlags(UINT flags) { return (flags & ~GMEM_ZEROINIT) == plat::GMEM_FIXED; }
 // GlobalAlloc of GMEM_FIXED: the block's address, or null. Movable blocks
 // are not offered; a block of 0 bytes still has an address of its own.
 void* FixedBlock(UINT flags, size_t bytes);
@@ -29,29 +52,55 @@ void FreeFixedBlock(void* block);
 // GetModuleHandleA: the executable for null, no other module.
 HINSTANCE ModuleHandle(const char* moduleName);
 
-// Lowest signalled index, WaitForMultipleObjects' way; with waitAll, all or
-// nothing. When take is set it consumes the signals of auto-reset events.
-// Object has `signalled` and `manualReset`.
-template <typename Object>
-bool TakeSignalled(Object* const* objects, DWORD count, bool waitAll, bool take, DWORD& index) {
-    if (waitAll) {
-        for (DWORD i = 0; i < count; ++i) {
-            if (!objects[i]->signalled) return false;
-        }
-        for (DWORD i = 0; take && i < count; ++i) {
-            if (!objects[i]->manualReset) objects[i]->signalled = false;
-        }
-        index = 0;
-        return true;
-    }
-    for (DWORD i = 0; i < count; ++i) {
-        if (objects[i]->signalled) {
-            if (take && !objects[i]->manualReset) objects[i]->signalled = false;
-            index = i;
-            return true;
-        }
-    }
-    return false;
-}
+enum class KernelKind : uint8_t { Event, Thread };
+
+struct KernelObject {
+    KernelKind kind = KernelKind::Event;
+    bool signalled = false;
+    bool manualReset = false;  // threads: signalled for good once ended
+    bool handleOpen = true;
+    bool ended = false;        // threads: the routine has returned
+    uint32_t waiters = 0;      // waits in progress that hold it
+    uint32_t run = 0;          // ResetKernel's count when it was made
+    plat::LPTHREAD_START_ROUTINE routine = nullptr;
+    void* parameter = nullptr;
+    void* host = nullptr;  // the backend's own record of a thread
+};
+
+// ---- what the backend supplies (one definition in each backend)
+enum class KernelStep : uint8_t { CreateEvent, CreateThread };
+bool KernelFails(KernelStep step);  // true: the call fails as asked (headless --fail)
+// One line per notable kernel or DirectSound call (the headless --trace);
+// nothing on the other backends.
+void KernelTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void LockKernel();  // one lock for every object, where there are threads
+void UnlockKernel();
+uint64_t KernelNowMicros();  // the clock of time-outs
+// The wait cannot be satisfied yet: blocks the caller, the kernel lock held
+// on entry and on return, until a signal, a thread's end or the clock may
+// have changed that (returning early is allowed).
+void BlockWait(KernelObject* const* objects, DWORD count, bool waitAll, uint64_t deadline);
+void WaitOver();        // the caller's wait has ended, the lock held
+void KernelChanged();   // a signal or a thread's end, the lock held: wake the blocked
+// Starts a thread made by CreateThread, the lock not held; false: refused.
+// Its routine runs, then it calls EndThread.
+bool StartThread(KernelObject& thread, size_t stackBytes);
+void ThreadEnding(KernelObject& thread);  // the lock held, just before it is signalled
+void ForgetThread(KernelObject& thread);  // its handle is closed, the lock held
+
+// ---- for the backend
+void EndThread(KernelObject& thread);  // its routine returned
+// The object of an open handle, or null; the lock held.
+KernelObject* FindObject(HANDLE handle);
+bool IsEventHandle(HANDLE handle);  // takes the lock
+// Lowest signalled index, or with waitAll all at once; take consumes the
+// signals of auto-reset events.
+bool TakeSignalled(KernelObject* const* objects, DWORD count, bool waitAll, bool take, DWORD& index);
+void ResetKernel();  // closes every handle (between runs)
+struct KernelCounts {
+    uint32_t events;   // open event handles
+    uint32_t threads;  // threads of this run that run or whose handle is open
+};
+KernelCounts CountKernel();
 
 }  // namespace emulation

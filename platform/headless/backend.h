@@ -24,7 +24,6 @@ bool IsCreatedThread();
 void WaitQuiescent();                      // every created thread blocked or ended
 bool NextThreadDeadline(uint64_t* micros);  // earliest time-out of a blocked created thread
 void NotifyTimeMoved();
-bool IsLiveEvent(plat::HANDLE handle);
 void ResetKernel();
 uint32_t LiveGlobalBlocks();
 uint32_t LiveEvents();
@@ -35,7 +34,6 @@ void DeliverDueScript();  // queues the events of frame FramesPresented() + 1
 void ResetWindows();
 
 // ---- display.cpp
-void LosePrimarySurface();
 void ResetDisplay();
 void DisplayCounts(Counts& counts);
 
@@ -52,9 +50,16 @@ void CaptureUnlockedFrame(const uint8_t* pixels, int32_t pitch, uint32_t width, 
 void CaptureNoteFrame(uint32_t frameNumber);  // emits the last unlocked picture
 void CaptureSoundBytes(const uint8_t* bytes, size_t count);
 void CaptureSoundFormat(const plat::WAVEFORMATEX& format);
-void FinishCaptures();
+// Closes every capture; returns the first write error of any of them, as
+// CaptureFailure does ("" when all went well).
+std::string FinishCaptures();
 void ResetCaptures();
+// Whether every output file could be written, before any is opened.
+bool CheckOutputs(std::string& error);
 bool OpenCaptures(std::string& error);
+// The first write error of a capture so far: "--raw: cannot write PATH: REASON".
+std::string CaptureFailure();
+bool CaptureFailed();  // whether there is one (no lock, no copy: checked every frame)
 
 // ---- faults.cpp
 enum class Step : uint32_t {
@@ -73,6 +78,8 @@ bool Tracing();
 void Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void ResetTrace();
 bool OpenTrace(std::string& error);
-void FlushTrace();
+// Flushes; returns the first write error of the trace ("" when none).
+std::string FlushTrace();
+bool TraceFailed();  // whether there is one
 
 }  // namespace headless

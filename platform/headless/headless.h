@@ -10,10 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/emulation/display.h"
+
 namespace headless {
 
 // Exit codes of the executable itself (the program's own codes come from
 // ExitProcess and pass through unchanged).
+constexpr int ExitWriteFailed = 1;   // a capture or the trace could not be written
 constexpr int ExitBadOptions = 2;    // an option or script line did not parse
 constexpr int ExitStopped = 124;     // --frames or --seconds ended the run
 constexpr int ExitStuck = 125;       // the program would have waited for ever
@@ -31,9 +34,7 @@ struct ScriptEvent {
     uint32_t line;   // line number in the script file, for messages
 };
 
-struct Mode {
-    uint32_t width, height, bits;
-};
+using Mode = emulation::DisplayMode;
 
 // --fail STEP[@N]: the step fails on its Nth call (from 1), or on every call
 // when call is 0.

@@ -1,4 +1,5 @@
 // The vexmoor-headless executable: options, then the program itself.
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -7,6 +8,10 @@
 #include "shell/entry.h"
 
 int main(int argc, char** argv) {
+    // A closed pipe and the file-size limit are write errors, reported as
+    // such, instead of a silent death.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
     headless::Options options;
     std::string error;
     switch (headless::ParseOptions(argc, argv, options, error)) {

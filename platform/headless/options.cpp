@@ -4,9 +4,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
+#include "host/tool_support.h"
 #include "platform/headless/backend.h"
 
 namespace headless {
@@ -40,16 +40,7 @@ bool ParseSeconds(const std::string& text, uint64_t& micros) {
 }
 
 bool ParseMode(const std::string& text, Mode& mode) {
-    const size_t x1 = text.find('x');
-    const size_t x2 = x1 == std::string::npos ? x1 : text.find('x', x1 + 1);
-    if (x2 == std::string::npos) return false;
-    uint64_t w, h, b;
-    if (!ParseNumber(text.substr(0, x1), 65535, w) || !ParseNumber(text.substr(x1 + 1, x2 - x1 - 1), 65535, h) ||
-        !ParseNumber(text.substr(x2 + 1), 32, b)) {
-        return false;
-    }
-    mode = Mode{uint32_t(w), uint32_t(h), uint32_t(b)};
-    return true;
+    return emulation::ParseMode(text.data(), text.data() + text.size(), mode);
 }
 
 bool ParseFail(const std::string& text, FailRule& rule) {
@@ -87,22 +78,24 @@ bool ParseFail(const std::string& text, FailRule& rule) {
     return false;
 }
 
-// On failure, reason says why (the system's words).
-bool ReadFile(const std::string& path, std::string& text, std::string& reason) {
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        reason = std::strerror(errno ? errno : ENOENT);
-        return false;
+// A script is lines of a frame and an event: far below this even for a
+// run of days with an event every frame.
+constexpr size_t MaxScriptBytes = size_t(16) << 20;
+
+// Text of a script line as a message shows it: bytes outside printable
+// ASCII as \xNN, so that a binary file cannot write to the terminal.
+std::string Shown(const std::string& text) {
+    std::string shown;
+    for (unsigned char c : text) {
+        if (c >= 0x20 && c < 0x7F && c != '\\') {
+            shown += char(c);
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            shown += escaped;
+        }
     }
-    std::ostringstream all;
-    if (!(all << in.rdbuf())) {
-        // A folder opens but does not read.
-        reason = std::strerror(EISDIR);
-        return false;
-    }
-    text = all.str();
-    return true;
+    return shown;
 }
 
 struct EventName {
@@ -140,7 +133,7 @@ bool ParseScript(const std::string& text, const std::string& fileName, std::vect
         const std::string where = fileName + ":" + std::to_string(number) + ": ";
         uint64_t frame = 0;
         if (!ParseNumber(frameText, 0xFFFFFFFFull, frame) || frame == 0) {
-            error = where + "the frame \"" + frameText + "\" is not a number from 1";
+            error = where + "the frame \"" + Shown(frameText) + "\" is not a number from 1";
             return false;
         }
         if (!(words >> eventText)) {
@@ -148,7 +141,7 @@ bool ParseScript(const std::string& text, const std::string& fileName, std::vect
             return false;
         }
         if (words >> extra) {
-            error = where + "unexpected \"" + extra + "\" after the event";
+            error = where + "unexpected \"" + Shown(extra) + "\" after the event";
             return false;
         }
         ScriptEvent event{uint32_t(frame), EventKind::Esc, 0, number};
@@ -164,7 +157,7 @@ bool ParseScript(const std::string& text, const std::string& fileName, std::vect
             const std::string code = eventText.substr(4);
             if (code.size() < 3 || code.size() > 4 || code.compare(0, 2, "0x") != 0 ||
                 !ParseNumber(code.substr(2), 0xFF, value, 16) || value == 0) {
-                error = where + "\"" + eventText + "\": a key is key:0xNN with NN from 01 to FF";
+                error = where + "\"" + Shown(eventText) + "\": a key is key:0xNN with NN from 01 to FF";
                 return false;
             }
             event.kind = EventKind::Key;
@@ -173,7 +166,7 @@ bool ParseScript(const std::string& text, const std::string& fileName, std::vect
         }
         if (!known && eventText.rfind("quit:", 0) == 0) {
             if (!ParseNumber(eventText.substr(5), 0xFFFFFFFFull, value)) {
-                error = where + "\"" + eventText + "\": quit takes an exit code, quit:N";
+                error = where + "\"" + Shown(eventText) + "\": quit takes an exit code, quit:N";
                 return false;
             }
             event.kind = EventKind::Quit;
@@ -181,7 +174,7 @@ bool ParseScript(const std::string& text, const std::string& fileName, std::vect
             known = true;
         }
         if (!known) {
-            error = where + "unknown event \"" + eventText + "\"";
+            error = where + "unknown event \"" + Shown(eventText) + "\"";
             return false;
         }
         events.push_back(event);
@@ -232,8 +225,12 @@ std::string HelpText() {
         "  --dump-assets DIR  write the built-in data as files and exit\n"
         "  --help             this text\n"
         "\n"
+        "A value may also follow its option after '=' (--frames=600); --refuse and --fail may be\n"
+        "repeated, the other options given once.\n"
+        "\n"
         "Exit code: the program's ExitProcess code; 124 when --frames or --seconds stopped the run;\n"
-        "125 when the program would wait for ever; 2 for a bad option or script line.\n";
+        "125 when the program would wait for ever; 1 when a capture or the trace could not be\n"
+        "written; 2 for a bad option or script line, or an output that cannot be written.\n";
     return text;
 }
 
@@ -241,8 +238,29 @@ ParseResult ParseOptions(int argc, const char* const* argv, Options& options, st
     Config& c = options.config;
     bool haveCommandLine = false;
     std::string scriptPath;
+    host::OptionReader reader{{"--script", "--frames", "--seconds", "--refresh", "--refuse", "--fail", "--raw",
+                               "--png", "--keep", "--rgb", "--wav", "--cmdline", "--dump-assets", "--trace",
+                               "--clock-start", "--poll-cost", "--watchdog"},
+                              {"--refuse", "--fail"},
+                              {}};
     for (int i = 1; i < argc; ++i) {
-        const std::string option = argv[i];
+        const std::string whole = argv[i];
+        std::string option, value;
+        const host::OptionReader::Result read = reader.Read(argc, argv, i, option, value);
+        if (read == host::OptionReader::ValueNotTaken) {
+            const bool flag = option == "--help" || option == "--nosound-device" || option == "--counts" ||
+                              option == "--verbose";
+            error = "unknown option \"" + whole + "\" (" + (flag ? option + " takes no value; " : "") + "see --help)";
+            return ParseResult::Error;
+        }
+        if (read == host::OptionReader::ValueMissing) {
+            error = option + ": a value is missing";
+            return ParseResult::Error;
+        }
+        if (read == host::OptionReader::Repeated) {
+            error = option + ": given twice (only --refuse and --fail may be repeated)";
+            return ParseResult::Error;
+        }
         if (option == "--") {
             if (haveCommandLine) {
                 error = "--: the command line was already given by --cmdline";
@@ -265,21 +283,10 @@ ParseResult ParseOptions(int argc, const char* const* argv, Options& options, st
             c.verbose = true;
             continue;
         }
-        static const char* const withValue[] = {"--script", "--frames", "--seconds", "--refresh", "--refuse",
-                                                "--fail", "--raw", "--png", "--keep", "--rgb", "--wav",
-                                                "--cmdline", "--dump-assets", "--trace", "--clock-start",
-                                                "--poll-cost", "--watchdog"};
-        bool takesValue = false;
-        for (const char* name : withValue) takesValue = takesValue || option == name;
-        if (!takesValue) {
+        if (read != host::OptionReader::Value) {
             error = "unknown option \"" + option + "\" (see --help)";
             return ParseResult::Error;
         }
-        if (i + 1 >= argc) {
-            error = option + ": a value is missing";
-            return ParseResult::Error;
-        }
-        const std::string value = argv[++i];
         const std::string bad = option + ": \"" + value + "\" ";
         uint64_t number = 0;
         static const char* const withPath[] = {"--script", "--raw", "--png", "--rgb", "--wav", "--dump-assets",
@@ -377,13 +384,16 @@ ParseResult ParseOptions(int argc, const char* const* argv, Options& options, st
         return ParseResult::Error;
     }
     if (!scriptPath.empty()) {
-        std::string text;
+        // "-" is a file name here, not standard input.
+        const std::string path = scriptPath == "-" ? "./-" : scriptPath;
+        std::vector<uint8_t> bytes;
         std::string reason;
-        if (!ReadFile(scriptPath, text, reason)) {
-            error = "--script: cannot read " + scriptPath + ": " + reason;
+        if (!host::ReadWholeFile(path, MaxScriptBytes, bytes, reason)) {
+            error = "--script: cannot read " + scriptPath + reason.substr(std::string("cannot read " + path).size());
             return ParseResult::Error;
         }
-        if (!ParseScript(text, scriptPath, c.script, error)) return ParseResult::Error;
+        if (!ParseScript(std::string(bytes.begin(), bytes.end()), scriptPath, c.script, error))
+            return ParseResult::Error;
     }
     return options.dumpDir.empty() ? ParseResult::Run : ParseResult::DumpAssets;
 }

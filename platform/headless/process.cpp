@@ -31,7 +31,8 @@ bool Configure(const Config& config, std::string* error) {
     gFramesPresented = 0;
     gEnding = false;
     std::string reason;
-    const bool opened = OpenTrace(reason) && OpenCaptures(reason);
+    // Every output is checked before any is opened (opening empties it).
+    const bool opened = CheckOutputs(reason) && OpenTrace(reason) && OpenCaptures(reason);
     if (error) *error = reason;
     return opened;
 }
@@ -64,16 +65,21 @@ void EndRun(int exitCode, const std::string& note) {
     if (gEnding) std::_Exit(exitCode);  // ended again from inside the ending
     gEnding = true;
     Trace("end %u%s%s", unsigned(exitCode), note.empty() ? "" : ": ", note.c_str());
-    FinishCaptures();
+    // A capture or the trace that could not be written ends the run as a
+    // failure, whatever the program's own exit code was.
+    std::string failure = FinishCaptures();
+    const std::string traceFailure = FlushTrace();
+    if (failure.empty()) failure = traceFailure;
+    if (!failure.empty()) exitCode = ExitWriteFailed;
     std::fflush(stdout);
-    if (!note.empty()) std::fprintf(stderr, "vexmoor-headless: %s\n", note.c_str());
+    if (!failure.empty()) std::fprintf(stderr, "vexmoor-headless: %s\n", failure.c_str());
+    else if (!note.empty()) std::fprintf(stderr, "vexmoor-headless: %s\n", note.c_str());
     if (gConfig.counts || gConfig.verbose) std::fprintf(stderr, "%s\n", FormatCounts(LiveCounts()).c_str());
     if (gConfig.verbose) {
         std::fprintf(stderr, "vexmoor-headless: exit code %d after %u frames, %llu ms of virtual time\n",
                      exitCode, gFramesPresented,
                      static_cast<unsigned long long>((NowMicros() - gConfig.clockStartMs * 1000ull) / 1000ull));
     }
-    FlushTrace();
     std::fflush(stderr);
     ResetTrace();
     std::_Exit(exitCode);  // threads of the program may still run: no destructors
@@ -97,6 +103,7 @@ void NoteFramePresented() {
     ++gFramesPresented;
     Trace("frame %u presented", gFramesPresented);
     CaptureNoteFrame(gFramesPresented);
+    if (CaptureFailed() || TraceFailed()) EndRun(ExitWriteFailed, "");
     if (gConfig.frameLimit && gFramesPresented >= gConfig.frameLimit) {
         EndRun(ExitStopped, "stopped after " + std::to_string(gFramesPresented) + " frames");
     }

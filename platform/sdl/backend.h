@@ -9,14 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/emulation/display.h"
 #include "platform/platform.h"
 
 namespace sdlhost {
 
 // A display mode as SetDisplayMode asks for it.
-struct ModeRequest {
-    uint32_t width, height, bits;
-};
+using ModeRequest = emulation::DisplayMode;
 
 // Set by the process entry from the executable's own options.
 struct HostOptions {
@@ -30,33 +29,29 @@ extern HostOptions Options;
 bool StartSubsystem(uint32_t flag);
 
 // The program's one window (any further windows are refused).
-struct Window {
-    SDL_Window* sdl = nullptr;
-    plat::WNDPROC procedure = nullptr;
-    bool shown = false;
-    bool paintPending = false;  // WM_PAINT owed once the queue is empty
-};
-Window* WindowOf(plat::HWND window);
 SDL_Window* MainSdlWindow();  // null before CreateWindowExA or after destruction
+plat::HWND MainWindow();      // its handle, null then too
 
 // The display side, called by the message pump.
 void RedrawScreen();        // shows the surface again as it is (expose, resize)
 void ForgetWindow();        // the window is going away: drop the renderer
+// What each present put in the window, kept from now on (keep) for
+// ReadShownPicture: the picture as width x height RGB, one sample from the
+// middle of each scaled pixel. False before a present was kept.
+void KeepShownPictures(bool keep);
+bool ReadShownPicture(std::vector<uint8_t>& rgb, uint32_t width, uint32_t height);
+
+// ---- record.cpp: with VEXMOOR_SDL_RECORD=FOLDER, the run writes each
+// presented picture to FOLDER/frames.rgb and its keys and buttons to
+// FOLDER/input.script as the headless runner's script, so that a test can
+// replay the run there and compare frame by frame.
+void StartRecording();   // once the window exists
+void RecordFrame();      // after each vertical blank's present
+void RecordInput(plat::UINT message, plat::WPARAM wParam);
 
 // Placement of a width x height picture scaled by the largest whole number
 // that fits into an output of outWidth x outHeight (at least 1), centred.
 SDL_Rect FitWholeScale(int width, int height, int outWidth, int outHeight);
-
-// The 8-bit picture through a palette into 32-bit ARGB pixels.
-void ExpandIndexed(const uint8_t* pixels, int width, int height, int pitch,
-                   const plat::PALETTEENTRY* palette, uint32_t* out, int outPitchPixels);
-
-// The queue side of the window, for the event translation.
-void PostMessage(plat::UINT message, plat::WPARAM wParam, plat::LPARAM lParam);
-// Reports activation to the window procedure when it changed: at once
-// (sendNow) or through the queue.
-void NoteActivation(bool active, bool sendNow);
-void NotePaintOwed();
 
 // Keeps presentation to the display's refresh when presenting does not wait
 // for it (no vsync from the driver, as on a virtual X server): after a

@@ -4,6 +4,8 @@
 // as the close command of the system menu.
 #include <SDL.h>
 
+#include "platform/emulation/messages.h"
+#include "platform/emulation/window_manager.h"
 #include "platform/platform.h"
 #include "platform/sdl/backend.h"
 
@@ -19,15 +21,6 @@ constexpr plat::WPARAM MK_RBUTTON = 0x02;
 constexpr plat::WPARAM MK_SHIFT = 0x04;
 constexpr plat::WPARAM MK_CONTROL = 0x08;
 constexpr plat::WPARAM MK_MBUTTON = 0x10;
-constexpr plat::WPARAM VK_F10 = 0x79;
-
-// Key message lParam bits: repeat count, scan code, Alt held, previous
-// state, transition.
-constexpr plat::LPARAM RepeatOne = 1;
-constexpr int ScanCodeShift = 16;
-constexpr plat::LPARAM ContextAlt = plat::LPARAM{1} << 29;
-constexpr plat::LPARAM WasDown = plat::LPARAM{1} << 30;
-constexpr plat::LPARAM Releasing = plat::LPARAM{1} << 31;
 
 struct KeyName {
     SDL_Keycode key;
@@ -64,21 +57,21 @@ plat::WPARAM ButtonFlags(uint32_t buttons) {
     return flags;
 }
 
+// Input goes to the focus window, else the active one.
+void PostMessage(plat::UINT message, plat::WPARAM wParam, plat::LPARAM lParam) {
+    plat::HWND window = emulation::InputWindow();
+    if (window == nullptr) return;
+    RecordInput(message, wParam);
+    emulation::PostInput(window, message, wParam, lParam);
+}
+
 int PostKey(const SDL_KeyboardEvent& key) {
     plat::WPARAM virtualKey = VirtualKeyOf(key.keysym.sym);
-    if (virtualKey == 0) return 0;
-    bool down = key.type == SDL_KEYDOWN;
+    plat::HWND window = emulation::InputWindow();
+    if (virtualKey == 0 || window == nullptr) return 0;
     bool alt = (key.keysym.mod & KMOD_ALT) != 0 || virtualKey == plat::VK_MENU;
-    // With Alt held, and F10 always, keys are system keys there.
-    bool system = alt || virtualKey == VK_F10;
-    plat::UINT message = down ? (system ? plat::WM_SYSKEYDOWN : plat::WM_KEYDOWN)
-                              : (system ? plat::WM_SYSKEYUP : plat::WM_KEYUP);
-    plat::LPARAM lParam = RepeatOne |
-                          (static_cast<plat::LPARAM>(key.keysym.scancode & 0xFF) << ScanCodeShift);
-    if (alt && virtualKey != plat::VK_MENU) lParam |= ContextAlt;
-    if (!down) lParam |= WasDown | Releasing;
-    if (down && key.repeat) lParam |= WasDown;
-    PostMessage(message, virtualKey, lParam);
+    if (!alt && key.type == SDL_KEYDOWN && key.repeat == 0) RecordInput(plat::WM_KEYDOWN, virtualKey);
+    emulation::PostKey(window, virtualKey, key.keysym.scancode, key.type == SDL_KEYDOWN, alt, key.repeat != 0);
     return 1;
 }
 
@@ -106,17 +99,17 @@ int PostButton(const SDL_MouseButtonEvent& button) {
 int PostWindowEvent(const SDL_WindowEvent& window) {
     switch (window.event) {
         case SDL_WINDOWEVENT_FOCUS_GAINED:
-            NoteActivation(true, false);
+            emulation::NoteActivation(true);
             return 1;
         case SDL_WINDOWEVENT_FOCUS_LOST:
-            NoteActivation(false, false);
+            emulation::NoteActivation(false);
             return 1;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             // The picture is the display's, not painted by the program: it is
             // shown again here, and the window is owed its WM_PAINT.
             RedrawScreen();
-            NotePaintOwed();
+            emulation::OwePaint(MainWindow());
             return 0;
         case SDL_WINDOWEVENT_CLOSE:
             PostMessage(plat::WM_SYSCOMMAND, plat::SC_CLOSE, 0);

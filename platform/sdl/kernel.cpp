@@ -19,7 +19,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
-#include <unordered_set>
 
 #include "platform/emulation/kernel.h"
 #include "platform/platform.h"
@@ -41,7 +40,6 @@ namespace plat {
 namespace {
 
 constexpr size_t MinimumStackBytes = 256 * 1024;
-using emulation::MaximumWaitObjects;
 HANDLE const CurrentThreadPseudoHandle = emulation::CurrentThreadPseudoHandle();
 
 // Nice values for the thread priorities the program may ask for.
@@ -60,57 +58,36 @@ constexpr PriorityStep PrioritySteps[] = {
 };
 static_assert(sizeof(PrioritySteps) / sizeof(PrioritySteps[0]) == 7, "seven thread priorities");
 
-enum class ObjectKind { Event, Thread };
-
-struct KernelObject {
-    ObjectKind kind;
-    bool manualReset = true;
-    bool signalled = false;
-    // Threads only.
+// The backend's record of a thread: SDL's thread, and the kernel's id of
+// it for the priority. Freed once the thread has ended and its handle is
+// closed, whichever comes last.
+struct ThreadRecord {
     SDL_Thread* thread = nullptr;
-    LPTHREAD_START_ROUTINE routine = nullptr;
-    void* parameter = nullptr;
-    DWORD exitCode = 0;
-    long systemId = 0;     // kernel thread id, for the priority
-    bool closed = false;   // the handle was closed while the thread ran
+    long systemId = 0;
 };
 
-// Every live kernel object; a handle not in here is refused.
 std::mutex ObjectLock;
 std::condition_variable ObjectChanged;
-std::unordered_set<KernelObject*>* LiveObjects = new std::unordered_set<KernelObject*>();
 
-KernelObject* Lookup(HANDLE handle) {
-    KernelObject* object = static_cast<KernelObject*>(handle);
-    return LiveObjects->count(object) ? object : nullptr;
-}
+ThreadRecord* RecordOf(emulation::KernelObject& object) { return static_cast<ThreadRecord*>(object.host); }
 
 int ThreadTrampoline(void* data) {
-    KernelObject* object = static_cast<KernelObject*>(data);
+    emulation::KernelObject& object = *static_cast<emulation::KernelObject*>(data);
     {
         std::lock_guard<std::mutex> hold(ObjectLock);
-        object->systemId = static_cast<long>(syscall(SYS_gettid));
+        RecordOf(object)->systemId = static_cast<long>(syscall(SYS_gettid));
         ObjectChanged.notify_all();
     }
-    DWORD code = object->routine(object->parameter);
-    std::lock_guard<std::mutex> hold(ObjectLock);
-    object->exitCode = code;
-    object->signalled = true;
-    if (object->closed) delete object;
-    ObjectChanged.notify_all();
+    const DWORD code = object.routine(object.parameter);
+    emulation::EndThread(object);
     return static_cast<int>(code);
 }
 
 }  // namespace
 
-const GUID IID_IDirectSoundNotify = {
-    0xB0210783, 0x89CD, 0x11D0, {0xAF, 0x08, 0x00, 0xA0, 0xC9, 0x25, 0xCD, 0x16}};
-
 HINSTANCE GetModuleHandleA(const char* moduleName) { return emulation::ModuleHandle(moduleName); }
 
 const char* GetCommandLineA() { return sdlhost::Options.commandLine.c_str(); }
-
-HANDLE GetCurrentThread() { return CurrentThreadPseudoHandle; }
 
 BOOL SetThreadPriority(HANDLE thread, int32_t priority) {
     const PriorityStep* step = nullptr;
@@ -122,12 +99,11 @@ BOOL SetThreadPriority(HANDLE thread, int32_t priority) {
     if (thread == CurrentThreadPseudoHandle) {
         systemId = static_cast<long>(syscall(SYS_gettid));
     } else {
-        std::unique_lock<std::mutex> hold(ObjectLock);
-        KernelObject* object = Lookup(thread);
-        if (object == nullptr || object->kind != ObjectKind::Thread) return 0;
-        ObjectChanged.wait(hold, [&] { return object->systemId != 0 || object->signalled; });
-        if (object->signalled) return 1;  // it has ended: nothing left to raise
-        systemId = object->systemId;
+        std::lock_guard<std::mutex> hold(ObjectLock);
+        emulation::KernelObject* object = emulation::FindObject(thread);
+        if (object == nullptr || object->kind != emulation::KernelKind::Thread) return 0;
+        if (object->ended) return 1;  // nothing left to raise
+        systemId = RecordOf(*object)->systemId;  // known since CreateThread returned
     }
     // Raising needs a privilege ordinary users may not have: then the thread
     // keeps its priority and the call reports the refusal.
@@ -158,98 +134,63 @@ void* GlobalFree(void* block) {
     return nullptr;
 }
 
-HANDLE CreateThread(void*, size_t stackSize, LPTHREAD_START_ROUTINE routine, void* parameter,
-                    DWORD creationFlags, DWORD* threadId) {
-    static DWORD nextThreadId = 1;
-    if (routine == nullptr || creationFlags != 0) return nullptr;  // no suspended start
-    KernelObject* object = new KernelObject{ObjectKind::Thread};
-    object->routine = routine;
-    object->parameter = parameter;
-    {
-        std::lock_guard<std::mutex> hold(ObjectLock);
-        LiveObjects->insert(object);
-    }
-    size_t stack = stackSize < MinimumStackBytes ? MinimumStackBytes : stackSize;
-    object->thread = SDL_CreateThreadWithStackSize(ThreadTrampoline, "vexmoor", stack, object);
-    if (object->thread == nullptr) {
-        std::lock_guard<std::mutex> hold(ObjectLock);
-        LiveObjects->erase(object);
-        delete object;
-        return nullptr;
-    }
-    if (threadId != nullptr) *threadId = nextThreadId++;
-    return object;
-}
-
-BOOL CloseHandle(HANDLE handle) {
-    SDL_Thread* toJoin = nullptr;
-    {
-        std::lock_guard<std::mutex> hold(ObjectLock);
-        KernelObject* object = Lookup(handle);
-        if (object == nullptr) return 0;
-        if (object->kind == ObjectKind::Thread && !object->signalled) {
-            // Still running: the handle is gone at once, and the thread
-            // frees its record when its routine returns.
-            object->closed = true;
-            LiveObjects->erase(object);
-            SDL_DetachThread(object->thread);
-            return 1;
-        }
-        toJoin = object->thread;
-        LiveObjects->erase(object);
-        delete object;
-    }
-    if (toJoin != nullptr) SDL_WaitThread(toJoin, nullptr);
-    return 1;
-}
-
-HANDLE CreateEventA(void*, BOOL manualReset, BOOL initialState, const char* name) {
-    if (name != nullptr) return nullptr;  // named events are shared between processes: not here
-    KernelObject* object = new KernelObject{ObjectKind::Event};
-    object->manualReset = manualReset != 0;
-    object->signalled = initialState != 0;
-    std::lock_guard<std::mutex> hold(ObjectLock);
-    LiveObjects->insert(object);
-    return object;
-}
-
-BOOL SetEvent(HANDLE event) {
-    std::lock_guard<std::mutex> hold(ObjectLock);
-    KernelObject* object = Lookup(event);
-    if (object == nullptr || object->kind != ObjectKind::Event) return 0;
-    object->signalled = true;
-    ObjectChanged.notify_all();
-    return 1;
-}
-
-DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds) {
-    return WaitForMultipleObjects(1, &object, 0, milliseconds);
-}
-
-DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll,
-                             DWORD milliseconds) {
-    if (count == 0 || count > MaximumWaitObjects || handles == nullptr) return WAIT_FAILED;
-    KernelObject* objects[MaximumWaitObjects];
-    std::unique_lock<std::mutex> hold(ObjectLock);
-    for (DWORD i = 0; i < count; ++i) {
-        objects[i] = Lookup(handles[i]);
-        if (objects[i] == nullptr) return WAIT_FAILED;
-    }
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    DWORD index = 0;
-    while (!emulation::TakeSignalled(objects, count, waitAll != 0, true, index)) {
-        if (milliseconds == INFINITE) {
-            ObjectChanged.wait(hold);
-        } else if (ObjectChanged.wait_until(hold, deadline) == std::cv_status::timeout) {
-            if (emulation::TakeSignalled(objects, count, waitAll != 0, true, index)) break;
-            return WAIT_TIMEOUT;
-        }
-        // A handle closed by another thread while waiting ends the wait.
-        for (DWORD i = 0; i < count; ++i) {
-            if (Lookup(objects[i]) == nullptr) return WAIT_FAILED;
-        }
-    }
-    return WAIT_OBJECT_0 + index;
-}
-
 }  // namespace plat
+
+namespace emulation {
+
+using plat::ObjectChanged;
+using plat::ObjectLock;
+
+bool KernelFails(KernelStep) { return false; }
+void KernelTrace(const char*, ...) {}  // no trace here
+void LockKernel() { ObjectLock.lock(); }
+void UnlockKernel() { ObjectLock.unlock(); }
+
+uint64_t KernelNowMicros() {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
+}
+
+void BlockWait(KernelObject* const*, plat::DWORD, bool, uint64_t deadline) {
+    std::unique_lock<std::mutex> hold(ObjectLock, std::adopt_lock);
+    if (deadline == UINT64_MAX) {
+        ObjectChanged.wait(hold);
+    } else {
+        ObjectChanged.wait_until(hold, std::chrono::steady_clock::time_point(std::chrono::microseconds(deadline)));
+    }
+    hold.release();
+}
+
+void WaitOver() {}
+void KernelChanged() { ObjectChanged.notify_all(); }
+
+bool StartThread(KernelObject& thread, size_t stackBytes) {
+    plat::ThreadRecord* record = new plat::ThreadRecord;
+    thread.host = record;
+    const size_t stack = stackBytes < plat::MinimumStackBytes ? plat::MinimumStackBytes : stackBytes;
+    SDL_Thread* started = SDL_CreateThreadWithStackSize(plat::ThreadTrampoline, "vexmoor", stack, &thread);
+    std::unique_lock<std::mutex> hold(ObjectLock);
+    if (started == nullptr) {
+        delete record;
+        thread.host = nullptr;
+        return false;
+    }
+    record->thread = started;
+    // Its kernel id before CreateThread returns, for SetThreadPriority.
+    ObjectChanged.wait(hold, [&] { return record->systemId != 0; });
+    return true;
+}
+
+void ThreadEnding(KernelObject& thread) {
+    if (!thread.handleOpen) delete plat::RecordOf(thread);  // already detached
+}
+
+void ForgetThread(KernelObject& thread) {
+    plat::ThreadRecord* record = plat::RecordOf(thread);
+    if (record == nullptr) return;
+    SDL_DetachThread(record->thread);  // its resources go when it ends
+    if (thread.ended) delete record;
+}
+
+}  // namespace emulation

@@ -15,30 +15,6 @@ const char UsageText[] =
 
 namespace {
 
-// "320x240x8" into a mode; every part a plain decimal number.
-bool ParseMode(const std::string& text, ModeRequest& mode) {
-    uint32_t parts[3] = {0, 0, 0};
-    size_t at = 0;
-    for (int i = 0; i < 3; ++i) {
-        size_t start = at;
-        uint64_t value = 0;
-        while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
-            value = value * 10 + static_cast<uint64_t>(text[at] - '0');
-            if (value > 0xFFFF) return false;
-            ++at;
-        }
-        if (at == start) return false;
-        parts[i] = static_cast<uint32_t>(value);
-        if (i < 2) {
-            if (at >= text.size() || (text[at] != 'x' && text[at] != 'X')) return false;
-            ++at;
-        }
-    }
-    if (at != text.size()) return false;
-    mode = {parts[0], parts[1], parts[2]};
-    return true;
-}
-
 bool NeedsQuotes(const std::string& argument) {
     if (argument.empty()) return true;
     return argument.find_first_of(" \t\"") != std::string::npos;
@@ -115,7 +91,7 @@ ParseResult ParseHostOptions(int argc, const char* const* argv, HostOptions& opt
                 value = argument.substr(9);
             }
             ModeRequest mode;
-            if (!ParseMode(value, mode)) {
+            if (!emulation::ParseMode(value.data(), value.data() + value.size(), mode)) {
                 message = "--refuse: not a mode WxHxB: " + value;
                 return ParseResult::Error;
             }

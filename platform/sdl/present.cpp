@@ -1,5 +1,5 @@
-// Turning the 8-bit surface into what the display shows: the palette
-// look-up, the whole-number scaling and the pacing to the refresh.
+// Turning the 8-bit surface into what the display shows: the whole-number
+// scaling and the pacing to the refresh.
 #include "platform/sdl/backend.h"
 
 namespace sdlhost {
@@ -18,21 +18,6 @@ SDL_Rect FitWholeScale(int width, int height, int outWidth, int outHeight) {
     place.x = (outWidth - place.w) / 2;
     place.y = (outHeight - place.h) / 2;
     return place;
-}
-
-void ExpandIndexed(const uint8_t* pixels, int width, int height, int pitch,
-                   const plat::PALETTEENTRY* palette, uint32_t* out, int outPitchPixels) {
-    uint32_t colours[256];
-    for (int i = 0; i < 256; ++i) {
-        const plat::PALETTEENTRY& entry = palette[i];
-        colours[i] = 0xFF000000u | (uint32_t{entry.peRed} << 16) | (uint32_t{entry.peGreen} << 8) |
-                     uint32_t{entry.peBlue};
-    }
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* source = pixels + static_cast<ptrdiff_t>(y) * pitch;
-        uint32_t* target = out + static_cast<ptrdiff_t>(y) * outPitchPixels;
-        for (int x = 0; x < width; ++x) target[x] = colours[source[x]];
-    }
 }
 
 int64_t RefreshPacer::AfterPresent(int64_t nowNs) {

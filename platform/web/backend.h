@@ -13,14 +13,13 @@
 
 #include <cstdint>
 
+#include "platform/emulation/display.h"
 #include "platform/platform.h"
 
 namespace webhost {
 
 // A display mode as SetDisplayMode asks for it.
-struct ModeRequest {
-    uint32_t width, height, bits;
-};
+using ModeRequest = emulation::DisplayMode;
 
 // From the page's address, read once before the program starts.
 constexpr uint32_t MaxRefusedModes = 4;
@@ -54,7 +53,6 @@ void SoundShutDown();       // silence at once (the program ends)
 double SoundLatencyMs();    // play position to speaker, for the closing note
 
 // ---- window.cpp
-void NoteActivation(bool active);  // the page's focus and visibility
 void PostInput(plat::UINT message, plat::WPARAM wParam, plat::LPARAM lParam);
 void StartInput();  // listeners on the page, after the window exists
 void StopInput();

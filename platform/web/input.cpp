@@ -5,6 +5,7 @@
 #include <emscripten/html5.h>
 
 #include "platform/emulation/messages.h"
+#include "platform/emulation/window_manager.h"
 #include "platform/web/backend.h"
 
 namespace webhost {
@@ -22,10 +23,6 @@ constexpr WPARAM MK_SHIFT = 0x04;
 constexpr WPARAM MK_CONTROL = 0x08;
 constexpr WPARAM MK_MBUTTON = 0x10;
 constexpr WPARAM VK_F10 = 0x79;
-constexpr LPARAM RepeatOne = 1;  // the key message's lParam bits
-constexpr LPARAM AltHeld = LPARAM{1} << 29;
-constexpr LPARAM WasDown = LPARAM{1} << 30;
-constexpr LPARAM KeyUpBits = static_cast<LPARAM>(0xC0000000u);
 
 // The page reports the pointer only with its buttons: where it last
 // pressed or released one over the canvas, in the canvas's pixels.
@@ -46,15 +43,11 @@ bool Kept(WPARAM key) {
 EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* event, void*) {
     WPARAM key = static_cast<WPARAM>(event->keyCode);
     if (key == 0 || key > 0xFE) return EM_FALSE;
-    bool down = type == EMSCRIPTEN_EVENT_KEYDOWN;
-    bool alt = event->altKey || key == VK_MENU;
-    bool system = alt || key == VK_F10;  // with Alt held, and F10 always, system keys there
-    UINT message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
-    LPARAM lParam = RepeatOne;
-    if (alt && key != VK_MENU) lParam |= AltHeld;
-    if (!down) lParam |= KeyUpBits;
-    if (down && event->repeat) lParam |= WasDown;
-    PostInput(message, key, lParam);
+    HWND window = emulation::InputWindow();
+    if (window != nullptr) {
+        emulation::PostKey(window, key, 0, type == EMSCRIPTEN_EVENT_KEYDOWN, event->altKey || key == VK_MENU,
+                           event->repeat);
+    }
     return Kept(key) ? EM_TRUE : EM_FALSE;
 }
 
@@ -100,12 +93,12 @@ bool PageActive() {
 }
 
 EM_BOOL OnFocus(int type, const EmscriptenFocusEvent*, void*) {
-    NoteActivation(type == EMSCRIPTEN_EVENT_FOCUS && PageActive());
+    emulation::NoteActivation(type == EMSCRIPTEN_EVENT_FOCUS && PageActive());
     return EM_FALSE;
 }
 
 EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* event, void*) {
-    NoteActivation(!event->hidden);
+    emulation::NoteActivation(!event->hidden);
     return EM_FALSE;
 }
 

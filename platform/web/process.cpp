@@ -36,36 +36,12 @@ bool Is(const char* begin, const char* end, const char* word) {
     return static_cast<size_t>(end - begin) == length && std::memcmp(begin, word, length) == 0;
 }
 
-// "320x240x8" into a mode; every part a plain decimal number.
-bool ParseMode(const char* begin, const char* end, ModeRequest& mode) {
-    uint32_t parts[3] = {0, 0, 0};
-    const char* at = begin;
-    for (int i = 0; i < 3; ++i) {
-        const char* start = at;
-        uint32_t value = 0;
-        while (at < end && *at >= '0' && *at <= '9') {
-            value = value * 10 + static_cast<uint32_t>(*at - '0');
-            if (value > 0xFFFF) return false;
-            ++at;
-        }
-        if (at == start) return false;
-        parts[i] = value;
-        if (i < 2) {
-            if (at >= end || (*at != 'x' && *at != 'X')) return false;
-            ++at;
-        }
-    }
-    if (at != end) return false;
-    mode = {parts[0], parts[1], parts[2]};
-    return true;
-}
-
 void TakeRefusedModes(const char* begin, const char* end) {
     while (begin < end) {
         const char* comma = begin;
         while (comma < end && *comma != ',') ++comma;
         ModeRequest mode;
-        if (Options.refusedCount < MaxRefusedModes && ParseMode(begin, comma, mode)) {
+        if (Options.refusedCount < MaxRefusedModes && emulation::ParseMode(begin, comma, mode)) {
             Options.refused[Options.refusedCount++] = mode;
         }
         begin = comma + 1;

@@ -2,8 +2,9 @@
 # tests/fuzz/coverage.sh [DIR...]: builds the fuzz target with clang's source
 # coverage, runs it once over the seed corpus (and any DIR given, such as a
 # fuzzing run's corpus) and shows how often each of the mixer's loops (the
-# eight kinds, their silent and, where built, vector forms) and the two
-# conversions ran. Fails if one of them never ran.
+# eight kinds, their silent and, where built, vector forms, and the AVX2
+# blocks of interpolated and nearest voices) and the conversions ran. Fails
+# if one of them never ran.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -21,7 +22,8 @@ LLVM_PROFILE_FILE="$work/seeds.profraw" "$build/tests/fuzz/vexmoor_make_fuzz_cor
 LLVM_PROFILE_FILE="$work/run.profraw" "$build/tests/fuzz/fuzz_loader" -runs=0 "$work/seeds" "$@" >/dev/null 2>&1
 llvm-profdata merge -o "$work/run.profdata" "$work/run.profraw"
 llvm-cov report -show-functions -instr-profile="$work/run.profdata" "$build/tests/fuzz/fuzz_loader" \
-  "$root/player/mixer.cpp" | grep -E "MixVoice|Convert(8|16)" >"$work/functions" || true
+  "$root/player/mixer.cpp" "$root/player/mix_avx2.cpp" |
+  grep -E "MixVoice|Convert(8|16)(Avx2)?\(|Mix(Nearest)?BlocksAvx2" >"$work/functions" || true
 # One line per routine: its regions and how many of them never ran.
 awk '{ sub(/^[^:]*:/, "", $1); print $2 " regions, " $3 " missed: " $1 }' "$work/functions" | c++filt
 routines=$(wc -l <"$work/functions")

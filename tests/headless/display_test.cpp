@@ -1,5 +1,6 @@
-// The virtual display: modes, the primary surface's memory and pitch, the
-// palette, capture at Unlock and release of what the object made.
+// The virtual display's own part: its layout, the --raw capture at Unlock,
+// scripted surface loss and the --fail steps. What every emulating backend
+// shares is the contract's (tests/emulation/contract).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -38,52 +39,14 @@ Display Open(const headless::Config& config = headless::Config{}, DWORD width = 
     return d;
 }
 
-TEST(Display, AcceptsTheTableModesUnlessRefused) {
-    const struct {
-        std::vector<headless::Mode> refused;
-        DWORD width, height, bits;
-        HRESULT expected;
-    } cases[] = {
-        {{}, 320, 240, 8, DD_OK},
-        {{}, 640, 480, 8, DD_OK},
-        {{}, 800, 600, 8, DDERR_UNSUPPORTED},
-        {{}, 320, 240, 16, DDERR_UNSUPPORTED},
-        {{{320, 240, 8}}, 320, 240, 8, DDERR_UNSUPPORTED},
-        {{{320, 240, 8}}, 640, 480, 8, DD_OK},
-        {{{640, 480, 8}}, 320, 240, 8, DD_OK},
-    };
-    for (const auto& c : cases) {
-        headless::Config config;
-        config.refused = c.refused;
-        HWND window = test::MakeWindow(config);
-        LPDIRECTDRAW draw;
-        ASSERT_EQ(DirectDrawCreate(nullptr, &draw, nullptr), DD_OK);
-        EXPECT_NE(IDirectDraw_SetDisplayMode(draw, 320, 240, 8), DD_OK) << "not exclusive yet";
-        EXPECT_NE(IDirectDraw_SetCooperativeLevel(draw, nullptr, 0x51), DD_OK) << "no window";
-        ASSERT_EQ(IDirectDraw_SetCooperativeLevel(draw, window, 0x51), DD_OK);
-        EXPECT_EQ(IDirectDraw_SetDisplayMode(draw, c.width, c.height, c.bits), c.expected)
-            << c.width << "x" << c.height << "x" << c.bits;
-    }
-}
-
-TEST(Display, ThePrimarySurfaceHasPaddedRowsThatAFillLeavesAlone) {
-    for (DWORD width : {320u, 640u}) {
-        Display d = Open(headless::Config{}, width, width * 3 / 4);
-        DDBLTFX fill{100, 0};
-        ASSERT_EQ(IDirectDrawSurface_Blt(d.primary, nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fill), DD_OK);
-        ASSERT_EQ(IDirectDrawSurface_Lock(d.primary, nullptr, &d.description, DDLOCK_WAIT, nullptr), DD_OK);
-        EXPECT_EQ(d.description.lPitch, int32_t(width + 64));
-        EXPECT_EQ(d.description.dwWidth, width);
-        const uint8_t* row = static_cast<uint8_t*>(d.description.lpSurface) + 5 * d.description.lPitch;
-        EXPECT_EQ(row[0], 0);
-        EXPECT_EQ(row[width - 1], 0);
-        EXPECT_EQ(row[width], 0xA5) << "the padding keeps its filler";
-        DDSURFACEDESC again = d.description;
-        EXPECT_NE(IDirectDrawSurface_Lock(d.primary, nullptr, &again, DDLOCK_WAIT, nullptr), DD_OK) << "busy";
-        EXPECT_NE(IDirectDrawSurface_Blt(d.primary, nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fill), DD_OK);
-        EXPECT_EQ(IDirectDrawSurface_Unlock(d.primary, d.description.lpSurface), DD_OK);
-        EXPECT_NE(IDirectDrawSurface_Unlock(d.primary, d.description.lpSurface), DD_OK) << "not locked";
-    }
+// The contract (tests/emulation/contract) checks the pitch and filler
+// against the backend's layout; here, that layout is the one the goldens show.
+TEST(Display, RowsArePaddedBy64BytesOfFiller0xA5) {
+    Display d = Open();
+    ASSERT_EQ(IDirectDrawSurface_Lock(d.primary, nullptr, &d.description, DDLOCK_WAIT, nullptr), DD_OK);
+    EXPECT_EQ(d.description.lPitch, 320 + 64);
+    EXPECT_EQ(static_cast<uint8_t*>(d.description.lpSurface)[320], 0xA5);
+    EXPECT_EQ(IDirectDrawSurface_Unlock(d.primary, d.description.lpSurface), DD_OK);
 }
 
 TEST(Display, TheCaptureIsTheSurfaceAndPaletteAtUnlock) {
@@ -110,17 +73,6 @@ TEST(Display, TheCaptureIsTheSurfaceAndPaletteAtUnlock) {
     EXPECT_EQ(bytes[320 * 240 + 21], 252);
     EXPECT_EQ(bytes[320 * 240 + 23], 128);
     std::remove(raw.c_str());
-}
-
-TEST(Display, ReleasingTheObjectReleasesItsSurfaceAndPalette) {
-    Display d = Open();
-    headless::Counts counts = headless::LiveCounts();
-    EXPECT_EQ(counts.directDraw + counts.surfaces + counts.palettes, 3u);
-    EXPECT_EQ(IDirectDraw_Release(d.draw), 0u);
-    counts = headless::LiveCounts();
-    EXPECT_EQ(counts.directDraw + counts.surfaces + counts.palettes, 0u);
-    DDBLTFX fill{100, 0};
-    EXPECT_NE(IDirectDrawSurface_Blt(d.primary, nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fill), DD_OK);
 }
 
 TEST(Display, ALostSurfaceRefusesLocksUntilRestored) {

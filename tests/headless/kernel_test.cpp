@@ -67,26 +67,6 @@ TEST(Kernel, EveryCallFaultAndCreateThread) {
     EXPECT_EQ(headless::LiveCounts().threads, 0u);
 }
 
-TEST(Kernel, AutoResetEventsAreTakenByAWaitAndManualOnesStay) {
-    ASSERT_TRUE(headless::Configure(headless::Config{}));
-    HANDLE automatic = CreateEventA(nullptr, 0, 1, nullptr);
-    HANDLE manual = CreateEventA(nullptr, 1, 1, nullptr);
-    EXPECT_EQ(WaitForSingleObject(automatic, 0), WAIT_OBJECT_0);
-    EXPECT_EQ(WaitForSingleObject(automatic, 0), WAIT_TIMEOUT);
-    EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_OBJECT_0);
-    EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_OBJECT_0);
-    SetEvent(automatic);
-    const HANDLE both[2] = {manual, automatic};
-    EXPECT_EQ(WaitForMultipleObjects(2, both, 0, 0), WAIT_OBJECT_0) << "the lowest index";
-    EXPECT_EQ(WaitForMultipleObjects(2, both, 1, 0), WAIT_OBJECT_0);
-    EXPECT_EQ(WaitForSingleObject(automatic, 0), WAIT_TIMEOUT) << "taken by the wait for all";
-    CloseHandle(automatic);
-    EXPECT_EQ(WaitForSingleObject(automatic, 0), WAIT_FAILED) << "closed";
-    EXPECT_EQ(CloseHandle(automatic), 0);
-    EXPECT_EQ(WaitForMultipleObjects(0, both, 0, 0), WAIT_FAILED);
-    CloseHandle(manual);
-}
-
 TEST(Kernel, AMainThreadTimeOutPassesInVirtualTime) {
     ASSERT_TRUE(headless::Configure(headless::Config{}));
     HANDLE event = CreateEventA(nullptr, 0, 0, nullptr);

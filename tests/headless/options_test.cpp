@@ -94,6 +94,8 @@ TEST(Options, FailStepsAndWhichCall) {
 TEST(Options, BadOptionsAreNamed) {
     const std::string badScript = support::TempFolder("options") + "/bad_script.txt";
     support::WriteFile(badScript, "1 esc\n2 jump\n");
+    const std::string bigScript = support::TempFolder("options") + "/big_script.txt";
+    support::WriteFile(bigScript, std::string((16u << 20) + 1, '\n'));
     const struct {
         std::vector<std::string> arguments;
         std::string message;
@@ -132,6 +134,7 @@ TEST(Options, BadOptionsAreNamed) {
         {{"--script", ""}, "--script: the file name is empty"},
         {{"--dump-assets", ""}, "--dump-assets: the file name is empty"},
         {{"--script", support::TempFolder("options-folder")}, "--script: cannot read "},
+        {{"--script", "/"}, "--script: cannot read /: Is a directory"},
         {{"--seconds", "1."}, "--seconds: \"1.\" is not a number of seconds"},
         {{"--refresh", "0"}, "--refresh: \"0\" is not a refresh rate"},
         {{"--keep", "1,,2"}, "--keep: \"1,,2\" is not a list of frame numbers"},
@@ -142,6 +145,20 @@ TEST(Options, BadOptionsAreNamed) {
         {{"--script", "/nonexistent/script"}, "--script: cannot read /nonexistent/script: No such file or directory"},
         {{"--script", badScript}, badScript + ":2: unknown event \"jump\""},
         {{"--cmdline", "x", "--", "-nos"}, "--: the command line was already given by --cmdline"},
+        // --name=value is --name value, with the same checks.
+        {{"--frames=0"}, "--frames: \"0\" is not a frame count from 1"},
+        {{"--wav="}, "--wav: the file name is empty"},
+        {{"--counts=1"}, "unknown option \"--counts=1\" (--counts takes no value; see --help)"},
+        {{"--help=x"}, "unknown option \"--help=x\""},
+        {{"--bogus=1"}, "unknown option \"--bogus=1\" (see --help)"},
+        // An option of one value given twice is refused, not silently the last.
+        {{"--wav", "/tmp/a.wav", "--wav", "/tmp/b.wav"}, "--wav: given twice (only --refuse and --fail may be repeated)"},
+        {{"--frames", "1", "--frames=2"}, "--frames: given twice"},
+        {{"--script", badScript, "--script", badScript}, "--script: given twice"},
+        {{"--cmdline", "a", "--cmdline", "b"}, "--cmdline: given twice"},
+        // The script: a folder, a device that never ends, one past the size cap.
+        {{"--script", "/dev/zero"}, "--script: cannot read /dev/zero: larger than 16777216 bytes"},
+        {{"--script", bigScript}, "--script: cannot read " + bigScript + ": larger than 16777216 bytes"},
     };
     for (const auto& c : cases) {
         headless::Options options;
@@ -149,6 +166,69 @@ TEST(Options, BadOptionsAreNamed) {
         EXPECT_EQ(Parse(c.arguments, options, error), headless::ParseResult::Error) << c.message;
         EXPECT_EQ(error.rfind(c.message, 0), 0u) << "got: " << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << "one line: " << error;
+    }
+}
+
+// Both spellings of a value, and the options that may come more than once.
+TEST(Options, ValuesMayFollowAnEqualsSign) {
+    headless::Options joined, spaced;
+    std::string error;
+    ASSERT_EQ(Parse({"--frames=7", "--seconds=2.5", "--refuse=320x240x8", "--refuse=640x480x8", "--fail=Play",
+                     "--fail", "CreateThread", "--png=/tmp", "--keep=1,60", "--cmdline=vexmoor.exe -nos=1"},
+                    joined, error),
+              headless::ParseResult::Run)
+        << error;
+    ASSERT_EQ(Parse({"--frames", "7", "--seconds", "2.5", "--refuse", "320x240x8", "--refuse", "640x480x8", "--fail",
+                     "Play", "--fail", "CreateThread", "--png", "/tmp", "--keep", "1,60", "--cmdline",
+                     "vexmoor.exe -nos=1"},
+                    spaced, error),
+              headless::ParseResult::Run)
+        << error;
+    for (const headless::Config* c : {&joined.config, &spaced.config}) {
+        EXPECT_EQ(c->frameLimit, 7u);
+        EXPECT_EQ(c->timeLimitUs, 2500000u);
+        EXPECT_EQ(c->refused.size(), 2u);
+        EXPECT_EQ(c->failures.size(), 2u);
+        EXPECT_EQ(c->pngDir, "/tmp");
+        EXPECT_EQ(c->keepFrames, (std::vector<uint32_t>{1, 60}));
+        EXPECT_EQ(c->commandLine, "vexmoor.exe -nos=1") << "the value keeps its own '='";
+    }
+}
+
+// An empty script is a script with no events; a bad line's bytes that are
+// not printable are shown escaped, never sent to the terminal as they are.
+TEST(Options, TheScriptFileIsReadWhole) {
+    const std::string dir = support::TempFolder("options-script");
+    const struct {
+        const char* name;
+        std::string text;
+        bool parses;
+        std::string message;  // with the file's path in front, when it does not parse
+    } cases[] = {
+        {"empty", "", true, ""},
+        {"blank", "\n\n  \n", true, ""},
+        {"no line end", "3 esc", true, ""},
+        {"escape sequence", std::string("1 esc\n2 \x1b[2J\x07\n"), false, ":2: unknown event \"\\x1B[2J\\x07\""},
+        {"binary frame", std::string("\x01\xff\x80 esc\n"), false, ":1: the frame \"\\x01\\xFF\\x80\" is not a number"},
+        {"nul byte", std::string("1 esc\0x\n", 8), false, ":1: unknown event \"esc\\x00x\""},
+        {"a backslash", "1 \\x41\n", false, ":1: unknown event \"\\x5Cx41\""},
+        {"after the event", "1 esc \x1b\n", false, ":1: unexpected \"\\x1B\" after the event"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir + "/script.txt";
+        ASSERT_TRUE(support::WriteFile(path, c.text));
+        headless::Options options;
+        std::string error;
+        const headless::ParseResult result = Parse({"--script", path}, options, error);
+        if (c.parses) {
+            EXPECT_EQ(result, headless::ParseResult::Run) << error;
+            EXPECT_EQ(options.config.script.size(), c.text.find("esc") != std::string::npos ? 1u : 0u);
+        } else {
+            EXPECT_EQ(result, headless::ParseResult::Error);
+            EXPECT_EQ(error.rfind(path + c.message, 0), 0u) << error;
+            for (unsigned char ch : error) EXPECT_TRUE(ch >= 0x20 && ch < 0x7F) << "byte " << int(ch) << ": " << error;
+        }
     }
 }
 

@@ -95,14 +95,21 @@ TEST(Executable, KeepsTheNamedFramesAsPictures) {
     EXPECT_FALSE(Slurp(folder + "/frame-00003.png").empty());
     EXPECT_TRUE(Slurp(folder + "/frame-00009.png").empty()) << "the run stopped at 4";
 
-    // A folder that does not exist yet is made; a path that cannot be one is
-    // refused before the program runs.
-    const Outcome nested = Start({"--frames", "2", "--png", folder + "/a/b", "--keep", "2", "--", "-nos"});
-    EXPECT_EQ(nested.exitCode, 124) << nested.err;
-    EXPECT_FALSE(Slurp(folder + "/a/b/frame-00002.png").empty());
+    // A folder that does not exist yet is made, as the other tools make
+    // theirs: the last one only. A path that cannot be one, or whose parent
+    // is missing, is refused before the program runs.
+    const Outcome made = Start({"--frames", "2", "--png", folder + "/a", "--keep", "2", "--", "-nos"});
+    EXPECT_EQ(made.exitCode, 124) << made.err;
+    EXPECT_FALSE(Slurp(folder + "/a/frame-00002.png").empty());
+    const Outcome nested = Start({"--frames", "2", "--png", folder + "/b/c", "--keep", "2", "--", "-nos"});
+    EXPECT_EQ(nested.exitCode, 2);
+    EXPECT_EQ(nested.err, "vexmoor-headless: --png: cannot make the folder " + folder +
+                              "/b/c: No such file or directory\n");
+    EXPECT_TRUE(Slurp(folder + "/b/c/frame-00002.png").empty()) << "no parent folder made";
     const Outcome file = Start({"--frames", "2", "--png", folder + "/frame-00001.png", "--keep", "2"});
     EXPECT_EQ(file.exitCode, 2);
-    EXPECT_NE(file.err.find("--png: cannot make the folder"), std::string::npos) << file.err;
+    EXPECT_EQ(file.err, "vexmoor-headless: --png: cannot make the folder " + folder +
+                            "/frame-00001.png: File exists\n");
 }
 
 // The player thread refills while the clock waits for it: two runs of the

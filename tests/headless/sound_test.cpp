@@ -127,27 +127,6 @@ TEST(Sound, TheCaptureIsWhatThePositionPassedOver) {
     EXPECT_EQ(played[1500], 2);
 }
 
-TEST(Sound, FaultsAndMisuseFail) {
-    headless::Config config;
-    config.noSoundDevice = true;
-    ASSERT_TRUE(headless::Configure(config));
-    LPDIRECTSOUND sound = reinterpret_cast<LPDIRECTSOUND>(1);
-    EXPECT_NE(DirectSoundCreate(nullptr, &sound, nullptr), DS_OK);
-    EXPECT_EQ(sound, nullptr);
-
-    Device d = Open();
-    IDirectSoundBuffer_Play(d.stream, 0, 0, DSBPLAY_LOOPING);
-    const DSBPOSITIONNOTIFY late[1] = {{0, d.events[0]}};
-    EXPECT_NE(IDirectSoundNotify_SetNotificationPositions(d.notify, 1, late), DS_OK) << "only while stopped";
-    void *first, *second;
-    DWORD firstBytes, secondBytes;
-    EXPECT_NE(IDirectSoundBuffer_Lock(d.stream, BufferBytes, 1, &first, &firstBytes, &second, &secondBytes, 0), DS_OK);
-    ASSERT_EQ(IDirectSoundBuffer_Lock(d.stream, 900, 200, &first, &firstBytes, &second, &secondBytes, 0), DS_OK);
-    EXPECT_EQ(firstBytes, 100u);
-    EXPECT_EQ(secondBytes, 100u);
-    IDirectSoundBuffer_Unlock(d.stream, first, firstBytes, second, secondBytes);
-}
-
 // The refill thread: serves each half's event by writing the half just
 // played with the number of the half it is writing. It takes real time over
 // it; the backend must still not let virtual time go on before it is done.

@@ -1,5 +1,6 @@
-// The window manager: what it sends by itself, scripted input as window
-// messages, and the default procedure's close chain.
+// The headless window manager's own part: scripted input as window
+// messages, frame by frame, and waiting for it. What every emulating backend
+// shares is the contract's (tests/emulation/contract).
 #include <gtest/gtest.h>
 
 #include "fixture.h"
@@ -16,20 +17,6 @@ headless::Config WithScript(std::vector<headless::ScriptEvent> events) {
     headless::Config config;
     config.script = std::move(events);
     return config;
-}
-
-TEST(Window, ShowingAWindowActivatesTheApplicationAndUpdateWindowPaints) {
-    HWND window = test::MakeWindow();
-    EXPECT_EQ(ShowWindow(window, SW_SHOWNORMAL), 0);
-    EXPECT_EQ(Log(), (std::vector<Received>{{WM_ACTIVATEAPP, 1}}));
-    UpdateWindow(window);
-    EXPECT_EQ(Log().back(), (Received{WM_PAINT, 0}));
-    Log().clear();
-    UpdateWindow(window);  // validated by DefWindowProcA
-    ShowWindow(window, SW_SHOWNORMAL);  // already active: nothing sent
-    EXPECT_TRUE(Log().empty());
-    ShowWindow(window, SW_HIDE);
-    EXPECT_EQ(Log(), (std::vector<Received>{{WM_ACTIVATEAPP, 0}}));
 }
 
 TEST(Window, ScriptedInputArrivesAsTheMessagesWindowsSends) {
@@ -84,14 +71,6 @@ TEST(Window, AltF4GoesThroughTheDefaultProcedureToWmDestroy) {
     EXPECT_EQ(ShowWindow(window, SW_SHOWNORMAL), 0) << "the window is gone";
 }
 
-TEST(Window, F4WithoutAltAndKeyMenuDoNotClose) {
-    HWND window = test::MakeWindow();
-    DefWindowProcA(window, WM_SYSKEYDOWN, VK_F4, 0);
-    DefWindowProcA(window, WM_SYSCOMMAND, SC_KEYMENU, 0);
-    test::Pump();
-    EXPECT_TRUE(Log().empty());
-}
-
 TEST(Window, ActivationIsSentInsideTheNextMessageCall) {
     HWND window = test::MakeWindow(WithScript({{1, headless::EventKind::Deactivate, 0, 1},
                                                {1, headless::EventKind::Activate, 0, 2}}));
@@ -143,18 +122,6 @@ TEST(Window, QuitComesAfterThePostedMessages) {
     EXPECT_EQ(GetMessageA(&msg, nullptr, 0, 0), 0);
     EXPECT_EQ(msg.message, WM_QUIT);
     EXPECT_EQ(msg.wParam, 42u);
-}
-
-TEST(Window, APaintedWindowIsNotPaintedAgain) {
-    HWND window = test::MakeWindow();
-    ShowWindow(window, SW_SHOWNORMAL);
-    MSG msg;
-    ASSERT_NE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE), 0);
-    EXPECT_EQ(msg.message, WM_PAINT);
-    PAINTSTRUCT paint;
-    EXPECT_NE(BeginPaint(window, &paint), nullptr);
-    EndPaint(window, &paint);
-    EXPECT_EQ(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE), 0);
 }
 
 TEST(Window, MessageBoxPrintsCaptionThenTextAndReturnsOk) {

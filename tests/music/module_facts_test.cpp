@@ -1,6 +1,9 @@
 // The module image's fixed facts, read from the bytes the program embeds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -62,6 +65,39 @@ TEST(ModuleFacts, InstrumentsAndSamplesFillTheFileExactly) {
     }
     EXPECT_EQ(empty, 2);
     EXPECT_EQ(single, 17);
+}
+
+// A sample whose values do not add up to zero over what it plays leaves a DC
+// offset in the mix for as long as its note sounds, and a step of it at the
+// note's start and end. What it plays: its loop (held for the note's length),
+// or the whole of a one-shot.
+TEST(ModuleFacts, EverySampleIsZeroMeanOverWhatItPlays) {
+    const std::vector<uint8_t> b = Embedded();
+    const XmView x = ParseXm(b);
+    ASSERT_TRUE(x.ok) << x.error;
+    int checked = 0;
+    for (size_t i = 0; i < x.instruments.size(); ++i)
+        for (const XmSample& s : x.instruments[i].samples) {
+            ASSERT_EQ(s.type & 0x10, 0) << "8-bit data";
+            std::vector<int> values;
+            uint8_t value = 0;
+            for (uint32_t k = 0; k < s.length; ++k) values.push_back(static_cast<int8_t>(value += b[s.data + k]));
+            const bool loops = (s.type & 3) != 0;
+            const uint32_t first = loops ? s.loopStart : 0, count = loops ? s.loopLength : s.length;
+            ASSERT_LE(first + count, values.size());
+            long sum = 0;
+            int peak = 0;
+            for (uint32_t k = first; k < first + count; ++k) {
+                sum += values[k];
+                peak = std::max(peak, std::abs(values[k]));
+            }
+            ASSERT_GT(peak, 0) << "instrument " << i + 1;
+            const double mean = static_cast<double>(sum) / count;
+            EXPECT_LE(std::fabs(mean), 0.005 * peak)
+                << "instrument " << i + 1 << ": mean " << mean << ", peak " << peak;
+            ++checked;
+        }
+    EXPECT_EQ(checked, 17);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ struct XmCell {
 struct XmSample {
     uint32_t length = 0, loopStart = 0, loopLength = 0;
     uint8_t type = 0;
+    size_t data = 0;  // offset of its delta-coded data in the image
 };
 
 struct XmInstrument {
@@ -78,7 +79,7 @@ inline XmView ParseXm(const std::vector<uint8_t>& b) {
         size_t data = sh + ins.sampleCount * size_t{sampleHeaderSize};
         for (uint16_t s = 0; s < ins.sampleCount; ++s, sh += sampleHeaderSize) {
             if (sh + 40 > b.size()) return fail("sample header past the end");
-            XmSample smp{XmRead(b, sh, 4), XmRead(b, sh + 4, 4), XmRead(b, sh + 8, 4), b[sh + 14]};
+            XmSample smp{XmRead(b, sh, 4), XmRead(b, sh + 4, 4), XmRead(b, sh + 8, 4), b[sh + 14], data};
             ins.samples.push_back(smp);
             data += smp.length;
         }

@@ -1,10 +1,13 @@
-// The mixer's fast paths against its plain loops: the AVX2 and AVX-512 blocks
-// (the AVX-512 ones for nearest voices too) give the plain loops' bytes and
+// The mixer's fast paths against its plain loops: the AVX2 and AVX-512 blocks,
+// interpolated and nearest, give the plain loops' bytes and
 // end state, and silent voices move on exactly as a mixed voice does (same
 // position, fraction, loop and end state per chunk).
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <tuple>
 
 #include "bench/modules/bench_modules.h"
 #include "player/mix_vector.h"
@@ -61,6 +64,12 @@ const VoiceCase Cases[] = {
     {"nearest, step of one frame, one-shot ends inside a block", 700, true, false, 0, 1, 0, 0x80000000u, 5, 9},
     {"nearest, fast, 8-bit, long loop", 3000, false, true, 2500, 3, 0xA5A5A5A5u, 7, 0, 64},
     {"nearest, huge gain wraps, blocks read up to the last frame", 400, true, true, 400, 1, 0x0F0F0F0Fu, 0xFFFFFFFFu, 0, 0x7FFFFFFFu},
+    {"nearest, step just above 1, loop end inside the window", 120, true, true, 90, 1, 0x00000001u, 0xFFFFFFFFu, 70, 17},
+    {"nearest, step just below 2, loop end inside the window", 200, false, true, 150, 1, 0xFFFFFFFFu, 0x7FFFFFFFu, 150, 33},
+    {"nearest, step just above 2, long loop", 900, true, true, 800, 2, 0x00000001u, 0x80000000u, 3, 64},
+    {"nearest, step just below 2, one-shot, the window reaches the guard", 64, true, false, 0, 1, 0xFFFFFFFEu, 0, 0, 5},
+    {"nearest, step 1.5, unrolled ping-pong loop turns inside blocks", 90, false, true, 60, 1, 0x80000000u, 0x1234u, 10, 448},
+    {"nearest, step just above 1, loop of sixteen, wraps every block", 16, true, true, 16, 1, 0x00000003u, 0, 0, 9},
 };
 
 std::vector<int16_t> Data(const VoiceCase& c, uint32_t seed) {
@@ -158,6 +167,43 @@ TEST_F(MixPathTest, VectorBlocksGiveThePlainLoopsBytes) {
     }
 }
 
+// Many made-up voices: lengths, loops, steps around the block forms' edges
+// (just below and above one and two frames, and slow ones) and start places
+// drawn from a fixed sequence.
+TEST_F(MixPathTest, DrawnVoicesGiveThePlainLoopsBytes) {
+    if (!VectorMixAvailable()) GTEST_SKIP() << "no AVX2 here (or not in this build): only the plain loops run";
+    const uint64_t steps[] = {0x0FFFFFFFFull, 0x100000001ull, 0x1FFFFFFFFull, 0x200000001ull, 0x180000000ull,
+                              0x0C0000000ull, 0x012345678ull, 0x0FFFFFFF0ull, 0x27FFFFFFFull, 0x100000000ull};
+    uint32_t state = 12345;
+    auto draw = [&state](uint32_t below) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % below;
+    };
+    for (int i = 0; i < 400; ++i) {
+        VoiceCase c{"drawn", 0, true, false, 0, 0, 0, 0, 0, 0};
+        c.length = 1 + draw(i % 2 ? 40 : 2000);
+        c.sixteenBit = draw(2) == 0;
+        c.loops = draw(3) != 0;
+        c.loopFrames = c.loops ? 1 + draw(c.length) : 0;
+        const uint64_t step = steps[draw(10)] + (draw(2) ? draw(4096) : 0);
+        c.stepInt = uint32_t(step >> 32);
+        c.stepFrac = uint32_t(step);
+        c.positionFrac = draw(1u << 24) << 8 | draw(256);
+        c.at = draw(2) ? draw(c.length) : c.length - 1 - draw(std::min(c.length, 40u));
+        c.gain = 1 + draw(448);
+        for (bool stereo : {false, true}) {
+            const Outcome plain = Mix(c, MixPathPlain, stereo, c.gain, c.gain + 1);
+            for (uint8_t path : VectorPaths()) {
+                const Outcome vector = Mix(c, path, stereo, c.gain, c.gain + 1);
+                const bool same = plain.bytes == vector.bytes && plain.states == vector.states;
+                EXPECT_TRUE(same) << "drawn voice " << i << ": length " << c.length << " loop " << c.loopFrames
+                                  << " step " << std::hex << step << " frac " << c.positionFrac << std::dec
+                                  << " at " << c.at << (stereo ? " stereo" : " mono") << " path " << int(path);
+            }
+        }
+    }
+}
+
 TEST_F(MixPathTest, SilentVoicesMoveOnAsMixedOnes) {
     for (const VoiceCase& c : Cases) {
         for (bool stereo : {false, true}) {
@@ -173,6 +219,31 @@ TEST_F(MixPathTest, SilentVoicesMoveOnAsMixedOnes) {
             }
         }
     }
+}
+
+// The environment's switches: VEXMOOR_MIX=avx2 keeps the AVX2 blocks alone
+// (on a CPU with AVX-512 too), VEXMOOR_PLAIN_MIX=1 the plain loops.
+TEST(MixPathChoice, SwitchesPickThePath) {
+    if (!VectorMixAvailable()) GTEST_SKIP() << "no AVX2 here (or not in this build)";
+    // The run's own settings put back after.
+    std::vector<std::pair<const char*, std::string>> saved;
+    for (const char* name : {"VEXMOOR_MIX", "VEXMOOR_PLAIN_MIX"}) {
+        if (const char* value = std::getenv(name)) saved.push_back({name, value});
+        unsetenv(name);
+    }
+    const uint8_t own = WideMixAvailable() ? MixPathWide : MixPathVector;
+    EXPECT_EQ(ChooseMixPath(), own);
+    setenv("VEXMOOR_MIX", "avx2", 1);
+    EXPECT_EQ(ChooseMixPath(), MixPathVector);
+    setenv("VEXMOOR_PLAIN_MIX", "1", 1);
+    EXPECT_EQ(ChooseMixPath(), MixPathPlain);
+    unsetenv("VEXMOOR_MIX");
+    EXPECT_EQ(ChooseMixPath(), MixPathPlain);
+    unsetenv("VEXMOOR_PLAIN_MIX");
+    setenv("VEXMOOR_MIX", "avx", 1);  // no such path: the CPU's own choice
+    EXPECT_EQ(ChooseMixPath(), own);
+    unsetenv("VEXMOOR_MIX");
+    for (const auto& [name, value] : saved) setenv(name, value.c_str(), 1);
 }
 
 // A whole module: the benchmark module renders the same bytes both ways, in
@@ -206,7 +277,8 @@ TEST_F(MixPathTest, WholeModuleRendersTheSameBothWays) {
 namespace {
 
 // The block conversions against the formula: floored shift, clip, and for
-// 8 bits the unsigned bias; values around every clip edge and rounding.
+// 8 bits the unsigned bias; values around every clip edge and rounding; and
+// the level watch they run in the same pass.
 TEST(MixConversion, BlocksClipAndFloorAsThePlainConversion) {
 #if VEXMOOR_VECTOR_MIX
     if (!VectorMixAvailable()) GTEST_SKIP() << "no AVX2 here";
@@ -220,10 +292,31 @@ TEST(MixConversion, BlocksClipAndFloorAsThePlainConversion) {
     }
     const uint32_t count = uint32_t(values.size());
     std::vector<uint8_t> out16(2 * count), out8(count);
-    const uint32_t done16 = Convert16Avx2(values.data(), count, out16.data());
-    const uint32_t done8 = Convert8Avx2(values.data(), count, out8.data());
+    MixLevels watched16, watched8;
+    const uint32_t done16 = Convert16Avx2(values.data(), count, out16.data(), &watched16);
+    const uint32_t done8 = Convert8Avx2(values.data(), count, out8.data(), &watched8);
     EXPECT_EQ(done16, count / 16 * 16);
     EXPECT_EQ(done8, count / 32 * 32);
+    // Without the watch the bytes are the same.
+    std::vector<uint8_t> unwatched16(2 * count), unwatched8(count);
+    EXPECT_EQ(Convert16Avx2(values.data(), count, unwatched16.data(), nullptr), done16);
+    EXPECT_EQ(Convert8Avx2(values.data(), count, unwatched8.data(), nullptr), done8);
+    EXPECT_TRUE(std::equal(out16.begin(), out16.begin() + 2 * done16, unwatched16.begin()));
+    EXPECT_TRUE(std::equal(out8.begin(), out8.begin() + done8, unwatched8.begin()));
+    // The watch's levels: the extremes of the values converted, and those
+    // that convert to either end of the format.
+    for (const auto& [watched, done, top] : {std::tuple{&watched16, done16, FullScale16},
+                                             std::tuple{&watched8, done8, FullScale8}}) {
+        MixLevels expected;
+        for (uint32_t i = 0; i < done; ++i) {
+            expected.high = std::max(expected.high, values[i]);
+            expected.low = std::min(expected.low, values[i]);
+            expected.fullScale += values[i] >= top || values[i] < -top;
+        }
+        EXPECT_EQ(watched->high, expected.high);
+        EXPECT_EQ(watched->low, expected.low);
+        EXPECT_EQ(watched->fullScale, expected.fullScale) << "full scale " << top;
+    }
     for (uint32_t i = 0; i < done16; ++i) {
         int32_t v = std::min(std::max(values[i] >> 10, -32768), 32767);
         EXPECT_EQ(int16_t(out16[2 * i] | out16[2 * i + 1] << 8), v) << values[i];

@@ -3,6 +3,7 @@
 // output left as it was.
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -15,19 +16,9 @@
 
 namespace {
 
+using rendertool::Names;
 using rendertool::Render;
 using rendertool::ToolRun;
-
-std::vector<std::string> Names(const std::string& dir) {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 int32_t Sample16(const std::vector<uint8_t>& wav, size_t i) {
     return int16_t(uint16_t(wav[44 + 2 * i] | wav[44 + 2 * i + 1] << 8));
@@ -86,7 +77,7 @@ TEST(RenderTool, RefusesBadOptionValuesBeforeAnyWork) {
     ASSERT_TRUE(support::WriteBytes(in, rendertool::Song({16}, {0}).Build()));
     const struct {
         std::vector<std::string> args;
-        const char* named;  // what the line must name
+        std::string named;  // what the line must name
     } cases[] = {
         {{"--rate", "abc"}, "--rate"},       {{"--rate", "99"}, "--rate"},
         {{"--rate", "200001"}, "--rate"},    {{"--rate", ""}, "--rate"},
@@ -108,6 +99,21 @@ TEST(RenderTool, RefusesBadOptionValuesBeforeAnyWork) {
         {{"--rate"}, "--rate"},              {{"--loops"}, "--loops"},
         {{"-x"}, "-x"},                      {{"--stereo=1"}, "--stereo=1"},
         {{"--info"}, "--info"},              {{in}, "one module"},
+        // --name=value is read as --name value, with the same checks.
+        {{"--rate=0"}, "--rate must be"},    {{"--loops="}, "--loops must be"},
+        {{"--seconds=nan"}, "--seconds"},    {{"--trace="}, "--trace needs a file name"},
+        {{"--quiet=yes"}, "unknown option --quiet=yes"},
+        // An option of one value, given twice, is refused instead of the last winning.
+        {{"-o", wav}, "-o is given twice"},  {{"--rate", "8000", "--rate=9000"}, "--rate is given twice"},
+        {{"--trace", dir + "/a", "--trace", dir + "/b"}, "--trace is given twice"},
+        // Passes that add up to more than one WAV file: refused before any
+        // sound is mixed, as --seconds is (the pass is 0.96 s here).
+        {{"--loops", "10000", "--rate", "200000", "--stereo"},
+         "--loops 10000 is too long for one WAV file at this rate and format: the passes run past 5368 s, "
+         "the most one file holds"},
+        // Two outputs into one file, or an output over the module being read.
+        {{"--trace", wav}, "-o and --trace name the same file"},
+        {{"--trace", in}, "--trace " + in + " is the module itself"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args{in, "-o", wav};
@@ -124,15 +130,33 @@ TEST(RenderTool, RefusesBadOptionValuesBeforeAnyWork) {
         EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
         EXPECT_EQ(Names(dir), std::vector<std::string>{"song.xm"}) << "nothing written";
     }
+    // The module as the output, by its name or through a link.
+    ASSERT_EQ(symlink(in.c_str(), (dir + "/link.xm").c_str()), 0);
+    for (const std::string& out : {in, dir + "/link.xm"}) {
+        ToolRun run = Render({in, "-o", out});
+        EXPECT_EQ(run.code, 2);
+        EXPECT_EQ(run.err, "vexmoor-render: -o " + out + " is the module itself\n");
+    }
+    ASSERT_EQ(unlink((dir + "/link.xm").c_str()), 0);
     // What is in range is taken.
     for (const std::vector<std::string> good : {std::vector<std::string>{"--rate", "100"}, {"--rate", "200000"},
                                                {"--loops", "1"}, {"--amp", "0"}, {"--amp", "1000"},
-                                               {"--seconds", "0.25"}, {"--seconds", ".5"}}) {
+                                               {"--seconds", "0.25"}, {"--seconds", ".5"},
+                                               {"--rate=48000", "--amp=3"}, {"--loops=2", "--seconds=1"},
+                                               {"--stereo", "--stereo"}, {"--loops", "5000"}}) {
         std::vector<std::string> args{in, "-o", wav, "-q"};
         args.insert(args.end(), good.begin(), good.end());
         ToolRun run = Render(args);
         EXPECT_EQ(run.code, 0) << good[0] << " " << good[1] << ": " << run.err;
     }
+    // --name=value means what --name value means, to the byte.
+    ASSERT_EQ(Render({in, "-o", wav, "--rate", "8000", "--loops", "2", "--trace", dir + "/t1"}).code, 0);
+    const std::vector<uint8_t> spaced = support::ReadBytes(wav);
+    ASSERT_EQ(Render({in, "-o=" + wav, "--rate=8000", "--loops=2", "--trace=" + dir + "/t2"}).code, 2)
+        << "-o is a short option: -o=FILE is not -o FILE";
+    ASSERT_EQ(Render({in, "-o", wav, "--rate=8000", "--loops=2", "--trace=" + dir + "/t2"}).code, 0);
+    EXPECT_EQ(support::ReadBytes(wav), spaced);
+    EXPECT_EQ(support::ReadFile(dir + "/t1"), support::ReadFile(dir + "/t2"));
 }
 
 TEST(RenderTool, HelpListsEveryOption) {

@@ -2,6 +2,9 @@
 // render: the length of a pass is rows x speed x frames a tick.
 #pragma once
 
+#include <dirent.h>
+
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,18 @@ inline ToolRun Render(const std::vector<std::string>& args) {
     argv.insert(argv.end(), args.begin(), args.end());
     const support::ChildResult r = support::RunChild(argv, 120);
     return {r.exitCode, r.out, r.err};
+}
+
+// The names in a folder, sorted (without . and ..).
+inline std::vector<std::string> Names(const std::string& dir) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // A shell command line, for redirections and pipes; the tool is $R.

@@ -105,6 +105,12 @@ TEST(RenderTool, CutsAPassThatRunsPastTheHour) {
     EXPECT_EQ(support::ReadBytes(wav).size(), 44u + 3600 * 100 * 2);
     run = Render({in, "-o", wav, "--rate", "100", "-q"});
     EXPECT_EQ(run.err, "") << "-q silences the note";
+    // More passes of a pass that never ends: the first is cut at the hour, as
+    // --help says, not one hour per pass wanted.
+    run = Render({in, "-o", wav, "--rate", "100", "--loops", "3"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.err, "vexmoor-render: the song had not come back to a position it played after 3600.000 s: cut there\n");
+    EXPECT_EQ(support::ReadBytes(wav).size(), 44u + 3600 * 100 * 2);
 }
 
 // The header holds the length before any sample is written, so a pipe gets

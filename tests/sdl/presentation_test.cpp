@@ -31,19 +31,21 @@ TEST(FitWholeScale, LargestWholeScaleCentredWithBordersAround) {
     }
 }
 
-TEST(ExpandIndexed, EachIndexTakesItsPaletteColourAndThePitchIsKept) {
+TEST(ExpandPicture, EachIndexTakesItsPaletteColourAndThePitchIsKept) {
     plat::PALETTEENTRY palette[256] = {};
     palette[0] = {0, 0, 0, 0};
     palette[5] = {252, 0, 128, 0};
     palette[255] = {1, 2, 3, 0x40};  // the flags byte never shows
     const uint8_t pixels[2 * 4] = {5, 255, 0, 9, 0, 5, 7, 7};  // 2x2 in rows of 4
     std::vector<uint32_t> out(2 * 3, 0xDEADBEEF);               // rows of 3
-    sdlhost::ExpandIndexed(pixels, 2, 2, 4, palette, out.data(), 3);
+    emulation::ExpandPicture({pixels, 4, 2, 2, palette}, {16, 8, 0}, out.data(), 3);  // ARGB
     EXPECT_EQ(out[0], 0xFFFC0080u);
     EXPECT_EQ(out[1], 0xFF010203u);
     EXPECT_EQ(out[2], 0xDEADBEEFu);  // beyond the width: untouched
     EXPECT_EQ(out[3], 0xFF000000u);
     EXPECT_EQ(out[4], 0xFFFC0080u);
+    emulation::ExpandPicture({pixels, 4, 2, 2, palette}, {0, 8, 16}, out.data(), 3);  // R, G, B, A bytes
+    EXPECT_EQ(out[0], 0xFF8000FCu);
 }
 
 constexpr int64_t Period = 16666667;  // 60 Hz

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end run of the native intro on a virtual X server with a sound
 # server of its own: the picture after the fade-in against the headless run
-# of the same build, Space shows the bars, Esc fades out and ends the
+# of the same build, every frame of a recorded run (the fade-in and the Esc
+# fade) against the headless replay of its input, Space shows the bars, Esc fades out and ends the
 # process, the captured sound is the module's music, without a sound server
 # the intro still shows (here in the 640x480 mode), -nok leaves only Alt-F4,
 # and the help comes in a message box.
@@ -110,6 +111,22 @@ if [ "$sound" = yes ]; then
   "$python" "$here/picture_check.py" sound "$work/capture.raw" "$work/ref.wav" ||
     fail "the captured sound is not the module's music"
 fi
+
+# ---------------------- run 1b: recorded, replayed headless, frame by frame
+# The native run keeps every picture it presented and the keys it got; the
+# headless runner replays those keys and must have captured the same frames.
+mkdir "$work/record"
+VEXMOOR_SDL_RECORD=$work/record "$vexmoor" --window -- -nos >"$work/record.out" 2>"$work/record.err" &
+run=$!
+pids+=($run)
+sleep 6  # past the fade-in
+kill -0 "$run" 2>/dev/null || fail "the recorded run ended early: $(cat "$work/record.err")"
+xdotool key Escape
+ends "$run" 15 || fail "the recorded run did not end within 15 s of Esc"
+"$headless" --script "$work/record/input.script" --rgb "$work/record/headless.rgb" -- -nos >/dev/null 2>&1
+"$python" "$here/picture_check.py" frames "$work/record/frames.rgb" "$work/record/headless.rgb" 320 240 \
+  "$work/record/input.script" || fail "the native run did not show the frames the headless run captured"
+rm -f "$work/record/frames.rgb" "$work/record/headless.rgb"
 
 # ----------------------------- run 2: no sound server, window, 640x480 mode
 "$vexmoor" --window --refuse 320x240x8 >"$work/run2.out" 2>"$work/run2.err" &

@@ -1,7 +1,7 @@
-// The sound stream on SDL's audio device: the looping buffer, the position
-// notifications at each half, the bytes the device takes, and no device.
-// SDL's "disk" driver plays in real time into a file, so what the device
-// took can be read back.
+// What SDL's audio device takes from the looping stream, byte for byte (the
+// calls' rules are the contract table's, tests/emulation). SDL's "disk"
+// driver plays in real time into a file, so what the device took can be
+// read back.
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -80,28 +80,6 @@ class SoundStream : public ::testing::Test {
     HANDLE halves_[2] = {nullptr, nullptr};
 };
 
-TEST_F(SoundStream, NotificationsAlternateFromOffsetZeroOnAsTheDeviceTakesTheHalves) {
-    Open("disk");
-    DWORD status = 0xFF;
-    ASSERT_EQ(IDirectSoundBuffer_GetStatus(stream_, &status), DS_OK);
-    EXPECT_EQ(status, 0u);
-    EXPECT_EQ(WaitForMultipleObjects(2, halves_, 0, 200), WAIT_TIMEOUT);  // nothing before Play
-    ASSERT_EQ(IDirectSoundBuffer_Play(stream_, 0, 0, DSBPLAY_LOOPING), DS_OK);
-    ASSERT_EQ(IDirectSoundBuffer_GetStatus(stream_, &status), DS_OK);
-    EXPECT_EQ(status & DSBSTATUS_PLAYING, DSBSTATUS_PLAYING);
-    // Offset 0 first (at once after Play from 0), then each half in turn.
-    for (int i = 0; i < 6; ++i) {
-        ASSERT_EQ(WaitForMultipleObjects(2, halves_, 0, 2000), WAIT_OBJECT_0 + i % 2) << i;
-    }
-    ASSERT_EQ(IDirectSoundBuffer_Stop(stream_), DS_OK);
-    ASSERT_EQ(IDirectSoundBuffer_GetStatus(stream_, &status), DS_OK);
-    EXPECT_EQ(status, 0u);
-    SDL_Delay(50);
-    while (WaitForMultipleObjects(2, halves_, 0, 0) != WAIT_TIMEOUT) {
-    }  // those that fired before the stop
-    EXPECT_EQ(WaitForMultipleObjects(2, halves_, 0, 300), WAIT_TIMEOUT);  // stopped: no more
-}
-
 TEST_F(SoundStream, TheDeviceTakesTheBufferFromItsStartAndLoops) {
     Open("disk");
     FillPattern();
@@ -122,35 +100,6 @@ TEST_F(SoundStream, TheDeviceTakesTheBufferFromItsStartAndLoops) {
     for (size_t i = 0; i < 2 * HalfBytes; ++i) {
         ASSERT_EQ(played[start + i], static_cast<int16_t>(1 + i % HalfBytes)) << i;
     }
-}
-
-TEST_F(SoundStream, LockingAcrossTheEndGivesTwoParts) {
-    Open("disk");
-    void* first = nullptr;
-    void* second = nullptr;
-    DWORD firstBytes = 0, secondBytes = 0;
-    ASSERT_EQ(IDirectSoundBuffer_Lock(stream_, HalfBytes + 100, HalfBytes, &first, &firstBytes,
-                                      &second, &secondBytes, 0),
-              DS_OK);
-    EXPECT_EQ(firstBytes, HalfBytes - 100);
-    EXPECT_EQ(secondBytes, 100u);
-    EXPECT_EQ(static_cast<uint8_t*>(first) - static_cast<uint8_t*>(second), HalfBytes + 100);
-    EXPECT_EQ(IDirectSoundBuffer_Unlock(stream_, first, firstBytes, second, secondBytes), DS_OK);
-    EXPECT_NE(IDirectSoundBuffer_Lock(stream_, 2 * HalfBytes, 4, &first, &firstBytes, &second,
-                                      &secondBytes, 0),
-              DS_OK);  // past the end
-    EXPECT_NE(IDirectSoundBuffer_SetFormat(stream_, &Mono16), DS_OK);  // primary only
-}
-
-TEST(SoundDevice, NoDeviceMakesDirectSoundCreateFail) {
-    SDL_setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-    LPDIRECTSOUND sound = reinterpret_cast<LPDIRECTSOUND>(uintptr_t{1});
-    EXPECT_NE(DirectSoundCreate(nullptr, &sound, nullptr), DS_OK);
-    EXPECT_EQ(sound, nullptr);
-    // A later attempt with a device works: nothing was left half made.
-    SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
-    ASSERT_EQ(DirectSoundCreate(nullptr, &sound, nullptr), DS_OK);
-    IDirectSound_Release(sound);
 }
 
 }  // namespace

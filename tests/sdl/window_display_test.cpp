@@ -1,7 +1,7 @@
-// The window's messages and the display, on SDL's off-screen video driver:
-// SDL's input events arrive as the messages the window procedure expects,
-// the close chain runs through the default procedure, and the display
-// offers the program's two modes.
+// SDL's events as the window's messages, on SDL's off-screen video driver:
+// keys, buttons, focus and the close box arrive as the messages the window
+// procedure expects. What every emulating backend shares is the contract's
+// (tests/emulation/contract).
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/emulation/messages.h"
 #include "platform/sdl/backend.h"
 
 namespace {
@@ -46,7 +47,7 @@ class WindowAndDisplay : public ::testing::Test {
 
     void TearDown() override {
         // Through the default procedure, as Alt-F4 would.
-        if (sdlhost::WindowOf(window_) != nullptr) DefWindowProcA(window_, WM_CLOSE, 0, 0);
+        if (emulation::WindowLive(window_)) DefWindowProcA(window_, WM_CLOSE, 0, 0);
         Received.clear();
     }
 
@@ -56,7 +57,7 @@ class WindowAndDisplay : public ::testing::Test {
         MSG message;
         while (PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE)) {
             EXPECT_EQ(GetMessageA(&message, nullptr, 0, 0), 1);
-            if (message.message == WM_PAINT && sdlhost::WindowOf(window_) != nullptr) {
+            if (message.message == WM_PAINT && emulation::WindowLive(window_)) {
                 PAINTSTRUCT paint;
                 BeginPaint(window_, &paint);  // as the program does: WM_PAINT stops
                 EndPaint(window_, &paint);
@@ -191,7 +192,7 @@ TEST_F(WindowAndDisplay, FocusChangesArriveAsActivateAppOnlyWhenTheyChangeIt) {
 // procedure: system command SC_CLOSE, WM_CLOSE, WM_DESTROY.
 TEST_F(WindowAndDisplay, AltF4AndClosingTheWindowDestroyIt) {
     for (int way = 0; way < 2; ++way) {
-        if (sdlhost::WindowOf(window_) == nullptr) SetUp();
+        if (!emulation::WindowLive(window_)) SetUp();
         ShowWindow(window_, SW_SHOWNORMAL);
         DispatchAll();
         Received.clear();
@@ -209,78 +210,8 @@ TEST_F(WindowAndDisplay, AltF4AndClosingTheWindowDestroyIt) {
             }
         }
         EXPECT_EQ(chain, (std::vector<UINT>{WM_SYSCOMMAND, WM_CLOSE, WM_DESTROY})) << way;
-        EXPECT_EQ(sdlhost::WindowOf(window_), nullptr) << way;
+        EXPECT_FALSE(emulation::WindowLive(window_)) << way;
     }
-}
-
-TEST_F(WindowAndDisplay, TheDisplayOffersTheTwoModesUnlessOneIsRefused) {
-    struct ModeCase {
-        DWORD width, height, bits;
-        bool refuseSmall;
-        bool accepted;
-    };
-    const ModeCase cases[] = {
-        {320, 240, 8, false, true},  {640, 480, 8, false, true}, {320, 240, 16, false, false},
-        {800, 600, 8, false, false}, {320, 240, 8, true, false}, {640, 480, 8, true, true},
-    };
-    ShowWindow(window_, SW_SHOWNORMAL);
-    for (const ModeCase& c : cases) {
-        sdlhost::Options.refused.clear();
-        if (c.refuseSmall) sdlhost::Options.refused.push_back({320, 240, 8});
-        LPDIRECTDRAW directDraw = nullptr;
-        ASSERT_EQ(DirectDrawCreate(nullptr, &directDraw, nullptr), DD_OK);
-        EXPECT_NE(IDirectDraw_SetDisplayMode(directDraw, c.width, c.height, c.bits), DD_OK)
-            << "before the co-operative level";
-        ASSERT_EQ(IDirectDraw_SetCooperativeLevel(directDraw, window_, 0x51), DD_OK);
-        HRESULT result = IDirectDraw_SetDisplayMode(directDraw, c.width, c.height, c.bits);
-        EXPECT_EQ(result == DD_OK, c.accepted) << c.width << "x" << c.height << "x" << c.bits;
-        if (!c.accepted) EXPECT_EQ(result, DDERR_UNSUPPORTED);
-        IDirectDraw_Release(directDraw);
-    }
-    sdlhost::Options.refused.clear();
-}
-
-TEST_F(WindowAndDisplay, ThePrimarySurfaceIsMemoryOfTheModesSize) {
-    ShowWindow(window_, SW_SHOWNORMAL);
-    LPDIRECTDRAW directDraw = nullptr;
-    ASSERT_EQ(DirectDrawCreate(nullptr, &directDraw, nullptr), DD_OK);
-    ASSERT_EQ(IDirectDraw_SetCooperativeLevel(directDraw, window_, 0x51), DD_OK);
-    ASSERT_EQ(IDirectDraw_SetDisplayMode(directDraw, 640, 480, 8), DD_OK);
-    DDSURFACEDESC description = {};
-    description.dwSize = 100;  // not the size the program writes
-    description.dwFlags = DDSD_CAPS;
-    description.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
-    LPDIRECTDRAWSURFACE surface = nullptr;
-    EXPECT_NE(IDirectDraw_CreateSurface(directDraw, &description, &surface, nullptr), DD_OK);
-    description.dwSize = 108;
-    ASSERT_EQ(IDirectDraw_CreateSurface(directDraw, &description, &surface, nullptr), DD_OK);
-
-    DDBLTFX fill = {100, 7};
-    ASSERT_EQ(IDirectDrawSurface_Blt(surface, nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fill),
-              DD_OK);
-    PALETTEENTRY entries[256] = {};
-    LPDIRECTDRAWPALETTE palette = nullptr;
-    ASSERT_EQ(IDirectDraw_CreatePalette(directDraw, 0x44, entries, &palette, nullptr), DD_OK);
-    ASSERT_EQ(IDirectDrawSurface_SetPalette(surface, palette), DD_OK);
-    entries[7] = {252, 0, 128, 0};
-    ASSERT_EQ(IDirectDrawPalette_SetEntries(palette, 0, 0, 256, entries), DD_OK);
-    EXPECT_NE(IDirectDrawPalette_SetEntries(palette, 0, 200, 57, entries), DD_OK);
-
-    ASSERT_EQ(IDirectDraw_WaitForVerticalBlank(directDraw, DDWAITVB_BLOCKBEGIN, nullptr), DD_OK);
-    ASSERT_EQ(IDirectDrawSurface_Lock(surface, nullptr, &description, DDLOCK_WAIT, nullptr), DD_OK);
-    EXPECT_EQ(description.lPitch, 640);
-    EXPECT_EQ(description.dwWidth, 640u);
-    EXPECT_EQ(description.dwHeight, 480u);
-    const uint8_t* pixels = static_cast<const uint8_t*>(description.lpSurface);
-    EXPECT_EQ(pixels[0], 7);
-    EXPECT_EQ(pixels[640 * 480 - 1], 7);
-    EXPECT_EQ(IDirectDrawSurface_Lock(surface, nullptr, &description, DDLOCK_WAIT, nullptr),
-              static_cast<HRESULT>(0x887601AE));  // already locked
-    EXPECT_EQ(IDirectDrawSurface_Unlock(surface, description.lpSurface), DD_OK);
-    EXPECT_EQ(IDirectDrawSurface_Restore(surface), DD_OK);
-
-    IDirectDrawSurface_Release(surface);
-    IDirectDraw_Release(directDraw);
 }
 
 }  // namespace

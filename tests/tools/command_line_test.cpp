@@ -3,6 +3,7 @@
 // --help lists every option.
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -97,6 +98,16 @@ TEST(ToolCommandLine, RefusesBadArgumentsInOneLineBeforeAnyWork) {
         {BenchModules, {}, "no folder"},
         {Measure, {}, "no command"},
         {Measure, {"--repeat", "3", "true"}, "--repeat"},
+        // --name=value as --name value, and a single-value option once only.
+        {Headless, {"--frames=x", "--wav", "@/a.wav"}, "--frames: \"x\""},
+        {Headless, {"--wav", "@/a.wav", "--wav=@/b.wav"}, "--wav: given twice"},
+        {Headless, {"--verbose=1", "--wav", "@/a.wav"}, "--verbose takes no value"},
+        {Compose, {score, "--xm=@/m.xm", "--xm", "@/n.xm"}, "--xm is given twice"},
+        {Compose, {score, "--xm="}, "--xm needs a file name"},
+        {Compose, {score, "--info=yes", "--xm", "@/m.xm"}, "unknown option --info=yes"},
+        {Levels, {wav, "--from=x"}, "--from must be a number of seconds"},
+        {Levels, {wav, "--seconds", "1", "--seconds=2"}, "--seconds is given twice"},
+        {Levels, {wav, "--check=1"}, "unknown option --check=1"},
     };
     for (const auto& c : cases) {
         std::string shown = c.tool.name;
@@ -141,6 +152,74 @@ TEST(ToolCommandLine, FailuresNameTheFileAndTheReason) {
         EXPECT_EQ(r.err.rfind(std::string(c.tool.name) + ": " + c.line, 0), 0u) << r.err;
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
     }
+}
+
+// --name=value does what --name value does.
+TEST(ToolCommandLine, ValuesMayFollowAnEqualsSign) {
+    const std::string score = VEXMOOR_SCORE_DIR;
+    const std::string dir = support::TempFolder("tools-equals");
+    support::ChildResult spaced = RunTool(Compose, {score, "--xm", "@/a.xm"}, dir);
+    support::ChildResult joined = RunTool(Compose, {score, "--xm=@/b.xm"}, dir);
+    ASSERT_EQ(spaced.exitCode, 0) << spaced.err;
+    ASSERT_EQ(joined.exitCode, 0) << joined.err;
+    EXPECT_TRUE(support::ReadFile(dir + "/a.xm") == support::ReadFile(dir + "/b.xm"));
+    spaced = RunTool(Headless, {"--frames", "3", "--raw", "@/a.raw", "--", "-nos"}, dir);
+    joined = RunTool(Headless, {"--frames=3", "--raw=@/b.raw", "--", "-nos"}, dir);
+    EXPECT_EQ(spaced.exitCode, 124) << spaced.err;
+    EXPECT_EQ(joined.exitCode, 124) << joined.err;
+    EXPECT_FALSE(support::ReadFile(dir + "/a.raw").empty());
+    EXPECT_TRUE(support::ReadFile(dir + "/a.raw") == support::ReadFile(dir + "/b.raw"));
+}
+
+// Every write of vexmoor-headless that fails, at the start or in the middle
+// of the run, is one line with the option, the file and the reason, and
+// exit 1 (2 when refused before the program runs); nothing is emptied
+// before every output has been checked.
+TEST(ToolCommandLine, HeadlessReportsEveryWriteError) {
+    const std::string dir = support::TempFolder("headless-writes");
+    const std::string h = std::string("'") + Headless.path + "'";
+    ASSERT_TRUE(support::WriteFile(dir + "/old.raw", "old"));
+    ASSERT_EQ(mkdir((dir + "/png").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((dir + "/png/frame-00002.png").c_str(), 0755), 0);  // where a picture should go
+    const struct {
+        const char* name;
+        std::string command;  // a shell command line
+        int code;
+        std::string line;     // the whole of standard error
+    } cases[] = {
+        {"--wav on a full device", h + " --frames 120 --wav /dev/full", 1,
+         "--wav: cannot write /dev/full: No space left on device"},
+        {"--raw on a full device", h + " --frames 120 --raw /dev/full", 1,
+         "--raw: cannot write /dev/full: No space left on device"},
+        {"--rgb on a full device", h + " --frames 120 --rgb /dev/full", 1,
+         "--rgb: cannot write /dev/full: No space left on device"},
+        {"--trace on a full device", h + " --frames 120 --trace /dev/full", 1,
+         "--trace: cannot write /dev/full: No space left on device"},
+        {"a picture that cannot be written", h + " --frames 5 --png '" + dir + "/png' --keep 1,2", 1,
+         "--png: cannot write " + dir + "/png/frame-00002.png: Is a directory"},
+        {"the file-size limit", "ulimit -f 200; exec " + h + " --seconds 10 --wav '" + dir + "/big.wav'", 1,
+         "--wav: cannot write " + dir + "/big.wav: File too large"},
+        {"a pipe closed by its reader",
+         "{ " + h + " --seconds 30 --raw - 2>'" + dir + "/err'; echo $? >'" + dir + "/code'; } | head -c 100 "
+         ">/dev/null; cat '" + dir + "/err' >&2; exit $(cat '" + dir + "/code')",
+         1, "--raw: cannot write standard output: Broken pipe"},
+        {"a folder that cannot be written", h + " --frames 3 --raw '" + dir + "/old.raw' --rgb /nonexistent/y", 2,
+         "--rgb: cannot write /nonexistent/y: No such file or directory"},
+        {"--wav into a file as a folder", h + " --frames 3 --raw '" + dir + "/old.raw' --wav '" + dir +
+             "/old.raw/x.wav'", 2, "--wav: cannot write " + dir + "/old.raw/x.wav: Not a directory"},
+        {"--trace as a folder", h + " --frames 3 --raw '" + dir + "/old.raw' --trace '" + dir + "'", 2,
+         "--trace: cannot write " + dir + ": Is a directory"},
+        {"--png with no parent", h + " --frames 3 --raw '" + dir + "/old.raw' --png '" + dir + "/a/b' --keep 1",
+         2, "--png: cannot make the folder " + dir + "/a/b: No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const support::ChildResult r = support::RunChild({"/bin/sh", "-c", c.command}, 120);
+        EXPECT_EQ(r.exitCode, c.code) << r.err;
+        EXPECT_EQ(r.err, "vexmoor-headless: " + c.line + "\n");
+        EXPECT_EQ(support::ReadFile(dir + "/old.raw"), "old") << "checked before anything was opened";
+    }
+    EXPECT_EQ(Entries(dir + "/png"), 2u) << "frame 1, and the folder in the way of frame 2";
 }
 
 TEST(ToolCommandLine, HelpListsEveryOption) {

@@ -15,7 +15,8 @@ const char HelpText[] =
     "\n"
     "  --xm FILE    write the module\n"
     "  --cpp FILE   write the module as C++ source\n"
-    "  --info       print its size, loop length, notes and effects\n"
+    "  --info       print its size, loop length, notes and effects, and each\n"
+    "               instrument's sample: its peak and its mean over what it plays\n"
     "  -h, --help   this text, then exit\n"
     "\n"
     "Exit status: 0 done, 1 the score could not be read or a file not written, 2 a bad command line.\n";
@@ -23,6 +24,26 @@ const char HelpText[] =
 int Usage(const std::string& reason) {
     std::fprintf(stderr, "vexmoor-compose: %s (--help lists the options)\n", reason.c_str());
     return 2;
+}
+
+// One line per instrument: the mean over what the sample plays (its loop, or
+// all of a one-shot) is what a held note leaves as DC in the mix.
+void PrintInstruments(const compose::Score& score, const std::vector<compose::SynthSample>& samples) {
+    std::printf("instruments:\n");
+    for (size_t i = 0; i < score.instruments.size(); ++i) {
+        const compose::Instrument& ins = score.instruments[i];
+        std::printf("  %02zX %-22s", i + 1, ("\"" + ins.name + "\"").c_str());
+        if (!ins.hasSample) {
+            std::printf(" no sample\n");
+            continue;
+        }
+        const compose::SynthSample& s = samples[i];
+        const compose::PlayedLevels l = compose::MeasurePlayed(s);
+        const unsigned played = s.loops ? s.loopLength : static_cast<unsigned>(s.data.size());
+        std::printf(" %-8s %4zu bytes, %s %4u, peak %3d, mean %+.3f (%+.2f%% of peak)\n", ins.recipe.kind.c_str(),
+                    s.data.size(), s.loops ? "loop" : "plays", played, l.peak, l.mean,
+                    l.peak ? 100.0 * l.mean / l.peak : 0.0);
+    }
 }
 
 void PrintInfo(const compose::Score& score, size_t size) {
@@ -46,8 +67,13 @@ void PrintInfo(const compose::Score& score, size_t size) {
 int main(int argc, char** argv) {
     std::string scoreDir, xmPath, cppPath;
     bool info = false;
+    host::OptionReader options{{"--xm", "--cpp"}, {}, {}};
     for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
+        std::string arg = argv[i], value;
+        const host::OptionReader::Result read =
+            arg.size() > 1 && arg[0] == '-' ? options.Read(argc, argv, i, arg, value) : host::OptionReader::Flag;
+        if (read == host::OptionReader::Repeated) return Usage(arg + " is given twice");
+        if (read == host::OptionReader::ValueNotTaken) return Usage("unknown option " + std::string(argv[i]));
         if (arg == "-h" || arg == "--help") {
             std::fputs(HelpText, stdout);
             return 0;
@@ -55,8 +81,8 @@ int main(int argc, char** argv) {
         if (arg == "--info") {
             info = true;
         } else if (arg == "--xm" || arg == "--cpp") {
-            if (i + 1 >= argc || !argv[i + 1][0]) return Usage(arg + " needs a file name");
-            (arg == "--xm" ? xmPath : cppPath) = argv[++i];
+            if (read == host::OptionReader::ValueMissing || value.empty()) return Usage(arg + " needs a file name");
+            (arg == "--xm" ? xmPath : cppPath) = value;
         } else if (arg.size() > 1 && arg[0] == '-') {
             return Usage("unknown option " + arg);
         } else if (!scoreDir.empty()) {
@@ -69,7 +95,8 @@ int main(int argc, char** argv) {
     compose::Score score;
     std::string error;
     std::vector<uint8_t> image;
-    if (!compose::ReadScore(scoreDir, score, error) || !compose::BuildModule(score, image, error)) {
+    std::vector<compose::SynthSample> samples;
+    if (!compose::ReadScore(scoreDir, score, error) || !compose::BuildModule(score, image, error, &samples)) {
         std::fprintf(stderr, "vexmoor-compose: %s\n", error.c_str());
         return 1;
     }
@@ -79,6 +106,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vexmoor-compose: %s\n", error.c_str());
         return 1;
     }
-    if (info) PrintInfo(score, image.size());
+    if (info) {
+        PrintInfo(score, image.size());
+        PrintInstruments(score, samples);
+    }
     return 0;
 }

@@ -24,4 +24,12 @@ bool Synthesize(const SampleRecipe& recipe, uint32_t length, SynthSample& out, s
 // The length the recipe asks for, before any fill.
 uint32_t RecipeLength(const SampleRecipe& recipe);
 
+// The peak and the mean of what a sample plays: its loop when it loops (the
+// loop plays for as long as the note), else the whole sample.
+struct PlayedLevels {
+    int peak = 0;     // largest |value|, 0..128
+    double mean = 0;  // average value, -128..127
+};
+PlayedLevels MeasurePlayed(const SynthSample& sample);
+
 }  // namespace compose

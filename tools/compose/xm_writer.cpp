@@ -165,7 +165,8 @@ size_t PackedPatternSize(const Pattern& pattern) {
     return PackPattern(pattern).size();
 }
 
-bool BuildModule(const Score& score, std::vector<uint8_t>& image, std::string& error) {
+bool BuildModule(const Score& score, std::vector<uint8_t>& image, std::string& error,
+                 std::vector<SynthSample>* written) {
     if (score.instruments.empty() || score.instruments.size() > 128)
         return error = "a module needs 1..128 instruments", false;
     std::vector<SynthSample> samples(score.instruments.size());
@@ -180,8 +181,8 @@ bool BuildModule(const Score& score, std::vector<uint8_t>& image, std::string& e
             return error = ins.name + ": " + error, false;
     }
     if (!Assemble(score, samples, image, error)) return false;
-    if (score.targetSize == 0) return true;
-    const long rest = static_cast<long>(score.targetSize) - static_cast<long>(image.size());
+    if (written) *written = samples;
+    const long rest = score.targetSize == 0 ? 0 : static_cast<long>(score.targetSize) - static_cast<long>(image.size());
     if (rest == 0) return true;
     if (fill < 0) return error = "the module is not at its target size and no instrument fills", false;
     SynthSample& s = samples[static_cast<size_t>(fill)];
@@ -199,6 +200,7 @@ bool BuildModule(const Score& score, std::vector<uint8_t>& image, std::string& e
     if (!Synthesize(score.instruments[static_cast<size_t>(fill)].recipe, static_cast<uint32_t>(length), s, error))
         return false;
     if (!Assemble(score, samples, image, error)) return false;
+    if (written) *written = samples;
     if (image.size() != static_cast<size_t>(score.targetSize)) return error = "size did not settle", false;
     return true;
 }

@@ -1,13 +1,34 @@
-// Reading the whole module: a file, or standard input for "-".
+// Reading the module: a regular file is mapped, standard input or another
+// stream is read; both are refused by their first bytes when they cannot be
+// an XM module, and by their size before they fill memory.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace render {
 
-// Fills image; on failure, error is "cannot read NAME: REASON".
-bool ReadModuleFile(const std::string& path, std::vector<uint8_t>& image, std::string& error);
+// Past this a file is not a module the player could hold in memory.
+constexpr uint64_t MaxModuleBytes = uint64_t(1) << 30;
+
+struct ModuleImage {
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    std::vector<uint8_t> held;  // the bytes of a stream
+    void* mapped = nullptr;     // or the mapping of a file
+    size_t mappedBytes = 0;
+
+    ModuleImage() = default;
+    ModuleImage(const ModuleImage&) = delete;
+    ModuleImage& operator=(const ModuleImage&) = delete;
+    ~ModuleImage();
+};
+
+// Fills image; on failure, error is "cannot read NAME: REASON" or, for
+// bytes that are not an XM module or cut off inside its header,
+// "cannot load NAME: REASON".
+bool ReadModuleFile(const std::string& path, ModuleImage& image, std::string& error);
 
 }  // namespace render

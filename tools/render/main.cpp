@@ -2,15 +2,18 @@
 // exactly what the player streams: no dithering, no normalisation. The
 // length is measured before the first sample is mixed, so the header is
 // exact even on a pipe, and the output is written a block at a time.
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "host/output_file.h"
 #include "player/mix_levels.h"
 #include "player/records.h"
 #include "tools/render/input_file.h"
@@ -18,11 +21,12 @@
 #include "tools/render/options.h"
 #include "tools/render/session.h"
 #include "tools/render/song_end.h"
-#include "tools/render/wav_out.h"
 
 namespace {
 
 constexpr uint32_t BlockFrames = 16384;
+// Trace lines are written a block at a time.
+constexpr size_t TraceBlockBytes = 1 << 16;
 
 // XM header fields the tool reports as they stand in the file.
 constexpr size_t PatternsOffset = 70;
@@ -30,6 +34,20 @@ constexpr size_t PatternsOffset = 70;
 int Fail(const std::string& message) {
     std::fprintf(stderr, "vexmoor-render: %s\n", message.c_str());
     return 1;
+}
+int Usage(const std::string& message) {
+    std::fprintf(stderr, "vexmoor-render: %s\n", message.c_str());
+    return 2;
+}
+
+// Memory runs out only where a module or its stream is huge: one line, and
+// the temporaries go as they do on a signal.
+void MemoryRanOut() {
+    host::RemoveOpenTemporaries();
+    static const char line[] = "vexmoor-render: out of memory\n";
+    ssize_t ignored = write(STDERR_FILENO, line, sizeof line - 1);
+    (void)ignored;
+    _exit(1);
 }
 void Warn(const render::Request& request, const std::string& message) {
     if (!request.quiet) std::fprintf(stderr, "vexmoor-render: warning: %s\n", message.c_str());
@@ -48,16 +66,18 @@ struct Plan {
     uint64_t frames = 0;     // what will be written
     bool songEnded = false;  // the passes ended within the cap
     bool capIsLimit = false; // the cap is the tool's limit, not --seconds
+    bool tooLong = false;    // the passes would not fit in one WAV file
     char name[21] = {};
     render::ModuleFacts facts{};  // as loaded, before any tick
     LoadReport report;            // what loading passed over
 };
 
-// Loads the module once to measure what the request will write.
-bool MakePlan(const std::vector<uint8_t>& image, const std::string& what, const render::Request& request,
+// Loads the module and measures what the request will write; the module
+// stays loaded for the rendering.
+bool MakePlan(const render::ModuleImage& image, const std::string& what, const render::Request& request,
               Plan& plan, std::string& error) {
     std::string reason;
-    if (render::Load(image, request.settings, reason, plan.name) != 0) {
+    if (render::Load(image.data, image.size, request.settings, reason, plan.name) != 0) {
         error = "cannot load " + what + ": " + reason;
         return false;
     }
@@ -65,25 +85,29 @@ bool MakePlan(const std::vector<uint8_t>& image, const std::string& what, const 
     plan.report = LastLoadReport;
     const uint64_t perFrame = render::BytesPerFrame();
     const uint64_t wavFrames = render::MaxWavDataBytes / perFrame;
-    uint64_t cap;
     if (request.seconds >= 0) {
-        cap = uint64_t(std::llround(request.seconds * request.settings.rate));
+        // --seconds was checked against one WAV file with the command line.
+        const uint64_t cap = std::min<uint64_t>(uint64_t(std::llround(request.seconds * request.settings.rate)),
+                                                wavFrames);
+        plan.frames = render::MeasureFrames(request.loops, cap, plan.songEnded);
     } else {
-        cap = uint64_t(render::SongLimitSeconds * request.settings.rate) * request.loops;
+        // Each pass is cut at the hour; passes that end but add up to more
+        // than one WAV file holds are refused (one frame past it shows that).
         plan.capIsLimit = true;
+        const uint64_t passCap = uint64_t(render::SongLimitSeconds * request.settings.rate);
+        plan.frames = render::MeasureFrames(request.loops, wavFrames + 1, plan.songEnded, passCap);
+        plan.tooLong = plan.frames > wavFrames;
     }
-    if (cap > wavFrames) cap = wavFrames;  // --seconds was checked against this with the command line
-    plan.frames = render::MeasureFrames(request.loops, cap, plan.songEnded);
-    render::End();
     return true;
 }
 
 // plan is for one pass without a cut.
-void PrintInfo(const std::vector<uint8_t>& image, const render::Request& request, const Plan& plan) {
+void PrintInfo(const render::ModuleImage& image, const render::Request& request, const Plan& plan) {
     const render::ModuleFacts& facts = plan.facts;
     // A module that loaded holds its whole header; the read stays bounded all the same.
-    const uint32_t patterns =
-        image.size() > PatternsOffset + 1 ? image[PatternsOffset] | uint32_t(image[PatternsOffset + 1]) << 8 : 0;
+    const uint32_t patterns = image.size > PatternsOffset + 1
+                                  ? image.data[PatternsOffset] | uint32_t(image.data[PatternsOffset + 1]) << 8
+                                  : 0;
     std::printf("name         %s\n", plan.name);
     std::printf("channels     %u\n", facts.channels);
     std::printf("patterns     %u\n", patterns);
@@ -111,12 +135,12 @@ uint32_t AmpFromOutputs(int32_t high, int32_t low) {
 }
 
 // The same from a pass at --amp 1.
-uint32_t AmpWithoutClipping(const std::vector<uint8_t>& image, const render::Request& request, uint64_t frames) {
+uint32_t AmpWithoutClipping(const render::ModuleImage& image, const render::Request& request, uint64_t frames) {
     render::Settings unit = request.settings;
     unit.amplification = 1;
     unit.eightBit = false;
     std::string reason;
-    if (render::Load(image, unit, reason) != 0) return 0;
+    if (render::Load(image.data, image.size, unit, reason) != 0) return 0;
     render::Begin();
     static uint8_t block[BlockFrames * 4];
     int32_t high = 0, low = 0;
@@ -154,6 +178,38 @@ bool AmpFromLevels(const MixLevels& levels, uint32_t channels, uint32_t amp, uin
     return true;
 }
 
+// The trace, a block at a time; the first write error stops it and is
+// reported at the end.
+struct TraceOut {
+    host::OutputFile file;
+    std::string pending;
+    std::string error;
+    bool Flush() {
+        if (error.empty() && !pending.empty()) file.Write(pending.data(), pending.size(), error);
+        pending.clear();
+        return error.empty();
+    }
+    void Add(const std::string& line) {
+        if (!error.empty()) return;
+        pending += line;
+        pending += '\n';
+        if (pending.size() >= TraceBlockBytes) Flush();
+    }
+};
+
+// Whether two paths name one file (through links): the module mapped for
+// reading must not be the output being written, nor the WAV the trace.
+bool SameFile(const std::string& a, const std::string& b) {
+    if (a == "-" || b == "-") return false;
+    if (a == b) return true;
+    struct stat x {}, y {};
+    return stat(a.c_str(), &x) == 0 && stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -162,11 +218,19 @@ int main(int argc, char** argv) {
     switch (render::ParseCommandLine(argc, argv, request, error)) {
         case render::Parsed::Help: std::fputs(render::HelpText, stdout); return 0;
         case render::Parsed::Version: std::fputs(render::VersionText, stdout); return 0;
-        case render::Parsed::Usage: std::fprintf(stderr, "vexmoor-render: %s\n", error.c_str()); return 2;
+        case render::Parsed::Usage: return Usage(error);
         case render::Parsed::Run: break;
     }
+    if (!request.info && SameFile(request.modulePath, request.outPath))
+        return Usage("-o " + request.outPath + " is the module itself");
+    if (!request.tracePath.empty() && SameFile(request.modulePath, request.tracePath))
+        return Usage("--trace " + request.tracePath + " is the module itself");
+    if (!request.tracePath.empty() && !request.info && SameFile(request.outPath, request.tracePath))
+        return Usage("-o and --trace name the same file: " + request.outPath);
+    std::set_new_handler(MemoryRanOut);
+    host::RemoveTemporariesOnSignals();
     const std::string what = request.modulePath == "-" ? "standard input" : request.modulePath;
-    std::vector<uint8_t> image;
+    render::ModuleImage image;
     if (!render::ReadModuleFile(request.modulePath, image, error)) return Fail(error);
 
     Plan plan;
@@ -179,35 +243,34 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!MakePlan(image, what, request, plan, error)) return Fail(error);
+    if (plan.tooLong)
+        return Usage("--loops " + std::to_string(request.loops) +
+                     " is too long for one WAV file at this rate and format: the passes run past " +
+                     std::to_string(render::MaxWavDataBytes / render::BytesPerFrame() / request.settings.rate) +
+                     " s, the most one file holds");
 
-    render::WavOut out;
+    host::OutputFile out;
     if (!out.Open(request.outPath, error)) return Fail(error);
-    std::FILE* trace = nullptr;
-    if (!request.tracePath.empty()) {
-        trace = request.tracePath == "-" ? stdout : std::fopen(request.tracePath.c_str(), "w");
-        if (!trace) {
-            out.Abandon();
-            return Fail("cannot write " + request.tracePath + ": " + std::strerror(errno));
-        }
-    }
-    std::string reason;
-    if (render::Load(image, request.settings, reason) != 0) {
+    TraceOut trace;
+    const bool tracing = !request.tracePath.empty();
+    if (tracing && !trace.file.Open(request.tracePath, error)) {
         out.Abandon();
-        return Fail("cannot load " + what + ": " + reason);
+        return Fail(error);
     }
-    render::Begin(trace ? std::function<void()>([trace] {
-        std::string line = render::TraceLine();
-        line += '\n';
-        std::fwrite(line.data(), 1, line.size(), trace);
-    })
-                        : std::function<void()>());
+    auto abandon = [&](const std::string& message) {
+        out.Abandon();
+        trace.file.Abandon();
+        return Fail(message);
+    };
+    render::Begin(tracing ? std::function<void()>([&trace] { trace.Add(render::TraceLine()); })
+                          : std::function<void()>());
 
     const uint32_t perFrame = render::BytesPerFrame();
     std::vector<uint8_t> header = render::WavHeader(request.settings, uint32_t(plan.frames * perFrame));
     bool ok = out.Write(header.data(), header.size(), error);
     static uint8_t block[BlockFrames * 4];
     const bool progress = isatty(STDERR_FILENO);
-    const std::time_t started = std::time(nullptr);
+    const auto started = std::chrono::steady_clock::now();
     // The mixer counts the full-scale samples (what clipping leaves) and
     // keeps the extremes of the mix.
     MixLevels levels;
@@ -216,12 +279,14 @@ int main(int argc, char** argv) {
     for (uint64_t done = 0; ok && done < plan.frames;) {
         uint32_t piece = uint32_t(std::min<uint64_t>(BlockFrames, plan.frames - done));
         render::Mix(block, piece);
-        ok = out.Write(block, size_t(piece) * perFrame, error);
+        ok = out.Write(block, size_t(piece) * perFrame, error) && trace.error.empty();
+        if (!trace.error.empty()) error = trace.error;
         done += piece;
         uint32_t percent = uint32_t(done * 100 / plan.frames);
         if (progress && percent != shownPercent) {
             shownPercent = percent;
-            double elapsed = std::max(1.0, double(std::time(nullptr) - started));
+            // The clock's own resolution at the least: a first block can take no measurable time.
+            double elapsed = std::max(1e-6, SecondsSince(started));
             std::fprintf(stderr, "\rvexmoor-render: %3u%%  %.0f of %.0f s  %.0fx real time", percent,
                          double(done) / request.settings.rate, double(plan.frames) / request.settings.rate,
                          double(done) / request.settings.rate / elapsed);
@@ -232,28 +297,29 @@ int main(int argc, char** argv) {
     const uint64_t fullScale = levels.fullScale;
     const uint32_t channels = Song.ChannelCount;
     render::End();
-    if (trace && trace != stdout && std::fclose(trace) != 0 && ok) {
-        error = "cannot write " + request.tracePath + ": " + std::strerror(errno);
+    // Both files are closed before either is renamed: a failure keeps both
+    // old files as they were.
+    if (ok && !trace.Flush()) {
+        error = trace.error;
         ok = false;
     }
-    if (trace == stdout && std::fflush(stdout) != 0 && ok) {
-        error = "cannot write standard output: " + std::string(std::strerror(errno));
-        ok = false;
-    }
-    if (ok) ok = out.Finish(error);
-    if (!ok) {
-        out.Abandon();
-        return Fail(error);
-    }
+    ok = ok && out.Close(error) && trace.file.Close(error) && out.Commit(error) && trace.file.Commit(error);
+    if (!ok) return abandon(error);
 
     const std::string dropped = render::DroppedCommandsText(plan.report);
     if (!dropped.empty()) Warn(request, "commands the player does not play: " + dropped);
     const std::string cut = render::CutShortText(plan.report);
     if (!cut.empty())
         Warn(request, what + " is cut short: " + cut + " run past the end of the file (played as silence)");
-    if (plan.capIsLimit && !plan.songEnded && plan.frames > 0)
-        Note(request, "the song had not come back to a position it played after " +
-                          Seconds(plan.frames, request.settings.rate) + " s: cut there");
+    if (plan.capIsLimit && !plan.songEnded && plan.frames > 0) {
+        const uint64_t passCap = uint64_t(render::SongLimitSeconds * request.settings.rate);
+        const std::string after = Seconds(passCap, request.settings.rate) + " s: cut there";
+        if (plan.frames == passCap)
+            Note(request, "the song had not come back to a position it played after " + after);
+        else
+            Note(request, "a later pass of the song had not come back to a position it played after " + after +
+                              ", at " + Seconds(plan.frames, request.settings.rate) + " s");
+    }
     if (fullScale > 0) {
         uint32_t amp;
         if (!AmpFromLevels(levels, channels, request.settings.amplification, amp))

@@ -28,9 +28,17 @@ uint32_t OptionsFor(const Settings& settings) {
 
 uint32_t Load(const std::vector<uint8_t>& image, const Settings& settings, std::string& message,
               char* nameBuffer) {
-    BuildPitchTables();
+    return Load(image.data(), image.size(), settings, message, nameBuffer);
+}
+
+uint32_t Load(const uint8_t* data, size_t size, const Settings& settings, std::string& message,
+              char* nameBuffer) {
+    // The tables are the same for every module: built once in the process.
+    static bool tablesBuilt = false;
+    if (!tablesBuilt) BuildPitchTables();
+    tablesBuilt = true;
     gHalfFrames = settings.rate;
-    uint32_t result = ParseModule(image.data(), image.size(), nameBuffer, settings.rate, OptionsFor(settings),
+    uint32_t result = ParseModule(data, size, nameBuffer, settings.rate, OptionsFor(settings),
                                   settings.amplification);
     message = result == PlayerOk ? "" : LoadModuleError();
     return result;

@@ -27,6 +27,9 @@ uint32_t OptionsFor(const Settings& settings);
 // with FreeModule first.
 uint32_t Load(const std::vector<uint8_t>& image, const Settings& settings, std::string& message,
               char* nameBuffer = nullptr);
+// The same for size bytes at data (a mapped file), which must stay until End.
+uint32_t Load(const uint8_t* data, size_t size, const Settings& settings, std::string& message,
+              char* nameBuffer = nullptr);
 
 // The start of playback (first tick), then frames of output appended to out
 // in half-buffer pieces. The observer, if set, runs after every PlayerTick

@@ -26,9 +26,11 @@ struct SongEnd {
 namespace render {
 
 // The frames that `passes` passes of the loaded song take, from its start,
-// at most capFrames; ended says whether the passes ended before the cap.
-// Runs the sequencer alone (no mixing: a song's order and tempo never
-// depend on it), so the module must be loaded again before rendering.
-uint64_t MeasureFrames(uint32_t passes, uint64_t capFrames, bool& ended);
+// at most capFrames, and at most passCapFrames into any one pass; ended
+// says whether the passes ended before either cap.
+// Walks the song's rows, speeds and pattern breaks alone (a song's order
+// and tempo depend on nothing else), and restores the song values after,
+// so that playback may begin (render::Begin) without loading again.
+uint64_t MeasureFrames(uint32_t passes, uint64_t capFrames, bool& ended, uint64_t passCapFrames = UINT64_MAX);
 
 }  // namespace render

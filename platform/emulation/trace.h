@@ -1,0 +1,10 @@
+// The trace of the shared DirectSound and kernel calls: one line per notable
+// call, as the headless backend's --trace writes it; the other backends
+// define it to do nothing.
+#pragma once
+
+namespace emulation {
+
+void TraceCall(const char* format, ...) __attribute__((format(printf, 1, 2)));  // the backend's
+
+}  // namespace emulation

@@ -1,0 +1,268 @@
+// The window manager's state: classes, windows, activation, focus, cursor.
+#include "platform/emulation/window_manager.h"
+
+#include <cctype>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/emulation/handles.h"
+#include "platform/emulation/messages.h"
+#include "platform/emulation/trace.h"
+
+namespace plat {
+
+struct WindowObject {
+    WNDPROC procedure = nullptr;
+    RECT rect{};
+    bool visible = false;
+    bool needsPaint = false;
+    void* host = nullptr;  // the backend's part
+};
+
+}  // namespace plat
+
+namespace emulation {
+namespace {
+
+using namespace plat;
+
+constexpr WPARAM VkF10 = 0x79;
+constexpr ATOM FirstClassAtom = 0xC000;  // registered classes' atoms follow it
+constexpr LPARAM ContextAlt = LPARAM(1) << 29;
+constexpr LPARAM Released = static_cast<LPARAM>(0xC0000000u);  // previous state and transition
+constexpr LPARAM WasDown = LPARAM(1) << 30;
+
+struct WindowClass {
+    std::string name;
+    WNDCLASSA record;
+};
+
+std::vector<WindowClass> gClasses;
+HandleTable<WindowObject> gWindows;  // freed when destroyed
+bool gAppActive = false;
+HWND gFocus = nullptr;
+HWND gActive = nullptr;
+HCURSOR gCursor = nullptr;
+uint8_t gBrush, gDeviceContext;  // addresses stand in for handles
+
+// Class names are compared as the window manager does: without regard to case.
+bool SameName(const std::string& a, const char* b) {
+    if (!b) return false;
+    size_t i = 0;
+    for (; i < a.size() && b[i]; ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    }
+    return i == a.size() && b[i] == 0;
+}
+
+const WindowClass* FindClass(const char* name) {
+    for (const WindowClass& known : gClasses) {
+        if (SameName(known.name, name)) return &known;
+    }
+    return nullptr;
+}
+
+void FreeWindow(HWND window, WindowObject& object) {
+    WindowGone(window, object.host);
+    gWindows.Free(window);
+    if (gFocus == window) gFocus = nullptr;
+    if (gActive == window) gActive = nullptr;
+}
+
+}  // namespace
+
+bool WindowLive(HWND window) { return gWindows.Find(window) != nullptr; }
+
+LRESULT SendToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    const WindowObject* object = gWindows.Find(window);
+    if (!object || !object->procedure) return 0;
+    return object->procedure(window, message, wParam, lParam);
+}
+
+void DestroyWindowNow(HWND window) {
+    WindowObject* object = gWindows.Find(window);
+    if (!object) return;
+    TraceCall("DestroyWindow");
+    object->visible = false;
+    SendToWindow(window, WM_DESTROY, 0, 0);
+    // The procedure may have ended the window's life itself; it goes all the same.
+    if ((object = gWindows.Find(window)) != nullptr) FreeWindow(window, *object);
+    ForgetWindowMessages(window);
+}
+
+bool PaintOwed(HWND window, HWND* owed) {
+    bool found = false;
+    gWindows.ForEach([&](HWND handle, const WindowObject& object) {
+        if (found || !object.visible || !object.needsPaint) return;
+        if (window && handle != window) return;
+        *owed = handle;
+        found = true;
+    });
+    return found;
+}
+
+void PaintDone(HWND window) {
+    if (WindowObject* object = gWindows.Find(window)) object->needsPaint = false;
+}
+
+HWND InputWindow() { return WindowLive(gFocus) ? gFocus : (WindowLive(gActive) ? gActive : nullptr); }
+
+void* WindowHost(HWND window) {
+    const WindowObject* object = gWindows.Find(window);
+    return object ? object->host : nullptr;
+}
+
+bool ApplicationActive() { return gAppActive; }
+
+bool NoteActivation(bool active) {
+    if (active == gAppActive || !WindowLive(gActive)) return false;
+    gAppActive = active;
+    SendLater(gActive, WM_ACTIVATEAPP, active ? 1 : 0, 0);
+    return true;
+}
+
+void OwePaint(HWND window) {
+    if (WindowObject* object = gWindows.Find(window)) object->needsPaint = true;
+}
+
+void PostKey(HWND window, WPARAM virtualKey, uint32_t scanCode, bool down, bool altHeld, bool repeat) {
+    const bool system = altHeld || virtualKey == VkF10;
+    const UINT message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
+    LPARAM lParam = 1 | LPARAM(scanCode & 0xFF) << 16;
+    if (altHeld && (down || virtualKey != VK_MENU)) lParam |= ContextAlt;  // Alt's own release: no longer held
+    if (!down) lParam |= Released;
+    if (down && repeat) lParam |= WasDown;
+    PostInput(window, message, virtualKey, lParam);
+}
+
+void ResetWindowManager() {
+    while (gWindows.Count() != 0) {
+        HWND first = nullptr;
+        gWindows.ForEach([&](HWND handle, const WindowObject&) { first = first ? first : handle; });
+        FreeWindow(first, *gWindows.Find(first));
+    }
+    gClasses.clear();
+    ResetQueue();
+    gAppActive = false;
+    gFocus = gActive = nullptr;
+    gCursor = nullptr;
+}
+
+}  // namespace emulation
+
+namespace plat {
+
+using namespace emulation;
+
+HGDIOBJ GetStockObject(int32_t object) { return object == WHITE_BRUSH ? &gBrush : nullptr; }
+
+ATOM RegisterClassA(const WNDCLASSA* windowClass) {
+    if (!windowClass || !windowClass->lpszClassName || !windowClass->lpfnWndProc) return 0;
+    if (FindClass(windowClass->lpszClassName)) return 0;  // already registered
+    TraceCall("RegisterClassA \"%s\" style %u", windowClass->lpszClassName, windowClass->style);
+    gClasses.push_back({windowClass->lpszClassName, *windowClass});
+    return static_cast<ATOM>(FirstClassAtom + gClasses.size());
+}
+
+HWND CreateWindowExA(DWORD exStyle, const char* className, const char* windowName, DWORD style, int32_t x, int32_t y,
+                     int32_t width, int32_t height, HWND, HMENU, HINSTANCE, void*) {
+    TraceCall("CreateWindowExA %u \"%s\" \"%s\" %u %d %d %d %d", exStyle, className ? className : "",
+                windowName ? windowName : "", style, x, y, width, height);
+    const WindowClass* found = FindClass(className);
+    if (!found) return nullptr;
+    auto made = std::make_unique<WindowObject>();
+    made->procedure = found->record.lpfnWndProc;
+    made->rect = RECT{x, y, x + width, y + height};
+    WindowObject* object = made.get();
+    HWND window = gWindows.Add(std::move(made));
+    if (!WindowMade(window, found->record, windowName ? windowName : "", &object->host)) {
+        gWindows.Free(window);
+        return nullptr;
+    }
+    return window;
+}
+
+BOOL ShowWindow(HWND window, int32_t command) {
+    TraceCall("ShowWindow %d", command);
+    WindowObject* object = gWindows.Find(window);
+    if (!object) return 0;
+    const BOOL wasVisible = object->visible;
+    if (command == SW_HIDE) {
+        if (!object->visible) return wasVisible;
+        object->visible = false;
+        WindowShown(window, object->host, false);
+        bool anyVisible = false;
+        gWindows.ForEach([&](HWND, const WindowObject& w) { anyVisible = anyVisible || w.visible; });
+        if (gAppActive && !anyVisible) {
+            gAppActive = false;
+            SendToWindow(window, WM_ACTIVATEAPP, 0, 0);
+        }
+        return wasVisible;
+    }
+    if (!object->visible) {
+        object->visible = true;
+        object->needsPaint = true;
+        WindowShown(window, object->host, true);
+    }
+    gActive = window;
+    if (!gAppActive) {
+        gAppActive = true;
+        SendToWindow(window, WM_ACTIVATEAPP, 1, 0);
+    }
+    return wasVisible;
+}
+
+BOOL UpdateWindow(HWND window) {
+    const WindowObject* object = gWindows.Find(window);
+    if (!object) return 0;
+    if (object->visible && object->needsPaint) SendToWindow(window, WM_PAINT, 0, 0);
+    return 1;
+}
+
+BOOL PeekMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags) {
+    if (!message) return 0;
+    PumpInput();
+    DispatchSent();
+    if (FindMessage(message, window, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0)) return 1;
+    PolledNothing();
+    return 0;
+}
+
+BOOL GetMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax) {
+    if (!message) return -1;
+    for (;;) {
+        PumpInput();
+        DispatchSent();
+        if (FindMessage(message, window, filterMin, filterMax, true)) return message->message != WM_QUIT;
+        AwaitInput();
+    }
+}
+
+HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
+    WindowObject* object = gWindows.Find(window);
+    if (!object || !paint) return nullptr;
+    *paint = PAINTSTRUCT{};
+    paint->hdc = &gDeviceContext;
+    paint->rcPaint = PaintArea(object->host, object->rect);
+    object->needsPaint = false;
+    return paint->hdc;
+}
+
+BOOL EndPaint(HWND window, const PAINTSTRUCT* paint) { return WindowLive(window) && paint ? 1 : 0; }
+
+HWND SetFocus(HWND window) {
+    HWND previous = gFocus;
+    if (window && !WindowLive(window)) return nullptr;
+    gFocus = window;
+    return previous;
+}
+
+HCURSOR SetCursor(HCURSOR cursor) {
+    HCURSOR previous = gCursor;
+    gCursor = cursor;
+    CursorShown(cursor);
+    return previous;
+}
+
+}  // namespace plat

@@ -1,0 +1,27 @@
+// The contract on the SDL backend, on SDL's off-screen video driver: what is
+// shown is read back from the renderer after the vertical blank's present.
+#include <SDL.h>
+
+#include "platform/emulation/window_manager.h"
+#include "platform/sdl/backend.h"
+#include "tests/emulation/contract/contract.h"
+
+namespace contract {
+
+const char* const BackendName = "sdl";
+
+void Fresh() {
+    SDL_setenv("SDL_VIDEODRIVER", "dummy", 0);
+    emulation::ResetDisplay();
+    emulation::ResetWindowManager();  // the SDL window goes with its renderer
+    sdlhost::Options.refused.clear();
+    sdlhost::KeepShownPictures(true);
+}
+
+void Refuse(const emulation::DisplayMode& mode) { sdlhost::Options.refused.push_back(mode); }
+
+bool Shown(std::vector<uint8_t>& rgb, uint32_t width, uint32_t height) {
+    return sdlhost::ReadShownPicture(rgb, width, height);
+}
+
+}  // namespace contract

@@ -1,0 +1,39 @@
+// What the page gives the web backend, for the contract table in Node: an
+// AudioContext whose clock is the real one (or stands still), whose blocks
+// end when their time is over, and the page's window for the silent event.
+(function () {
+  var origin = performance.now();
+  Module["makeContext"] = function (still) {
+    var context = {
+      state: "running", sampleRate: 44100, baseLatency: 0, outputLatency: 0, destination: {},
+      get currentTime() { return still ? 0.25 : (performance.now() - origin) / 1000; },
+      createBuffer: function (channels, frames, rate) {
+        return { duration: frames / rate, copyToChannel: function () {} };
+      },
+      createBufferSource: function () {
+        var source = {
+          buffer: null, onended: null, timer: null,
+          connect: function () {},
+          start: function (when) {
+            var ms = Math.max(0, (when + source.buffer.duration - context.currentTime) * 1000);
+            source.timer = setTimeout(function () { if (source.onended) source.onended(); }, ms);
+          },
+          stop: function () { clearTimeout(source.timer); }
+        };
+        return source;
+      }
+    };
+    return context;
+  };
+  // The page's frames, as a display gives them: at each multiple of
+  // frameDelayMs (a hidden page draws almost none), whenever asked.
+  Module["frameDelayMs"] = 16;
+  globalThis.requestAnimationFrame = function (callback) {
+    var period = Module["frameDelayMs"], now = performance.now() - origin;
+    return setTimeout(callback, (Math.floor(now / period) + 1) * period - now);
+  };
+  globalThis.cancelAnimationFrame = function (request) { clearTimeout(request); };
+  Module["silentReasons"] = [];
+  globalThis.window = new EventTarget();
+  window.addEventListener("vexmoor:silent", function (event) { Module["silentReasons"].push(event.detail.reason); });
+})();
