@@ -15,6 +15,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -195,9 +196,10 @@ HRESULT DirectSoundCreate(const GUID* device, LPDIRECTSOUND* directSound, void* 
     if (device != nullptr) return sdlhost::DSERR_NODRIVER;  // the default device only
     if (TheSound != nullptr) return sdlhost::DSERR_ALLOCATED;
     // No sound server or card: no device, and the program goes on silent.
-    if (!sdlhost::StartSubsystem(SDL_INIT_AUDIO)) return sdlhost::DSERR_NODRIVER;
-    if (!sdlhost::OpenDevice(sdlhost::ProbeFormat)) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    const bool started = sdlhost::StartSubsystem(SDL_INIT_AUDIO);
+    if (!started || !sdlhost::OpenDevice(sdlhost::ProbeFormat)) {
+        if (started) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        std::fputs("vexmoor: no sound device: running silent\n", stderr);
         return sdlhost::DSERR_NODRIVER;
     }
     TheSound = new IDirectSound{};

@@ -17,6 +17,7 @@
 #include "platform/emulation/messages.h"
 #include "platform/platform.h"
 #include "platform/sdl/backend.h"
+#include "platform/sdl/box_process.h"
 #include "platform/sdl/icon.h"
 
 struct plat::WindowObject {
@@ -314,6 +315,7 @@ int32_t MessageBoxA(HWND owner, const char* text, const char* caption, UINT type
     std::string lines = sdlhost::PlainLines(text);
     std::string title = caption != nullptr ? caption : "Error";
     sdlhost::Window* state = sdlhost::WindowOf(owner);
+    sdlhost::BoxProcessGuard whileShown;
     if (SDL_ShowSimpleMessageBox(0, title.c_str(), lines.c_str(),
                                  state != nullptr ? state->sdl : nullptr) != 0) {
         // No display to show it on: the text goes to the terminal instead.
