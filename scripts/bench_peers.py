@@ -42,6 +42,12 @@ def peers(module, seconds, bits, stereo):
 
 def main():
     global MEASURE
+    if "--help" in sys.argv[1:]:
+        print(__doc__.strip())
+        return 0
+    if len(sys.argv) < 5 or not sys.argv[3].isdigit():
+        print("bench_peers.py: needs MEASURE RENDER PAIRS MODULE:SECONDS... (see --help)", file=sys.stderr)
+        return 2
     MEASURE, render, pairs, jobs = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4:]
     if not shutil.which("xmp") and not shutil.which("openmpt123"):
         print("neither xmp nor openmpt123 is installed: no side-by-side figures")
@@ -68,4 +74,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

@@ -5,6 +5,11 @@
 #   SITE_DIR  the folder written (default: ./build/web)
 #   TREE_DIR  the CMake build tree (default: SITE_DIR-tree)
 set -euo pipefail
+for arg in "$@"; do [ "$arg" != --help ] || { sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"; exit 0; }; done
+if [ $# -gt 2 ] || { [ $# -gt 0 ] && [ "${1:0:1}" = - ]; } || { [ $# -gt 1 ] && [ "${2:0:1}" = - ]; }; then
+  echo "web build: takes at most two folders, SITE_DIR and TREE_DIR (see --help)" >&2
+  exit 2
+fi
 top=$(cd "$(dirname "$0")/../.." && pwd)
 site=${1:-$top/build/web}
 tree=${2:-$site-tree}

@@ -7,10 +7,11 @@
 # the help comes in a message box, and SIGTERM or the end of the program
 # ends that box too.
 #
-#   run.sh VEXMOOR [VEXMOOR_HEADLESS]
+# Usage: tests/sdl/run.sh VEXMOOR [VEXMOOR_HEADLESS]
 #
 # Exit 0 passed, 1 failed, 77 skipped (no SDL build, no Xvfb, no tools).
 set -u
+for arg in "$@"; do [ "$arg" != --help ] || { sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"; exit 0; }; done
 
 skip() { echo "SKIPPED: $*"; exit 77; }
 fail() { echo "FAILED: $*"; exit 1; }

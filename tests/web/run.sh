@@ -4,11 +4,12 @@
 # with a window on a virtual X server with a sound server of its own
 # (drive.js says what is checked).
 #
-#   run.sh VEXMOOR_HEADLESS SITE_DIR
+# Usage: tests/web/run.sh VEXMOOR_HEADLESS SITE_DIR
 #
 # Installs what it needs when it can (the project's packages as root, the
 # pinned puppeteer-core from npm into SITE_DIR-modules).
 # Exit 0 passed, 1 failed, 77 skipped (a tool is missing and cannot be installed).
+for arg in "$@"; do [ "$arg" != --help ] || { sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"; exit 0; }; done
 set -u
 
 skip() { echo "SKIPPED: $*"; exit 77; }
