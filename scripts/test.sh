@@ -22,9 +22,10 @@ jobs=$(nproc)
 stages=()
 began=$SECONDS
 stage() {  # stage NAME COMMAND...
-  local start=$SECONDS rc=0
+  local name=$1 start=$SECONDS rc=0
+  shift
   "$@" || rc=$?
-  stages+=("$(printf '  %-32s %-7s %4d:%02d' "$1" "$([ "$rc" = 0 ] && echo passed || echo FAILED)" \
+  stages+=("$(printf '  %-32s %-7s %4d:%02d' "$name" "$([ "$rc" = 0 ] && echo passed || echo FAILED)" \
     $(((SECONDS - start) / 60)) $(((SECONDS - start) % 60)))")
   return "$rc"
 }
