@@ -148,6 +148,15 @@ ends "$run" 5 || fail "Alt-F4 did not end the program"
 [ "$rc" -eq 96 ] || fail "Alt-F4 ended the program with code $rc"
 echo "-nok: Esc ignored; Alt-F4 ended the program at once with code $rc"
 
+# ------------------------------------------------------------ a bad option
+"$vexmoor" --bogus >"$work/bad.out" 2>"$work/bad.err"
+rc=$?
+[ "$rc" -eq 2 ] || fail "a bad option ended with code $rc, not 2"
+[ ! -s "$work/bad.out" ] || fail "a bad option wrote to standard output"
+[ "$(sed -n 2p "$work/bad.err")" = "try --help" ] && [ "$(wc -l <"$work/bad.err")" -eq 2 ] &&
+  grep -q -- '--bogus' "$work/bad.err" || fail "a bad option: not its line and \"try --help\": $(cat "$work/bad.err")"
+echo "a bad option: one line naming it, then \"try --help\", code 2"
+
 # ----------------------------------------------------------- help box
 "$vexmoor" -- -h >"$work/help.out" 2>"$work/help.err" &
 run=$!
