@@ -59,9 +59,14 @@ query=${query//\?/h}
 log=$(mktemp)
 profile=""
 browser=""
-cleanup() {
-  kill "$server" 2>/dev/null
-  [ -z "$browser" ] || kill "$browser" 2>/dev/null
+cleanup() {  # every step, whatever the one before did
+  kill "$server" 2>/dev/null || true
+  if [ -n "$browser" ]; then
+    kill "$browser" 2>/dev/null || true
+    # Its profile is removed once it has stopped writing there.
+    for _ in $(seq 50); do kill -0 "$browser" 2>/dev/null || break; sleep 0.1; done
+    wait "$browser" 2>/dev/null || true
+  fi
   rm -f "$log"
   [ -z "$profile" ] || rm -rf "$profile"
 }
