@@ -1,6 +1,7 @@
 // Sound output: the device, the looping two-half stream buffer with its two
 // position notifications, the player thread that refills the half just
-// played, and the orderly start, stop and release.
+// played (and plays a lost buffer again once it can be restored), and the
+// orderly start, stop and release.
 #include "player/output.h"
 
 #include <algorithm>
