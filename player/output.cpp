@@ -1,7 +1,10 @@
 // Sound output: the device, the looping two-half stream buffer with its two
 // position notifications, the player thread that refills the half just
-// played, and the orderly start, stop and release.
+// played (and plays a lost buffer again once it can be restored), and the
+// orderly start, stop and release.
 #include "player/output.h"
+
+#include <algorithm>
 
 uint32_t HalfSize;
 
@@ -49,15 +52,54 @@ void FillHalf(uint32_t offset) {
     plat::IDirectSoundBuffer_Unlock(StreamBuffer, first, firstBytes, second, secondBytes);
 }
 
+// A lost buffer stops and sends no more notifications, so the player thread
+// waits with a time-out: a notification that is half a half late means the
+// stream has stopped, and while it stays lost the thread tries again every
+// RetryMillis.
+constexpr plat::DWORD RetryMillis = 100;
+plat::DWORD LateMillis;
+// Set by the player thread when it has played the stream again; read once the
+// thread has ended, when StopPlayback stops the stream a second time (its
+// first Stop may have come before that Play).
+bool Replayed;
+
+// Brings a lost stream back after a time-out: restored, both halves mixed
+// afresh (a lost buffer's contents are gone), the one the play position is in
+// first, then played again from where it stopped. Returns whether the stream
+// plays (or never stopped); false keeps the thread retrying. `stalled`: the
+// last try restored and mixed but Play was refused.
+bool ResumeStream(uint32_t playingHalf, bool stalled) {
+    plat::DWORD status = 0;
+    plat::IDirectSoundBuffer_GetStatus(StreamBuffer, &status);
+    if (status & plat::DSBSTATUS_BUFFERLOST) {
+        if (plat::IDirectSoundBuffer_Restore(StreamBuffer) != plat::DS_OK) return false;
+        FillHalf(playingHalf);
+        FillHalf(HalfSize - playingHalf);
+    } else if (!stalled) {
+        return true;  // a late notification, or a Stop: nothing was lost
+    }
+    if (plat::IDirectSoundBuffer_Play(StreamBuffer, 0, 0, plat::DSBPLAY_LOOPING) != plat::DS_OK) return false;
+    Replayed = true;
+    return true;
+}
+
 plat::DWORD PlayerThread(void*) {
+    uint32_t playingHalf = 0;  // where the last notification put the play position
+    bool stalled = false;      // the stream was found lost and does not play yet
     for (;;) {
-        plat::DWORD which = plat::WaitForMultipleObjects(WaitHandleCount, WaitHandles, 0, plat::INFINITE);
-        if (which == plat::WAIT_OBJECT_0)
+        plat::DWORD which =
+            plat::WaitForMultipleObjects(WaitHandleCount, WaitHandles, 0, stalled ? RetryMillis : LateMillis);
+        if (which == plat::WAIT_OBJECT_0) {
+            playingHalf = 0;
             FillHalf(HalfSize);  // play position at 0: the second half has just played
-        else if (which == plat::WAIT_OBJECT_0 + 1)
+        } else if (which == plat::WAIT_OBJECT_0 + 1) {
+            playingHalf = HalfSize;
             FillHalf(0);
-        else if (which == plat::WAIT_OBJECT_0 + 2)
+        } else if (which == plat::WAIT_OBJECT_0 + 2) {
             return 0;  // stop asked for, between fills
+        } else if (which == plat::WAIT_TIMEOUT) {
+            stalled = !ResumeStream(playingHalf, stalled);
+        }
     }
 }
 
@@ -156,6 +198,8 @@ PlayerResult StartPlayback() {
     // A module parsed without the output (ParseModule) has nothing to play on.
     if ((PlayerFlags & (NotLoaded | Playing)) || !StreamBuffer) return NothingToStart;
     ResetPlaybackState();
+    const plat::DWORD halfMillis = plat::DWORD(uint64_t(HalfSize) * 1000 / StreamFormat.nAvgBytesPerSec);
+    LateMillis = std::max(halfMillis + halfMillis / 2, RetryMillis);
     PlayerThreadHandle = plat::CreateThread(nullptr, PlayerStackBytes, PlayerThread, nullptr, 0, nullptr);
     if (!PlayerThreadHandle) return NoPlayerThread;
     if (PlayerFlags & HighPriority)
@@ -175,5 +219,7 @@ void StopPlayback() {
     if (!(PlayerFlags & Playing)) return;
     plat::IDirectSoundBuffer_Stop(StreamBuffer);
     EndPlayerThread();
+    if (Replayed) plat::IDirectSoundBuffer_Stop(StreamBuffer);
+    Replayed = false;
     PlayerFlags &= static_cast<uint8_t>(~Playing);
 }

@@ -43,6 +43,12 @@ def peers(module, seconds, bits, stereo):
 
 def main():
     global MEASURE
+    if "--help" in sys.argv[1:]:
+        print(__doc__.strip())
+        return 0
+    if len(sys.argv) < 6 or not sys.argv[3].isdigit():
+        print("bench_peers.py: needs MEASURE RENDER PAIRS PATH MODULE:SECONDS... (see --help)", file=sys.stderr)
+        return 2
     MEASURE, render, pairs, path, jobs = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4], sys.argv[5:]
     if not shutil.which("xmp") and not shutil.which("openmpt123"):
         print("neither xmp nor openmpt123 is installed: no side-by-side figures")
@@ -69,4 +75,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

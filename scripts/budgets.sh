@@ -2,8 +2,14 @@
 # Size and memory budgets: the 32-bit vexmoor.exe (i686, stripped, no
 # packer) at most 64 KiB, the x86_64 one's size beside it; no heap call after
 # start-up and GlobalAlloc blocks flat during playback (native build).
-# Usage: scripts/budgets.sh BUILD_ROOT   (the layout scripts/build.sh makes)
+# Usage: scripts/budgets.sh [BUILD_ROOT]   (the layout scripts/build.sh makes;
+# default ./build)
 set -euo pipefail
+for arg in "$@"; do [ "$arg" != --help ] || { sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"; exit 0; }; done
+if [ $# -gt 1 ] || { [ $# = 1 ] && [ "${1:0:1}" = - ]; }; then
+  echo "budgets.sh: takes one argument, the build root (see --help)" >&2
+  exit 2
+fi
 top=$(cd "$(dirname "$0")/.." && pwd)
 root=$(cd "${1:-$top/build}" && pwd)
 limit=65536

@@ -2,8 +2,11 @@
 # Installs what a purpose needs on a Debian 12 machine (as root), from
 # scripts/packages.txt: the unmarked packages, and those marked with one of
 # the purposes given.
-#   install-deps.sh [wine] [video] [web] [bench] [test]     (test: every package)
+# Usage: scripts/install-deps.sh [wine] [video] [web] [bench] [test]
+#   (no purpose: what building and running natively needs; test: every
+#   package)
 set -euo pipefail
+for arg in "$@"; do [ "$arg" != --help ] || { sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"; exit 0; }; done
 here=$(cd "$(dirname "$0")" && pwd)
 wanted=" "
 for purpose in "$@"; do

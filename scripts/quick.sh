@@ -6,6 +6,11 @@
 # BUILD_ROOT/native, shared with scripts/build.sh). Further arguments after
 # the root go to ctest, e.g. scripts/quick.sh build -L program.
 set -euo pipefail
+for arg in "$@"; do [ "$arg" != --help ] || { sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"; exit 0; }; done
+if [ $# -gt 0 ] && { [ -z "$1" ] || [ "${1:0:1}" = - ]; }; then
+  echo "quick.sh: the first argument is the build root, not '$1' (see --help)" >&2
+  exit 2
+fi
 top=$(cd "$(dirname "$0")/.." && pwd)
 root=${1:-$top/build}
 shift || true

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the intro and runs it, after installing what running needs (on a
-# fresh Debian 12 machine, as root). See --help.
+# fresh Debian 12 machine, as root): only the program the chosen way of
+# running starts (the SDL executable, the x86_64 exe, the web page or the
+# headless runner). See --help.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 root=${BUILD_ROOT:-$top/build}
@@ -9,7 +11,8 @@ usage() {
   cat <<'EOF'
 usage: scripts/run.sh [OPTION]... [INTRO OPTION]... [-- INTRO ARGUMENT...]
 Builds the intro and runs it: with a display, the native SDL2 build full
-screen; without one, 20 virtual seconds headless into ./capture.
+screen; without one, 20 virtual seconds headless into the tree's capture/
+folder. Builds only what the chosen way of running needs.
 
   --window       the native build in a window instead of the full screen
   --wine         the Windows exe under Wine, in a 640x480 Wine desktop
@@ -106,7 +109,7 @@ finish() {
 case $mode in
   native)
     "$top/scripts/install-deps.sh"
-    "$top/scripts/build.sh" "$root" native
+    "$top/scripts/build.sh" --target vexmoor "$root" native
     host=()
     [ "$window" = no ] || host+=(--window)
     status=0
@@ -120,7 +123,7 @@ case $mode in
       echo "run.sh: cannot open the display \"$DISPLAY\"" >&2
       exit 1
     fi
-    "$top/scripts/build.sh" "$root" win64
+    "$top/scripts/build.sh" --target vexmoor "$root" win64
     # shellcheck source=wine/env.sh
     . "$top/scripts/wine/env.sh"
     # A prefix of its own under the build folder. The user's home, sound
@@ -148,7 +151,7 @@ case $mode in
 
   headless)
     "$top/scripts/install-deps.sh"
-    "$top/scripts/build.sh" "$root" native
+    "$top/scripts/build.sh" --target vexmoor-headless "$root" native
     out="$top/capture"
     rm -rf "$out"
     mkdir -p "$out"

@@ -5,9 +5,15 @@
 #   scripts/sanitize.sh tsan BUILD_ROOT: the player's threading tests (start,
 #     stop, free and load cycles on the headless and the SDL sound device, and
 #     the player's own output tests) under ThreadSanitizer in BUILD_ROOT/tsan.
+# Usage: scripts/sanitize.sh asan|tsan [BUILD_ROOT]   (default ./build)
 set -euo pipefail
+for arg in "$@"; do [ "$arg" != --help ] || { sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"; exit 0; }; done
+case "${1:-}" in
+  asan | tsan) [ $# -le 2 ] || { echo "sanitize.sh: unexpected argument '$3' (see --help)" >&2; exit 2; } ;;
+  *) echo "sanitize.sh: the first argument is asan or tsan, not '${1:-}' (see --help)" >&2; exit 2 ;;
+esac
 top=$(cd "$(dirname "$0")/.." && pwd)
-kind=${1:?asan or tsan}
+kind=$1
 root=$(mkdir -p "${2:-$top/build}" && cd "${2:-$top/build}" && pwd)
 jobs=$(nproc)
 

@@ -23,7 +23,9 @@
 // notification events they pass are signalled in order of time. Before time
 // goes on after any signal, every thread made by CreateThread must be blocked
 // again in a wait on unsignalled handles (or have ended): the player's refill
-// thus always happens at the same virtual moment.
+// thus always happens at the same virtual moment. Before the caller goes on
+// after time has moved, the same holds: what a thread does when its wait
+// times out comes before the caller's next call.
 //
 // --seconds ends the run (ExitStopped) when time would pass the limit.
 #include <atomic>
@@ -79,7 +81,12 @@ void AdvanceTo(uint64_t target) {
         gNowMicros.store(step, std::memory_order_release);
         SoundAdvance(step);
         NotifyTimeMoved();
-        if (step >= target) return;
+        if (step >= target) {
+            // A created thread whose wait timed out at this moment acts before
+            // the caller goes on, so the order of their calls repeats.
+            WaitQuiescent();
+            return;
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 // The native executable's entry: its own options, then the program.
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <cstdio>
 #include <cstring>
@@ -35,6 +36,21 @@ bool DisplayUsable() {
     return false;
 }
 
+extern "C" void IgnoreSoundLibraryError(const char*, int, const char*, int, const char*, ...) {}
+
+// Without a sound server SDL falls back to ALSA, whose library writes every
+// step of its failure to stderr (eight lines when there is no card); the
+// sound backend says it in one line of its own instead. This is the library
+// SDL loads later, kept loaded with its error handler set.
+void QuietSoundLibrary() {
+    if (SDL_getenv("VEXMOOR_SDL_VERBOSE") != nullptr) return;
+    void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+    if (alsa == nullptr) return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    auto setHandler = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
+    if (setHandler != nullptr) setHandler(IgnoreSoundLibraryError);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -48,7 +64,7 @@ int main(int argc, char** argv) {
             std::fputs(sdlhost::UsageText, stdout);
             return 0;
         case sdlhost::ParseResult::Error:
-            std::fprintf(stderr, "vexmoor: %s\n%s", message.c_str(), sdlhost::UsageText);
+            std::fprintf(stderr, "vexmoor: %s\ntry --help\n", message.c_str());
             return 2;
         case sdlhost::ParseResult::Run:
             break;
@@ -65,5 +81,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!DisplayUsable()) return 1;
+    QuietSoundLibrary();
     ProgramEntry();
 }

@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/emulation/results.h"
@@ -99,9 +100,10 @@ bool SoundFails(SoundStep) { return false; }
 plat::HRESULT OpenSoundDevice() {
     if (DeviceUsers == 0) {
         // No sound server or card: no device, and the program goes on silent.
-        if (!StartSubsystem(SDL_INIT_AUDIO)) return DSERR_NODRIVER;
-        if (!OpenDevice(ProbeFormat)) {
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        const bool started = StartSubsystem(SDL_INIT_AUDIO);
+        if (!started || !OpenDevice(ProbeFormat)) {
+            if (started) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            std::fputs("vexmoor: no sound device: running silent\n", stderr);
             return DSERR_NODRIVER;
         }
     }

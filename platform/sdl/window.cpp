@@ -17,6 +17,7 @@
 #include "platform/emulation/window_manager.h"
 #include "platform/platform.h"
 #include "platform/sdl/backend.h"
+#include "platform/sdl/box_process.h"
 #include "platform/sdl/icon.h"
 
 namespace sdlhost {
@@ -174,6 +175,7 @@ int32_t MessageBoxA(HWND owner, const char* text, const char* caption, UINT type
     (void)type;  // MB_OK is the only kind the program shows
     std::string lines = sdlhost::PlainLines(text);
     std::string title = caption != nullptr ? caption : "Error";
+    sdlhost::BoxProcessGuard whileShown;
     if (SDL_ShowSimpleMessageBox(0, title.c_str(), lines.c_str(),
                                  static_cast<SDL_Window*>(emulation::WindowHost(owner))) != 0) {
         // No display to show it on: the text goes to the terminal instead.

@@ -7,7 +7,11 @@
 # VEXMOOR_HEADLESS=PATH takes the preview's frame from that native headless
 # runner; without it the tree builds one of its own.
 set -euo pipefail
-case ${1:-} in -h | --help) sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
+for arg in "$@"; do [ "$arg" != --help ] || { sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"; exit 0; }; done
+if [ $# -gt 2 ] || { [ $# -gt 0 ] && [ "${1:0:1}" = - ]; } || { [ $# -gt 1 ] && [ "${2:0:1}" = - ]; }; then
+  echo "web build: takes at most two folders, SITE_DIR and TREE_DIR (see --help)" >&2
+  exit 2
+fi
 top=$(cd "$(dirname "$0")/../.." && pwd)
 site=${1:-$top/build/web}
 tree=${2:-$site-tree}

@@ -1,8 +1,8 @@
-# Helpers for running vexmoor.exe under Wine in a private X server.
+# Helpers for running vexmoor.exe under Wine in a prefix of its own (the X
+# and sound servers of a test come from tests/support/e2e.sh).
 # Source this from bash; every function reports failure by its status.
 #
 #   wine_env_setup DIR      private Wine, home and runtime folders under DIR
-#   wine_start_xvfb WxH     an Xvfb of that size on a free display; sets DISPLAY
 #   wine_prefix_init        a fresh prefix (wineboot --init, wineserver -w)
 #   wine_virtual_desktop on|off   Wine's 640x480 virtual desktop in the prefix
 #   wine_wait_window NAME SECONDS   prints the first window id whose name is NAME
@@ -14,7 +14,6 @@
 # wine_cleanup, which the caller puts in its EXIT trap.
 
 WINE_HELPER_PIDS=()
-WINE_HELPER_XVFB_PID=
 
 wine_env_setup() {
     local dir=$1
@@ -32,34 +31,6 @@ wine_env_setup() {
     # Whatever the caller's session had: this run owns its own servers.
     unset PULSE_SERVER PULSE_RUNTIME_PATH WAYLAND_DISPLAY
     WINE_HELPER_DIR=$dir
-}
-
-# Xvfb picks a free display itself and writes its number to a file.
-wine_start_xvfb() {
-    local size=$1 numfile="$WINE_HELPER_DIR/xvfb.display"
-    rm -f "$numfile"
-    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$numfile" \
-        >"$WINE_HELPER_DIR/xvfb.log" 2>&1 &
-    WINE_HELPER_XVFB_PID=$!
-    WINE_HELPER_PIDS+=("$WINE_HELPER_XVFB_PID")
-    local i
-    for ((i = 0; i < 100; i++)); do
-        if [ -s "$numfile" ] && grep -q '^[0-9][0-9]*$' "$numfile"; then
-            export DISPLAY=":$(cat "$numfile")"
-            xdpyinfo >/dev/null 2>&1 && return 0
-        fi
-        kill -0 "$WINE_HELPER_XVFB_PID" 2>/dev/null || return 1
-        sleep 0.1
-    done
-    return 1
-}
-
-wine_stop_xvfb() {
-    if [ -n "$WINE_HELPER_XVFB_PID" ]; then
-        kill "$WINE_HELPER_XVFB_PID" 2>/dev/null
-        wait "$WINE_HELPER_XVFB_PID" 2>/dev/null
-        WINE_HELPER_XVFB_PID=
-    fi
 }
 
 wine_prefix_init() {
@@ -117,8 +88,9 @@ wine_stray_pids() {
         pid=${entry#/proc/}
         pid=${pid%/environ}
         [ "$pid" = "$$" ] || [ "$pid" = "$BASHPID" ] && continue
-        # The X and sound servers started here are ended by id, not counted.
-        [[ " ${WINE_HELPER_PIDS[*]} " == *" $pid "* ]] && continue
+        # Processes started here, and the X and sound servers of the
+        # end-to-end helpers (their list pids), are ended by id, not counted.
+        [[ " ${WINE_HELPER_PIDS[*]} ${pids[*]:-} " == *" $pid "* ]] && continue
         { while IFS= read -r -d '' var; do
             if [ "$var" = "WINEPREFIX=$WINEPREFIX" ]; then
                 echo "$pid"
@@ -147,5 +119,4 @@ wine_cleanup() {
         wait "$pid" 2>/dev/null
     done
     WINE_HELPER_PIDS=()
-    WINE_HELPER_XVFB_PID=
 }

@@ -1,5 +1,5 @@
 #!/bin/sh
-# tests/fuzz/run.sh [RUNS [MAX_SECONDS]]: builds the loader fuzzer with clang,
+# Usage: tests/fuzz/run.sh [RUNS [MAX_SECONDS]]: builds the loader fuzzer with clang,
 # address and undefined-behaviour sanitizers, writes the seed corpus
 # (make_corpus; the fixed seed files in corpus/ join it) and runs the fuzzer
 # for RUNS executions (default 1000000), stopping early after MAX_SECONDS
@@ -8,8 +8,15 @@
 # file in tests/fuzz/regressions/. Then shows the mixer's coverage
 # (coverage.sh) over the seeds and the grown corpus.
 set -eu
+for arg in "$@"; do [ "$arg" != --help ] || { sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"; exit 0; }; done
 runs=${1:-1000000}
 seconds=${2:-1800}
+for number in "$runs" "$seconds"; do
+  case $number in
+    '' | *[!0-9]*) echo "tests/fuzz/run.sh: RUNS and MAX_SECONDS are whole numbers, not '$number' (see --help)" >&2; exit 2 ;;
+  esac
+done
+[ $# -le 2 ] || { echo "tests/fuzz/run.sh: unexpected argument '$3' (see --help)" >&2; exit 2; }
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 build=${VEXMOOR_FUZZ_BUILD:-$root/../build-fuzz}

@@ -26,6 +26,7 @@ enum class Outcome {
     Silent,   // the intro runs to the end of its exit fade without sound
     Plays,    // the music plays exactly as without the fault
     Goes,     // the run goes on to its orderly exit (frames skipped, or the sound holds)
+    Resumes,  // as Goes, and the music comes back after the lost sound buffer is restored
 };
 
 struct Case {
@@ -85,9 +86,16 @@ const std::vector<Case>& Cases() {
          Outcome::Goes, nullptr},
         {"SoundLockOnce", {"--fail", "SoundBuffer.Lock@3"}, Outcome::Goes, nullptr},
         {"SoundLockEvery", {"--fail", "SoundBuffer.Lock"}, Outcome::Silent, nullptr},
-        {"SoundLost", {"--lose", "300 lose:sound"}, Outcome::Goes, nullptr},
+        // A lost stream sends no notification; the player finds it stopped
+        // and brings it back as soon as it can be restored and played.
+        {"SoundLost", {"--lose", "300 lose:sound"}, Outcome::Resumes, nullptr},
         {"SoundLostRestoreFails", {"--lose", "300 lose:sound", "--fail", "SoundBuffer.Restore"},
          Outcome::Goes, nullptr},
+        {"SoundLostRestoreFailsTwice",
+         {"--lose", "300 lose:sound", "--fail", "SoundBuffer.Restore@1", "--fail", "SoundBuffer.Restore@2"},
+         Outcome::Resumes, nullptr},
+        {"SoundLostPlayFailsOnce", {"--lose", "300 lose:sound", "--fail", "Play@2"}, Outcome::Resumes, nullptr},
+        {"SoundLostTwice", {"--lose", "300 lose:sound", "--lose", "420 lose:sound"}, Outcome::Resumes, nullptr},
     };
     return cases;
 }
@@ -124,6 +132,21 @@ bool Silent(const std::vector<int16_t>& sound) {
     return std::all_of(sound.begin(), sound.end(), [](int16_t s) { return s == 0; });
 }
 
+// The capture holds what the play position passed over, so a stream that
+// stopped for good ends at the loss (5 s in), and one that came back runs on
+// to the exit fade, short of the baseline by the pauses only (each at most
+// one and a half halves, a second and a half), with music at its end.
+void ExpectMusicBack(const std::vector<int16_t>& sound, const std::vector<int16_t>& base) {
+    constexpr size_t Rate = 44100;
+    constexpr size_t MostPaused = 2 * Rate * 3 / 2;  // two losses
+    ASSERT_GT(base.size(), MostPaused + Rate);
+    EXPECT_GE(sound.size(), base.size() - MostPaused) << "the music did not come back";
+    EXPECT_LE(sound.size(), base.size());
+    if (sound.size() < 2 * Rate) return;
+    const std::vector<int16_t> tail(sound.end() - 2 * Rate, sound.end() - Rate);
+    EXPECT_FALSE(Silent(tail)) << "music plays after the loss";
+}
+
 const RunOutput& Baseline() {
     static const RunOutput run = RunCase("baseline", {});
     return run;
@@ -150,7 +173,7 @@ TEST_P(FaultMatrix, RunEndsAsItShould) {
     const long frames = hardening::FramesOf(r.err);
     const long baseFrames = hardening::FramesOf(base.result.err);
     ASSERT_EQ(r.signal, 0) << "crashed\n" << r.err;
-    static const char* const outcomeNames[] = {"fatal box", "silent", "plays", "goes on"};
+    static const char* const outcomeNames[] = {"fatal box", "silent", "plays", "goes on", "resumes"};
     std::printf("fault: %-32s %-9s exit %3d, %4ld frames, live %s, sound %s\n", c.name,
                 outcomeNames[int(c.outcome)], r.exitCode, frames, live.AllZero() ? "none" : "LEFT",
                 run.sound.empty() ? "absent" : Silent(run.sound) ? "silent" : "playing");
@@ -166,10 +189,11 @@ TEST_P(FaultMatrix, RunEndsAsItShould) {
         case Outcome::Silent:
         case Outcome::Plays:
         case Outcome::Goes:
+        case Outcome::Resumes:
             EXPECT_EQ(r.exitCode, EscExitCode) << r.err;
             EXPECT_EQ(r.out, "") << "no message box";
             EXPECT_TRUE(live.AllZero()) << r.err;
-            if (c.outcome == Outcome::Goes) {
+            if (c.outcome == Outcome::Goes || c.outcome == Outcome::Resumes) {
                 // A skipped frame may shift the script by a frame.
                 EXPECT_NEAR(double(frames), double(baseFrames), 2.0) << r.err;
             } else {
@@ -177,6 +201,7 @@ TEST_P(FaultMatrix, RunEndsAsItShould) {
             }
             if (c.outcome == Outcome::Silent) EXPECT_TRUE(Silent(run.sound)) << "the sound is silent or absent";
             if (c.outcome == Outcome::Plays) EXPECT_TRUE(run.sound == base.sound) << "the music plays as without the fault";
+            if (c.outcome == Outcome::Resumes) ExpectMusicBack(run.sound, base.sound);
             break;
     }
 }

@@ -5,12 +5,14 @@
 # fade) against the headless replay of its input, Space shows the bars, Esc fades out and ends the
 # process, the captured sound is the module's music, without a sound server
 # the intro still shows (here in the 640x480 mode), -nok leaves only Alt-F4,
-# and the help comes in a message box.
+# the help comes in a message box, and SIGTERM or the end of the program
+# ends that box too.
 #
-#   run.sh VEXMOOR [VEXMOOR_HEADLESS]
+# Usage: tests/sdl/run.sh VEXMOOR [VEXMOOR_HEADLESS]
 #
 # Exit 0 passed, 1 failed, 77 skipped (no SDL build, no Xvfb, no tools).
 set -u
+for arg in "$@"; do [ "$arg" != --help ] || { sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"; exit 0; }; done
 
 skip() { echo "SKIPPED: $*"; exit 77; }
 fail() { echo "FAILED: $*"; exit 1; }
@@ -129,7 +131,9 @@ ends "$run" 15 || fail "the recorded run did not end within 15 s of Esc"
 rm -f "$work/record/frames.rgb" "$work/record/headless.rgb"
 
 # ----------------------------- run 2: no sound server, window, 640x480 mode
-"$vexmoor" --window --refuse 320x240x8 >"$work/run2.out" 2>"$work/run2.err" &
+# SDL picks its sound driver itself here: past PulseAudio it tries ALSA,
+# whose library would write its failure in lines of its own.
+env -u SDL_AUDIODRIVER "$vexmoor" --window --refuse 320x240x8 >"$work/run2.out" 2>"$work/run2.err" &
 run=$!
 pids+=($run)
 sleep 7
@@ -141,6 +145,10 @@ shot silent
 xdotool key Escape
 ends "$run" 15 || fail "vexmoor without a sound server did not end within 15 s of Esc"
 echo "no sound server: the intro ran and ended with code $rc"
+# One line of the program's own, or none where ALSA found a card.
+if [ -s "$work/run2.err" ] && [ "$(cat "$work/run2.err")" != "vexmoor: no sound device: running silent" ]; then
+  fail "without a sound server stderr was not the one line: $(head -c 600 "$work/run2.err")"
+fi
 
 # ----------------------------------- run 3: -nok, then Alt-F4 ends it at once
 "$vexmoor" --window -- -nok >"$work/run3.out" 2>"$work/run3.err" &
@@ -156,6 +164,15 @@ ends "$run" 5 || fail "Alt-F4 did not end the program"
 # of which the process keeps the low byte.
 [ "$rc" -eq 96 ] || fail "Alt-F4 ended the program with code $rc"
 echo "-nok: Esc ignored; Alt-F4 ended the program at once with code $rc"
+
+# ------------------------------------------------------------ a bad option
+"$vexmoor" --bogus >"$work/bad.out" 2>"$work/bad.err"
+rc=$?
+[ "$rc" -eq 2 ] || fail "a bad option ended with code $rc, not 2"
+[ ! -s "$work/bad.out" ] || fail "a bad option wrote to standard output"
+[ "$(sed -n 2p "$work/bad.err")" = "try --help" ] && [ "$(wc -l <"$work/bad.err")" -eq 2 ] &&
+  grep -q -- '--bogus' "$work/bad.err" || fail "a bad option: not its line and \"try --help\": $(cat "$work/bad.err")"
+echo "a bad option: one line naming it, then \"try --help\", code 2"
 
 # ----------------------------------------------------------- help box
 "$vexmoor" -- -h >"$work/help.out" 2>"$work/help.err" &
@@ -188,6 +205,30 @@ if [ -z "${box:-}" ]; then
   grep -q "Allowed command line parameters are:" "$work/help.err" ||
     fail "the help text was neither shown nor written to stderr"
 fi
+
+# ------------------------------ a box ends with the program, TERM ends both
+# SDL shows the box from a process of its own; the program waits for it.
+children() { ps -o pid= --ppid "$1" 2>/dev/null | tr -d ' '; }
+has_child() { [ -n "$(children "$1")" ]; }
+for how in TERM KILL; do
+  "$vexmoor" -- -h >"$work/box-$how.out" 2>"$work/box-$how.err" &
+  run=$!
+  pids+=($run)
+  if ! e2e_wait_for 5 has_child "$run"; then
+    notes+=("the help box came without a process of its own: $how not checked")
+    kill "$run" 2>/dev/null
+    ends "$run" 5 || true
+    continue
+  fi
+  box_process=$(children "$run")
+  pids+=($box_process)
+  kill -"$how" "$run"
+  ends "$run" 5 || fail "SIG$how did not end the program showing its help box"
+  gone() { ! kill -0 "$box_process" 2>/dev/null || [ "$(ps -o stat= -p "$box_process")" = Z ]; }
+  e2e_wait_for 5 gone || fail "the box's process outlived the program ended by SIG$how"
+  forget "$box_process"
+  echo "SIG$how: the program and its box ended (code $rc)"
+done
 
 for note in "${notes[@]}"; do echo "NOT CHECKED: $note"; done
 echo "PASSED"

@@ -5,7 +5,10 @@
 #
 #   e2e_begin NAME            work folder $work (under TMPDIR), list $pids, exit trap
 #   e2e_wait_for S CMD...     polls every 0.1 s, at most S seconds, until CMD succeeds
-#   e2e_start_xvfb WxH        sets DISPLAY; returns 1 when the server does not start
+#   e2e_stop PID...           ends those processes now (TERM, KILL after 2 s) and
+#                             drops them from $pids
+#   e2e_start_xvfb WxH        sets DISPLAY and e2e_xvfb (its id); returns 1 when the
+#                             server does not start
 #   e2e_start_sound           XDG_RUNTIME_DIR and HOME in $work, the sink's bytes
 #                             into $work/capture.raw; returns 1 when it does not start;
 #                             e2e_sound_server and e2e_sound_reader hold the two ids
@@ -37,10 +40,29 @@ e2e_wait_for() {
   done
 }
 
+# A child that has ended but is not yet waited for counts as gone.
+e2e_running() {
+  local state
+  state=$(ps -o stat= -p "$1" 2>/dev/null) && [[ "$state" != Z* ]]
+}
+
+e2e_stop() {
+  local pid kept=() i
+  for pid in "$@"; do kill "$pid" 2>/dev/null; done
+  for pid in "$@"; do
+    for ((i = 0; i < 20; i++)); do e2e_running "$pid" || break; sleep 0.1; done
+    e2e_running "$pid" && kill -9 "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  done
+  for pid in "${pids[@]}"; do [[ " $* " == *" $pid "* ]] || kept+=("$pid"); done
+  pids=("${kept[@]}")
+}
+
 e2e_start_xvfb() {
   local fd number
   exec {fd}<> <(:)
   Xvfb -displayfd "$fd" -screen 0 "$1x24" -br -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  e2e_xvfb=$!
   pids+=($!)
   read -r -t 10 -u "$fd" number || { exec {fd}<&-; return 1; }
   exec {fd}<&-

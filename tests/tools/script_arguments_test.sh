@@ -2,7 +2,10 @@
 # scripts/run.sh, scripts/video.sh and scripts/web/run.sh refuse a bad
 # argument with one line naming it and exit 2, before installing or building
 # anything: they run from a copy of the scripts whose install and build
-# steps only leave a mark and fail.
+# steps only leave a mark and fail. Then every script under scripts/, every
+# tests/*/run.sh and .ci/run answer --help with their usage and exit 0,
+# touching nothing: run from a copy of the tree, with every tool that
+# installs, builds or starts a server replaced by one that leaves a mark.
 # Usage: script_arguments_test.sh SOURCE_DIR
 set -euo pipefail
 source_dir=$1
@@ -104,5 +107,78 @@ for entry in "${helps[@]}"; do
   done
 done
 
+# ------------------------------------------ --help on every script, touching nothing
+# Sourced by others, not run: no --help of their own.
+sourced=" scripts/wine/env.sh tests/support/e2e.sh "
+# Not yet answering --help: scripts/bench.sh.
+later=" scripts/bench.sh "
+tree=$work/tree
+mkdir -p "$tree" "$work/bin" "$work/here"
+(cd "$source_dir" && find scripts tests .ci -type f \( -name '*.sh' -o -name '*.py' -o -path '.ci/run' \) |
+  while read -r f; do mkdir -p "$tree/$(dirname "$f")"; cp -p "$f" "$tree/$f"; done)
+cp "$source_dir/scripts/packages.txt" "$tree/scripts/"
+for tool in apt-get dpkg cmake ctest ninja emcmake emcc clang clang++ cc c++ wine wineserver Xvfb pulseaudio \
+  ffmpeg chromium firefox-esr xdg-open npm node make; do
+  printf '#!/bin/sh\ntouch "%s/work-started"\nexit 99\n' "$work" >"$work/bin/$tool"
+  chmod +x "$work/bin/$tool"
+done
+snapshot() { (cd "$tree" && find . -printf '%p %s %T@\n' | sort); }
+before=$(snapshot)
+checked=0
+while read -r f; do
+  [[ "$sourced$later" != *" $f "* ]] || continue
+  case $f in scripts/* | .ci/run | tests/*/run.sh) ;; *) continue ;; esac
+  rm -f "$work/work-started"
+  runner=bash
+  [[ "$f" != *.py ]] || runner=python3
+  set +e
+  (cd "$work/here" && env -u DISPLAY -u WAYLAND_DISPLAY PATH="$work/bin:$PATH" BUILD_ROOT="$work/build" \
+    "$runner" "$tree/$f" --help >"$work/stdout" 2>"$work/stderr")
+  code=$?
+  set -e
+  checked=$((checked + 1))
+  [ "$code" = 0 ] || fail "$f --help: exit $code ($(head -c 300 "$work/stderr"))"
+  grep -qi 'usage' "$work/stdout" || fail "$f --help: no usage on standard output"
+  [ ! -e "$work/work-started" ] || fail "$f --help: installed, built or started something"
+  [ ! -e "$work/build" ] || fail "$f --help: made the build root"
+  [ -z "$(ls -A "$work/here")" ] || fail "$f --help: left files: $(ls -A "$work/here")"
+  [ "$(snapshot)" = "$before" ] || fail "$f --help: changed the tree"
+  rm -rf "$work/build" "$work/here"/* "$work/here"/.[!.]* 2>/dev/null || true
+done < <(cd "$tree" && find scripts tests .ci -type f \( -name '*.sh' -o -name '*.py' -o -path '.ci/run' \) | sort)
+[ "$checked" -ge 15 ] || fail "only $checked scripts found to ask for --help"
+
+# The same tree: a bad argument is one line and exit 2, before any work.
+refusals=(
+  "scripts/test.sh|unexpected argument|build"
+  "scripts/quick.sh|build root|-L unit"
+  "scripts/build.sh|unknown tree|build wine"
+  "scripts/build.sh|--target needs|--target"
+  "scripts/build.sh|unknown option|--jobs 3"
+  "scripts/extra-checks.sh|build root|"
+  "scripts/extra-checks.sh|build root|a b"
+  "scripts/install-deps.sh|unknown purpose|audio"
+  "scripts/sanitize.sh|asan or tsan|msan"
+  "scripts/budgets.sh|build root|-x"
+  "scripts/web/build.sh|SITE_DIR|--site x"
+  "tests/fuzz/run.sh|whole numbers|many"
+)
+for entry in "${refusals[@]}"; do
+  IFS='|' read -r f words line <<<"$entry"
+  rm -f "$work/work-started"
+  # shellcheck disable=SC2086
+  set +e
+  (cd "$work/here" && env -u DISPLAY -u WAYLAND_DISPLAY PATH="$work/bin:$PATH" BUILD_ROOT="$work/build" \
+    bash "$tree/$f" $line >"$work/stdout" 2>"$work/stderr")
+  code=$?
+  set -e
+  what="$f $line"
+  [ "$code" = 2 ] || fail "$what: exit $code, not 2 ($(head -c 300 "$work/stderr"))"
+  [ "$(wc -l <"$work/stderr")" = 1 ] || fail "$what: not one line: $(cat "$work/stderr")"
+  grep -q -- "$words" "$work/stderr" || fail "$what: the line does not say $words: $(cat "$work/stderr")"
+  [ ! -e "$work/work-started" ] || fail "$what: installed or built before refusing"
+  [ ! -e "$work/build" ] && [ -z "$(ls -A "$work/here")" ] || fail "$what: made files"
+  rm -rf "$work/build" "$work/here"/*
+done
+
 [ "$failures" = 0 ] || { echo "$failures failures" >&2; exit 1; }
-echo "all ${#cases[@]} refusals and ${#helps[@]} help texts as expected"
+echo "all ${#cases[@]} + ${#refusals[@]} refusals and ${#helps[@]} help texts as expected; $checked scripts answer --help"

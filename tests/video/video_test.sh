@@ -7,7 +7,8 @@
 #
 #   video_test.sh VIDEO_SH VEXMOOR_HEADLESS
 #
-# Exit 0 passed, 1 failed, 77 skipped (ffmpeg not installed).
+# Exit 0 passed, 1 failed (ffmpeg not installed among them: the test command
+# installs it).
 set -u
 
 video=$1
@@ -15,7 +16,7 @@ headless=$2
 here=$(cd "$(dirname "$0")" && pwd)
 python=/usr/bin/python3
 for tool in ffmpeg ffprobe "$python"; do
-  command -v "$tool" >/dev/null || { echo "SKIPPED: $tool is not installed"; exit 77; }
+  command -v "$tool" >/dev/null || { echo "FAILED: $tool is not installed"; exit 1; }
 done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vexmoor-video-test.XXXXXX")

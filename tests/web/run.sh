@@ -4,13 +4,14 @@
 # ESR and WebKitGTK with a window on a virtual X server with a sound server
 # of its own (drive.js says what is checked in which).
 #
-#   run.sh VEXMOOR_HEADLESS SITE_DIR
+# Usage: tests/web/run.sh VEXMOOR_HEADLESS SITE_DIR
 #
 # Installs what it needs when it can (the packages of scripts/packages.txt as
 # root, the pinned puppeteer-core from npm into SITE_DIR-modules).
 # VEXMOOR_WEB_ENGINES=chromium,firefox,webkit chooses the engines (all three
 # by default; one that is not installed is named and left out).
 # Exit 0 passed, 1 failed, 77 skipped (a tool is missing and cannot be installed).
+for arg in "$@"; do [ "$arg" != --help ] || { sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"; exit 0; }; done
 set -u
 case ${1:-} in -h | --help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
 

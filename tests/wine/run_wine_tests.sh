@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# End-to-end runs of the real vexmoor.exe under Wine, each in an X server,
-# Wine prefix and (for the sound case) sound server that this script starts
-# and ends itself.
+# End-to-end runs of the real vexmoor.exe under Wine, each case in an X
+# server of its own and (for the sound case) a sound server whose sink is
+# captured, both from tests/support/e2e.sh, in one Wine prefix made for the
+# run; the sound case compares what the exe played with the headless render.
 #
 # Usage: run_wine_tests.sh EXE [HEADLESS]
 #   EXE       vexmoor.exe, x86_64 or i686 (or the environment variable that
-#             $VEXMOOR_EXE_VARIABLE names, VEXMOOR_EXE by default); none:
-#             skipped, exit 77
+#             $VEXMOOR_EXE_VARIABLE names, VEXMOOR_EXE by default)
 #   HEADLESS  vexmoor-headless, to check screenshots against its frames
 #             (optional; or $VEXMOOR_HEADLESS)
-# Exit code: 0 all passed, 1 a case failed, 77 skipped.
+# Exit code: 0 all passed, 1 a case failed or something is missing.
+# KEEP_WORK=1 (or VEXMOOR_WINE_KEEP=1) keeps the work folder.
+for arg in "$@"; do [ "$arg" != --help ] || { sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"; exit 0; }; done
 set -u
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -20,15 +22,15 @@ headless=${2:-${VEXMOOR_HEADLESS:-}}
 python=/usr/bin/python3
 
 if [ -z "$exe" ]; then
-    echo "skipped: no vexmoor.exe given (configure with -D$exe_variable=PATH or set $exe_variable)"
-    exit 77
+    echo "FAIL: no vexmoor.exe given (configure with -D$exe_variable=PATH or set $exe_variable)"
+    exit 1
 fi
 if [ ! -f "$exe" ]; then
     echo "FAIL: $exe does not exist"
     exit 1
 fi
 for tool in wine wineboot wineserver Xvfb xdotool xdpyinfo import x86_64-w64-mingw32-gcc \
-    timeout "$python"; do
+    timeout pulseaudio pactl "$python"; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         echo "FAIL: $tool is not installed"
         exit 1
@@ -41,13 +43,15 @@ fi
 
 # shellcheck source=../../scripts/wine/env.sh
 . "$top/scripts/wine/env.sh"
+# shellcheck source=../support/e2e.sh
+. "$here/../support/e2e.sh"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/vexmoor-wine.XXXXXX")
-keep=${VEXMOOR_WINE_KEEP:-0}  # 1: leave the work folder for a look afterwards
+[ "${VEXMOOR_WINE_KEEP:-0}" != 1 ] || export KEEP_WORK=1
+e2e_begin wine
 finish() {
     end_case
     wine_cleanup
-    if [ "$keep" = 1 ]; then echo "work folder kept: $work"; else rm -rf "$work"; fi
+    e2e_cleanup
 }
 trap finish EXIT
 trap 'exit 130' INT TERM
@@ -84,6 +88,8 @@ end_case() {
         ps -o pid,ppid,stat,etime,args -p "$strays" 2>/dev/null | sed 's/^/    /'
     fi
     wine_cleanup
+    [ -z "${e2e_xvfb:-}" ] || e2e_stop "$e2e_xvfb"
+    e2e_xvfb=
     case_name=
 }
 session() {
@@ -95,7 +101,7 @@ session() {
     if [ -z "${WINEPREFIX:-}" ]; then
         wine_env_setup "$work/wine" || return 1
     fi
-    wine_start_xvfb "$size" || { echo "cannot start Xvfb"; return 1; }
+    e2e_start_xvfb "$size" || { echo "cannot start Xvfb: $(cat "$work/xvfb.log")"; return 1; }
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         wine_prefix_init || { echo "wineboot failed"; return 1; }
     fi
@@ -261,32 +267,15 @@ case_fatal() {
 }
 
 # ---------------------------------------------------------------- sound
-# Only once the program plays sound (it then imports DirectSound).
+# The exe's DirectSound through Wine into a sound server whose sink is
+# captured; the program is started after the server is up.
 case_sound() {
-    if ! grep -qai 'dsound\.dll' "$work/vexmoor.exe"; then
-        skip "sound: this build plays no sound yet"
-        return
-    fi
-    if ! command -v pulseaudio >/dev/null 2>&1; then
-        fail "sound: pulseaudio is not installed"
-        return
-    fi
     session 640x480 on sound || { fail "sound: set-up"; return; }
-    local fifo="$case_dir/sound.fifo" capture="$case_dir/sound.raw" cat_pid pulse_pid i
-    mkfifo "$fifo"
-    pulseaudio -n --daemonize=no --exit-idle-time=-1 --system=false \
-        --load=module-native-protocol-unix \
-        --load="module-pipe-sink file=$fifo sink_name=cap format=s16le rate=44100 channels=1 use_system_clock_for_timing=yes" \
-        >"$case_dir/pulse.log" 2>&1 &
-    pulse_pid=$!
-    WINE_HELPER_PIDS+=("$pulse_pid")
-    cat "$fifo" >"$capture" &
-    cat_pid=$!
-    WINE_HELPER_PIDS+=("$cat_pid")
-    for ((i = 0; i < 100; i++)); do
-        [ -S "$XDG_RUNTIME_DIR/pulse/native" ] && break
-        sleep 0.1
-    done
+    local capture="$work/capture.raw"
+    if ! e2e_start_sound; then
+        fail "sound: the sound server did not start: $(tail -3 "$work/pulse.log")"
+        return
+    fi
     start_program
     sleep 6
     if ! kill -0 "$program_pid" 2>/dev/null; then
@@ -296,8 +285,10 @@ case_sound() {
     wine_wait_exit "$program_pid" 20
     local status=$?
     [ "$status" = 96 ] || fail "sound: Alt-F4: exit status $status"
-    kill "$pulse_pid" 2>/dev/null
-    wait "$pulse_pid" 2>/dev/null
+    # The server first: the reader ends when the sink's pipe closes.
+    e2e_stop "$e2e_sound_server"
+    e2e_wait_for 5 eval '! e2e_running "$e2e_sound_reader"' || true
+    e2e_stop "$e2e_sound_reader"
     local render=
     if [ -n "$headless" ]; then
         render="$case_dir/render.wav"
