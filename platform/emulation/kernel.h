@@ -70,9 +70,6 @@ struct KernelObject {
 // ---- what the backend supplies (one definition in each backend)
 enum class KernelStep : uint8_t { CreateEvent, CreateThread };
 bool KernelFails(KernelStep step);  // true: the call fails as asked (headless --fail)
-// One line per notable kernel or DirectSound call (the headless --trace);
-// nothing on the other backends.
-void KernelTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void LockKernel();  // one lock for every object, where there are threads
 void UnlockKernel();
 uint64_t KernelNowMicros();  // the clock of time-outs

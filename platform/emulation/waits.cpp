@@ -3,6 +3,8 @@
 
 #include <memory>
 
+#include "platform/emulation/trace.h"
+
 #include "platform/emulation/handles.h"
 
 namespace emulation {
@@ -120,7 +122,7 @@ HANDLE GetCurrentThread() { return CurrentThreadPseudoHandle(); }
 
 HANDLE CreateThread(void*, size_t stackSize, LPTHREAD_START_ROUTINE routine, void* parameter,
                     DWORD creationFlags, DWORD* threadId) {
-    KernelTrace("CreateThread stack %zu flags %u", stackSize, creationFlags);
+    TraceCall("CreateThread stack %zu flags %u", stackSize, creationFlags);
     if (KernelFails(KernelStep::CreateThread) || !routine) return nullptr;
     if (creationFlags & CREATE_SUSPENDED) return nullptr;  // never resumed: not offered
     KernelObject* thread;
@@ -158,7 +160,7 @@ BOOL CloseHandle(HANDLE handle) {
 }
 
 HANDLE CreateEventA(void*, BOOL manualReset, BOOL initialState, const char* name) {
-    KernelTrace("CreateEventA %d %d", manualReset, initialState);
+    TraceCall("CreateEventA %d %d", manualReset, initialState);
     if (KernelFails(KernelStep::CreateEvent)) return nullptr;
     if (name) return nullptr;  // named events are shared between processes: not offered
     Held hold;

@@ -8,7 +8,6 @@
 // (a thread of an earlier run may still be running).
 #include <chrono>
 #include <condition_variable>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -136,16 +135,6 @@ using namespace headless;
 
 bool KernelFails(KernelStep step) {
     return Fails(step == KernelStep::CreateEvent ? Step::CreateEvent : Step::CreateThread);
-}
-
-void KernelTrace(const char* format, ...) {
-    if (!Tracing()) return;
-    char line[160];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(line, sizeof line, format, arguments);
-    va_end(arguments);
-    Trace("%s", line);
 }
 
 void LockKernel() { gLock.lock(); }

@@ -14,6 +14,7 @@
 #include <cstdlib>
 
 #include "platform/emulation/kernel.h"
+#include "platform/emulation/trace.h"
 #include "platform/web/backend.h"
 
 namespace {
@@ -192,7 +193,7 @@ void* GlobalFree(void* block) {
 namespace emulation {
 
 bool KernelFails(KernelStep) { return false; }
-void KernelTrace(const char*, ...) {}  // no trace here
+void TraceCall(const char*, ...) {}  // no trace here
 void LockKernel() {}  // one thread
 void UnlockKernel() {}
 uint64_t KernelNowMicros() { return NowMicros(); }
