@@ -93,6 +93,16 @@ bool IsEventHandle(HANDLE handle);  // takes the lock
 // Lowest signalled index, or with waitAll all at once; take consumes the
 // signals of auto-reset events.
 bool TakeSignalled(KernelObject* const* objects, DWORD count, bool waitAll, bool take, DWORD& index);
+// A blocked thread's wait as BlockWait was given it, kept by a backend that
+// decides itself when the thread goes on.
+struct PendingWait {
+    KernelObject* objects[MaximumWaitObjects] = {};
+    DWORD count = 0;
+    bool waitAll = false;
+    uint64_t deadline = UINT64_MAX;
+    void Hold(KernelObject* const* waitOn, DWORD waitCount, bool all, uint64_t until);
+    bool Signalled() const;  // a signal would end it now (none consumed)
+};
 void ResetKernel();  // closes every handle (between runs)
 struct KernelCounts {
     uint32_t events;   // open event handles

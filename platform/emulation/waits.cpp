@@ -1,11 +1,11 @@
 // Events, threads and the waits on them, for the emulating backends.
 #include "platform/emulation/kernel.h"
 
+#include <algorithm>
 #include <memory>
 
-#include "platform/emulation/trace.h"
-
 #include "platform/emulation/handles.h"
+#include "platform/emulation/trace.h"
 
 namespace emulation {
 namespace {
@@ -80,6 +80,18 @@ bool TakeSignalled(KernelObject* const* objects, DWORD count, bool waitAll, bool
         }
     }
     return false;
+}
+
+void PendingWait::Hold(KernelObject* const* waitOn, DWORD waitCount, bool all, uint64_t until) {
+    std::copy(waitOn, waitOn + waitCount, objects);
+    count = waitCount;
+    waitAll = all;
+    deadline = until;
+}
+
+bool PendingWait::Signalled() const {
+    DWORD index = 0;
+    return TakeSignalled(objects, count, waitAll, false, index);
 }
 
 void EndThread(KernelObject& thread) {
