@@ -139,7 +139,8 @@ void LockingGivesTwoPartsOverTheWrap() {
     CHECK_IS(secondBytes, 100u);
     CHECK_IS(static_cast<uint8_t*>(first) - static_cast<uint8_t*>(second), Half + 100);
     CHECK_IS(IDirectSoundBuffer_Unlock(s.buffer, first, firstBytes, second, secondBytes), DS_OK);
-    CHECK_IS(IDirectSoundBuffer_Unlock(s.buffer, first, firstBytes, second, secondBytes), DSERR_INVALIDCALL);  // no Lock
+    CHECK_IS(IDirectSoundBuffer_Unlock(s.buffer, first, firstBytes, second, secondBytes),
+             DSERR_INVALIDCALL);  // no Lock
     CHECK_IS(IDirectSoundBuffer_Lock(s.buffer, 0, 2 * Half, &first, &firstBytes, &second, &secondBytes, 0), DS_OK);
     CHECK_IS(firstBytes, 2 * Half);
     CHECK_THAT(second == nullptr);
@@ -150,7 +151,8 @@ void LockingGivesTwoPartsOverTheWrap() {
     CHECK_IS(IDirectSoundBuffer_Unlock(s.buffer, first, firstBytes, nullptr, 0), DS_OK);
     CHECK_IS(IDirectSoundBuffer_Lock(s.buffer, 2 * Half, 4, &first, &firstBytes, &second, &secondBytes, 0),
          DSERR_INVALIDPARAM);  // past the end
-    CHECK_IS(IDirectSoundBuffer_Lock(s.buffer, 0, 0, &first, &firstBytes, &second, &secondBytes, 0), DSERR_INVALIDPARAM);
+    CHECK_IS(IDirectSoundBuffer_Lock(s.buffer, 0, 0, &first, &firstBytes, &second, &secondBytes, 0),
+             DSERR_INVALIDPARAM);
     CHECK_IS(IDirectSoundBuffer_Lock(s.buffer, Half + 100, Half, &first, &firstBytes, nullptr, nullptr, 0),
          DSERR_INVALIDPARAM);  // it wraps, and there is no second part to take it
     // DSBLOCK_ENTIREBUFFER: the whole buffer whatever the size; from the
