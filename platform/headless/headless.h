@@ -70,7 +70,6 @@ struct Config {
 // of the earlier run is freed and its handles find nothing. Opens the capture
 // and trace files; false (with the reason) when one cannot be written.
 bool Configure(const Config& config, std::string* error = nullptr);
-const Config& CurrentConfig();
 
 // Live objects, as --counts reports them.
 struct Counts {

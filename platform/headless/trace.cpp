@@ -30,8 +30,6 @@ void CheckStream() {
 
 }  // namespace
 
-bool Tracing() { return gTrace != nullptr; }
-
 bool TraceFailed() { return gTraceFailed.load(std::memory_order_acquire); }
 
 bool OpenTrace(std::string& error) {
