@@ -163,7 +163,7 @@ version=$(sed -n 's/^VERSION=//p' "$work/native/version.txt")
 [ -n "$version" ] || fail "step native failed: no version in $work/native/version.txt"
 day=$(date -u -d "@$SOURCE_DATE_EPOCH" +%Y-%m-%d)
 stamp=$(date -u -R -d "@$SOURCE_DATE_EPOCH")
-headless=$work/native/platform/headless/vexmoor-headless
+headless=$work/native/tools/headless/vexmoor-headless
 
 # The texts of the archive: the version and the date filled in, lines ended
 # as DOS ends them; the nfo in code page 437, its art included.

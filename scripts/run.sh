@@ -156,7 +156,7 @@ case $mode in
     rm -rf "$out"
     mkdir -p "$out"
     status=0
-    "$root/native/platform/headless/vexmoor-headless" --seconds "$seconds" \
+    "$root/native/tools/headless/vexmoor-headless" --seconds "$seconds" \
       --png "$out" --keep 1,60,300,600,900,1200 --wav "$out/sound.wav" -- "${intro[@]}" || status=$?
     # A header alone when nothing played (-nos, or an intro that ended at once).
     [ "$(stat -c %s "$out/sound.wav" 2>/dev/null || echo 0)" -gt 44 ] || rm -f "$out/sound.wav"

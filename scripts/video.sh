@@ -111,7 +111,7 @@ runner=${VEXMOOR_HEADLESS:-}
 if [ -z "$runner" ]; then
   "$top/scripts/install-deps.sh" video
   "$top/scripts/build.sh" "$root" native >/dev/null
-  runner=$root/native/platform/headless/vexmoor-headless
+  runner=$root/native/tools/headless/vexmoor-headless
 fi
 [ -x "$runner" ] || { echo "video.sh: $runner is not an executable" >&2; exit 1; }
 command -v ffmpeg >/dev/null || { echo "video.sh: ffmpeg is not installed (scripts/install-deps.sh video)" >&2; exit 1; }

@@ -70,9 +70,6 @@ struct KernelObject {
 // ---- what the backend supplies (one definition in each backend)
 enum class KernelStep : uint8_t { CreateEvent, CreateThread };
 bool KernelFails(KernelStep step);  // true: the call fails as asked (headless --fail)
-// One line per notable kernel or DirectSound call (the headless --trace);
-// nothing on the other backends.
-void KernelTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void LockKernel();  // one lock for every object, where there are threads
 void UnlockKernel();
 uint64_t KernelNowMicros();  // the clock of time-outs
@@ -96,6 +93,16 @@ bool IsEventHandle(HANDLE handle);  // takes the lock
 // Lowest signalled index, or with waitAll all at once; take consumes the
 // signals of auto-reset events.
 bool TakeSignalled(KernelObject* const* objects, DWORD count, bool waitAll, bool take, DWORD& index);
+// A blocked thread's wait as BlockWait was given it, kept by a backend that
+// decides itself when the thread goes on.
+struct PendingWait {
+    KernelObject* objects[MaximumWaitObjects] = {};
+    DWORD count = 0;
+    bool waitAll = false;
+    uint64_t deadline = UINT64_MAX;
+    void Hold(KernelObject* const* waitOn, DWORD waitCount, bool all, uint64_t until);
+    bool Signalled() const;  // a signal would end it now (none consumed)
+};
 void ResetKernel();  // closes every handle (between runs)
 struct KernelCounts {
     uint32_t events;   // open event handles

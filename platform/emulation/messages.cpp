@@ -17,8 +17,6 @@ using plat::WPARAM;
 
 constexpr UINT WmSysChar = 0x0106;
 constexpr WPARAM VkBack = 0x08, VkTab = 0x09, VkReturn = 0x0D, VkShift = 0x10, VkCapital = 0x14;
-constexpr WPARAM VkF10 = 0x79;
-constexpr LPARAM AltHeld = LPARAM{1} << 29;  // the key message's context bit
 
 // Never destroyed: a program that ends from inside a window procedure runs
 // the exit handlers with the queue still in use.
@@ -49,7 +47,6 @@ void NoteKey(const MSG& message) {
     const bool up = message.message == plat::WM_KEYUP || message.message == plat::WM_SYSKEYUP;
     if (!down && !up) return;
     if (message.wParam == VkShift) gQueues.shiftDown = down;
-    constexpr LPARAM WasDown = LPARAM{1} << 30;
     if (message.wParam == VkCapital && down && (message.lParam & WasDown) == 0) {
         gQueues.capsLock = !gQueues.capsLock;
     }
@@ -171,7 +168,7 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
     if (!emulation::WindowLive(window)) return 0;
     switch (message) {
         case WM_SYSKEYDOWN:
-            if (wParam == VK_F4 && (lParam & emulation::AltHeld) != 0) {
+            if (wParam == VK_F4 && (lParam & emulation::ContextAlt) != 0) {
                 emulation::Post(window, WM_SYSCOMMAND, SC_CLOSE, 0);
             }
             return 0;

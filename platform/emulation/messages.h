@@ -19,9 +19,40 @@
 // input arrives on another thread hands it over before calling in.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/platform.h"
 
 namespace emulation {
+
+// The input messages' codes and bits beyond the seam's, as Windows has them.
+constexpr plat::WPARAM VkF10 = 0x79;
+constexpr plat::UINT WM_MOUSEMOVE = 0x0200;
+constexpr plat::UINT WM_MBUTTONDOWN = 0x0207;
+constexpr plat::UINT WM_MBUTTONUP = 0x0208;
+constexpr plat::WPARAM MK_LBUTTON = 0x01;  // a mouse message's wParam: what is held
+constexpr plat::WPARAM MK_RBUTTON = 0x02;
+constexpr plat::WPARAM MK_SHIFT = 0x04;
+constexpr plat::WPARAM MK_CONTROL = 0x08;
+constexpr plat::WPARAM MK_MBUTTON = 0x10;
+constexpr plat::LPARAM ContextAlt = plat::LPARAM{1} << 29;  // a key message's context bit: Alt held
+constexpr plat::LPARAM WasDown = plat::LPARAM{1} << 30;     // its previous-state bit
+
+// A mouse message's lParam: x in the low word, y in the high word.
+inline plat::LPARAM PointParam(int32_t x, int32_t y) {
+    return static_cast<plat::LPARAM>((static_cast<uint32_t>(y & 0xFFFF) << 16) | static_cast<uint32_t>(x & 0xFFFF));
+}
+inline plat::WPARAM ButtonFlags(bool left, bool right, bool middle, bool shift, bool control) {
+    return (left ? MK_LBUTTON : 0) | (right ? MK_RBUTTON : 0) | (middle ? MK_MBUTTON : 0) | (shift ? MK_SHIFT : 0) |
+           (control ? MK_CONTROL : 0);
+}
+// The message of a button going down or up: 0 left, 1 middle, 2 right; 0
+// for any other button.
+inline plat::UINT ButtonMessage(uint32_t button, bool down) {
+    constexpr plat::UINT Down[3] = {plat::WM_LBUTTONDOWN, WM_MBUTTONDOWN, plat::WM_RBUTTONDOWN};
+    constexpr plat::UINT Up[3] = {plat::WM_LBUTTONUP, WM_MBUTTONUP, plat::WM_RBUTTONUP};
+    return button > 2 ? 0 : down ? Down[button] : Up[button];
+}
 
 // ---- what the backend supplies (one definition in each backend)
 bool WindowLive(plat::HWND window);  // made and not yet destroyed

@@ -10,6 +10,7 @@
 #include "platform/emulation/handles.h"
 #include "platform/emulation/kernel.h"
 #include "platform/emulation/results.h"
+#include "platform/emulation/trace.h"
 #include "platform/emulation/wave_format.h"
 
 namespace plat {
@@ -131,7 +132,7 @@ namespace plat {
 using namespace emulation;
 
 HRESULT DirectSoundCreate(const GUID* device, LPDIRECTSOUND* directSound, void* outer) {
-    KernelTrace("DirectSoundCreate");
+    TraceCall("DirectSoundCreate");
     if (!directSound || outer || device) return DSERR_INVALIDPARAM;
     *directSound = nullptr;
     const HRESULT opened = OpenSoundDevice();
@@ -142,7 +143,7 @@ HRESULT DirectSoundCreate(const GUID* device, LPDIRECTSOUND* directSound, void* 
 }
 
 HRESULT IDirectSound_SetCooperativeLevel(LPDIRECTSOUND deviceHandle, HWND window, DWORD level) {
-    KernelTrace("IDirectSound_SetCooperativeLevel %u", level);
+    TraceCall("IDirectSound_SetCooperativeLevel %u", level);
     Held hold;
     IDirectSound* directSound = gDevices.Find(deviceHandle);
     if (!directSound) return DSERR_INVALIDPARAM;
@@ -166,7 +167,7 @@ HRESULT IDirectSound_CreateSoundBuffer(LPDIRECTSOUND deviceHandle, const DSBUFFE
         *buffer = nullptr;
         if (!directSound->level) return DSERR_INVALIDCALL;  // no co-operative level yet
         const bool primary = (description->dwFlags & DSBCAPS_PRIMARYBUFFER) != 0;
-        KernelTrace("IDirectSound_CreateSoundBuffer %s flags 0x%X bytes %u", primary ? "primary" : "secondary",
+        TraceCall("IDirectSound_CreateSoundBuffer %s flags 0x%X bytes %u", primary ? "primary" : "secondary",
                    description->dwFlags, description->dwBufferBytes);
         if (primary) {
             if (description->dwBufferBytes || description->lpwfxFormat) return DSERR_INVALIDPARAM;
@@ -203,7 +204,7 @@ HRESULT IDirectSound_CreateSoundBuffer(LPDIRECTSOUND deviceHandle, const DSBUFFE
 }
 
 uint32_t IDirectSound_Release(LPDIRECTSOUND deviceHandle) {
-    KernelTrace("IDirectSound_Release");
+    TraceCall("IDirectSound_Release");
     uint32_t left = 0;
     {
         Held hold;
@@ -224,7 +225,7 @@ uint32_t IDirectSound_Release(LPDIRECTSOUND deviceHandle) {
 }
 
 HRESULT IDirectSoundBuffer_SetFormat(LPDIRECTSOUNDBUFFER bufferHandle, const WAVEFORMATEX* format) {
-    KernelTrace("IDirectSoundBuffer_SetFormat");
+    TraceCall("IDirectSoundBuffer_SetFormat");
     Held hold;
     IDirectSoundBuffer* buffer = gBuffers.Find(bufferHandle);
     if (!buffer) return DSERR_INVALIDPARAM;
@@ -238,7 +239,7 @@ HRESULT IDirectSoundBuffer_SetFormat(LPDIRECTSOUNDBUFFER bufferHandle, const WAV
 
 HRESULT IDirectSoundBuffer_QueryInterface(LPDIRECTSOUNDBUFFER bufferHandle, const GUID& interfaceId,
                                           void** object) {
-    KernelTrace("IDirectSoundBuffer_QueryInterface");
+    TraceCall("IDirectSoundBuffer_QueryInterface");
     Held hold;
     if (!object) return E_INVALIDARG;
     *object = nullptr;
@@ -272,7 +273,7 @@ HRESULT IDirectSoundBuffer_GetStatus(LPDIRECTSOUNDBUFFER bufferHandle, DWORD* st
 }
 
 HRESULT IDirectSoundBuffer_Restore(LPDIRECTSOUNDBUFFER bufferHandle) {
-    KernelTrace("IDirectSoundBuffer_Restore");
+    TraceCall("IDirectSoundBuffer_Restore");
     Held hold;
     IDirectSoundBuffer* buffer = gBuffers.Find(bufferHandle);
     if (!buffer) return DSERR_INVALIDPARAM;
@@ -321,7 +322,7 @@ HRESULT IDirectSoundBuffer_Unlock(LPDIRECTSOUNDBUFFER bufferHandle, void* first,
 }
 
 HRESULT IDirectSoundBuffer_Play(LPDIRECTSOUNDBUFFER bufferHandle, DWORD reserved, DWORD priority, DWORD flags) {
-    KernelTrace("IDirectSoundBuffer_Play %u %u %u", reserved, priority, flags);
+    TraceCall("IDirectSoundBuffer_Play %u %u %u", reserved, priority, flags);
     {
         Held hold;
         IDirectSoundBuffer* buffer = gBuffers.Find(bufferHandle);
@@ -346,7 +347,7 @@ HRESULT IDirectSoundBuffer_Play(LPDIRECTSOUNDBUFFER bufferHandle, DWORD reserved
 }
 
 HRESULT IDirectSoundBuffer_Stop(LPDIRECTSOUNDBUFFER bufferHandle) {
-    KernelTrace("IDirectSoundBuffer_Stop");
+    TraceCall("IDirectSoundBuffer_Stop");
     Held hold;
     IDirectSoundBuffer* buffer = gBuffers.Find(bufferHandle);
     if (!buffer) return DSERR_INVALIDPARAM;
@@ -355,7 +356,7 @@ HRESULT IDirectSoundBuffer_Stop(LPDIRECTSOUNDBUFFER bufferHandle) {
 }
 
 uint32_t IDirectSoundBuffer_Release(LPDIRECTSOUNDBUFFER bufferHandle) {
-    KernelTrace("IDirectSoundBuffer_Release");
+    TraceCall("IDirectSoundBuffer_Release");
     Held hold;
     IDirectSoundBuffer* buffer = gBuffers.Find(bufferHandle);
     if (!buffer) return 0;
@@ -366,7 +367,7 @@ uint32_t IDirectSoundBuffer_Release(LPDIRECTSOUNDBUFFER bufferHandle) {
 
 HRESULT IDirectSoundNotify_SetNotificationPositions(LPDIRECTSOUNDNOTIFY notifyHandle, DWORD count,
                                                     const DSBPOSITIONNOTIFY* positions) {
-    KernelTrace("IDirectSoundNotify_SetNotificationPositions %u", count);
+    TraceCall("IDirectSoundNotify_SetNotificationPositions %u", count);
     Held hold;
     IDirectSoundNotify* notify = gNotifies.Find(notifyHandle);
     if (!notify) return DSERR_INVALIDPARAM;
@@ -384,7 +385,7 @@ HRESULT IDirectSoundNotify_SetNotificationPositions(LPDIRECTSOUNDNOTIFY notifyHa
 }
 
 uint32_t IDirectSoundNotify_Release(LPDIRECTSOUNDNOTIFY notifyHandle) {
-    KernelTrace("IDirectSoundNotify_Release");
+    TraceCall("IDirectSoundNotify_Release");
     Held hold;
     IDirectSoundNotify* notify = gNotifies.Find(notifyHandle);
     if (!notify) return 0;

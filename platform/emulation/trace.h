@@ -1,6 +1,6 @@
-// The trace of the shared DirectSound and kernel calls: one line per notable
-// call, as the headless backend's --trace writes it; the other backends
-// define it to do nothing.
+// The one trace hook of the shared rules (the display, the window manager,
+// DirectSound and the kernel): one line per notable call, as the headless
+// backend's --trace writes it; the other backends define it to do nothing.
 #pragma once
 
 namespace emulation {

@@ -1,9 +1,11 @@
 // Events, threads and the waits on them, for the emulating backends.
 #include "platform/emulation/kernel.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "platform/emulation/handles.h"
+#include "platform/emulation/trace.h"
 
 namespace emulation {
 namespace {
@@ -80,6 +82,18 @@ bool TakeSignalled(KernelObject* const* objects, DWORD count, bool waitAll, bool
     return false;
 }
 
+void PendingWait::Hold(KernelObject* const* waitOn, DWORD waitCount, bool all, uint64_t until) {
+    std::copy(waitOn, waitOn + waitCount, objects);
+    count = waitCount;
+    waitAll = all;
+    deadline = until;
+}
+
+bool PendingWait::Signalled() const {
+    DWORD index = 0;
+    return TakeSignalled(objects, count, waitAll, false, index);
+}
+
 void EndThread(KernelObject& thread) {
     Held hold;
     ThreadEnding(thread);
@@ -120,7 +134,7 @@ HANDLE GetCurrentThread() { return CurrentThreadPseudoHandle(); }
 
 HANDLE CreateThread(void*, size_t stackSize, LPTHREAD_START_ROUTINE routine, void* parameter,
                     DWORD creationFlags, DWORD* threadId) {
-    KernelTrace("CreateThread stack %zu flags %u", stackSize, creationFlags);
+    TraceCall("CreateThread stack %zu flags %u", stackSize, creationFlags);
     if (KernelFails(KernelStep::CreateThread) || !routine) return nullptr;
     if (creationFlags & CREATE_SUSPENDED) return nullptr;  // never resumed: not offered
     KernelObject* thread;
@@ -158,7 +172,7 @@ BOOL CloseHandle(HANDLE handle) {
 }
 
 HANDLE CreateEventA(void*, BOOL manualReset, BOOL initialState, const char* name) {
-    KernelTrace("CreateEventA %d %d", manualReset, initialState);
+    TraceCall("CreateEventA %d %d", manualReset, initialState);
     if (KernelFails(KernelStep::CreateEvent)) return nullptr;
     if (name) return nullptr;  // named events are shared between processes: not offered
     Held hold;

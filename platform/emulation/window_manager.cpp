@@ -27,11 +27,8 @@ namespace {
 
 using namespace plat;
 
-constexpr WPARAM VkF10 = 0x79;
 constexpr ATOM FirstClassAtom = 0xC000;  // registered classes' atoms follow it
-constexpr LPARAM ContextAlt = LPARAM(1) << 29;
 constexpr LPARAM Released = static_cast<LPARAM>(0xC0000000u);  // previous state and transition
-constexpr LPARAM WasDown = LPARAM(1) << 30;
 
 struct WindowClass {
     std::string name;

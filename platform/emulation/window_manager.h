@@ -56,4 +56,9 @@ void OwePaint(plat::HWND window);  // the window's picture must be painted again
 void PostKey(plat::HWND window, plat::WPARAM virtualKey, uint32_t scanCode, bool down, bool altHeld, bool repeat);
 void ResetWindowManager();  // every window gone, no class, the queue empty
 
+// MessageBoxA shows MB_OK boxes only (all the program shows) and returns
+// IDOK once closed; without a caption Windows titles the box "Error".
+constexpr int32_t IDOK = 1;
+inline const char* MessageBoxCaption(const char* caption) { return caption != nullptr ? caption : "Error"; }
+
 }  // namespace emulation

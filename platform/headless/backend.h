@@ -74,7 +74,6 @@ bool Fails(Step step);  // counts the call; true when a --fail rule hits it
 void ResetFaults();
 
 // ---- trace.cpp
-bool Tracing();
 void Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void ResetTrace();
 bool OpenTrace(std::string& error);

@@ -21,15 +21,15 @@
 #include <vector>
 
 #include "host/output_file.h"
+#include "host/writers.h"
 #include "platform/headless/backend.h"
-#include "platform/headless/image_writers.h"
 
 namespace headless {
 namespace {
 
 std::FILE* gRaw = nullptr;
 std::FILE* gRgb = nullptr;
-WavWriter gWav;
+host::WavFile gWav;
 bool gWavFormatKnown = false;
 std::mutex& gWavLock = *new std::mutex;  // the player thread may write at exit
 
@@ -156,7 +156,7 @@ void CaptureNoteFrame(uint32_t frame) {
             char name[32];
             std::snprintf(name, sizeof name, "/frame-%05u.png", frame);
             errno = 0;
-            if (!WritePng(gConfig.pngDir + name, gWidth, gHeight, gPicture.data(), gPalette))
+            if (!host::WriteIndexedPng(gConfig.pngDir + name, gWidth, gHeight, gPicture.data(), gPalette, 256))
                 NoteFailure("--png", gConfig.pngDir + name, errno);
         }
     }
@@ -165,7 +165,9 @@ void CaptureNoteFrame(uint32_t frame) {
 void CaptureSoundFormat(const plat::WAVEFORMATEX& format) {
     std::lock_guard<std::mutex> hold(gWavLock);
     if (gConfig.wavPath.empty() || gWavFormatKnown) return;
-    gWavFormatKnown = gWav.Open(gConfig.wavPath, format);
+    gWavFormatKnown = gWav.Open(gConfig.wavPath, host::WavFormat{format.wFormatTag, format.nChannels,
+                                                                  format.nSamplesPerSec, format.nAvgBytesPerSec,
+                                                                  format.nBlockAlign, format.wBitsPerSample});
     if (!gWavFormatKnown) NoteFailure("--wav", gConfig.wavPath, errno);
 }
 
@@ -181,7 +183,7 @@ std::string FinishCaptures() {
     std::lock_guard<std::mutex> hold(gWavLock);
     if (!gConfig.wavPath.empty() && !gWavFormatKnown) {
         // Nothing ever played: an empty file in the program's stream format.
-        gWavFormatKnown = gWav.Open(gConfig.wavPath, plat::WAVEFORMATEX{1, 1, 44100, 88200, 2, 16, 0});
+        gWavFormatKnown = gWav.Open(gConfig.wavPath, host::WavFormat{});  // 16-bit mono 44.1 kHz
         if (!gWavFormatKnown) NoteFailure("--wav", gConfig.wavPath, errno);
     }
     if (gWav.file && !gWav.Finish()) NoteFailure("--wav", gConfig.wavPath, gWav.error);

@@ -8,9 +8,6 @@
 // unlocked frame with the palette at its Unlock; WaitForVerticalBlank moves
 // the virtual clock to the next blank (its end: a twentieth of the refresh
 // later). --fail makes the named display steps fail.
-#include <cstdarg>
-#include <cstdio>
-
 #include "platform/emulation/display.h"
 #include "platform/emulation/trace.h"
 #include "platform/headless/backend.h"
@@ -21,16 +18,6 @@ using namespace headless;
 
 bool DisplayFails(DisplayStep step) { return Fails(static_cast<Step>(step)); }
 static_assert(uint32_t(Step::SurfaceRestore) == uint32_t(DisplayStep::SurfaceRestore), "the display steps come first");
-
-void TraceCall(const char* format, ...) {
-    if (!Tracing()) return;
-    char line[1024];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(line, sizeof line, format, arguments);
-    va_end(arguments);
-    Trace("%s", line);
-}
 
 bool ModeRefused(const DisplayMode& mode) { return ListsMode(gConfig.refused.data(), gConfig.refused.size(), mode); }
 

@@ -70,7 +70,6 @@ struct Config {
 // of the earlier run is freed and its handles find nothing. Opens the capture
 // and trace files; false (with the reason) when one cannot be written.
 bool Configure(const Config& config, std::string* error = nullptr);
-const Config& CurrentConfig();
 
 // Live objects, as --counts reports them.
 struct Counts {
@@ -106,18 +105,6 @@ const std::vector<uint8_t>& PlayedSound();
 
 // Step names that --fail accepts, in index order.
 const std::vector<std::string>& FaultStepNames();
-
-// Option and script parsing. On failure the message names the option or the
-// file and line.
-enum class ParseResult { Run, Help, DumpAssets, Error };
-struct Options {
-    Config config;
-    std::string dumpDir;
-};
-ParseResult ParseOptions(int argc, const char* const* argv, Options& options, std::string& error);
-bool ParseScript(const std::string& text, const std::string& fileName,
-                 std::vector<ScriptEvent>& events, std::string& error);
-std::string HelpText();
 
 // Ends the run the backend's way: captures flushed, counts reported, note on
 // standard error, process exit code.

@@ -8,7 +8,6 @@
 // (a thread of an earlier run may still be running).
 #include <chrono>
 #include <condition_variable>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,16 +24,12 @@ namespace {
 
 using emulation::KernelKind;
 using emulation::KernelObject;
-using emulation::MaximumWaitObjects;
 
 struct ThreadRecord {
     KernelObject* object = nullptr;  // until it has ended
     bool ended = false;
     bool waiting = false;
-    bool waitAll = false;
-    KernelObject* waitOn[MaximumWaitObjects] = {};
-    plat::DWORD waitCount = 0;
-    uint64_t deadline = UINT64_MAX;
+    emulation::PendingWait wait;
     int32_t priority = 0;
 };
 
@@ -47,22 +42,13 @@ auto& gEveryThread = *new std::vector<std::unique_ptr<ThreadRecord>>;  // kept: 
 auto& gBlocks = *new std::unordered_set<void*>;
 thread_local ThreadRecord* tSelf = nullptr;
 
-bool Satisfiable(const ThreadRecord& thread) {
-    bool any = false, all = true;
-    for (plat::DWORD i = 0; i < thread.waitCount; ++i) {
-        any = any || thread.waitOn[i]->signalled;
-        all = all && thread.waitOn[i]->signalled;
-    }
-    return thread.waitAll ? all : any;
-}
-
 // Blocked for good until something else happens: ended, or waiting on
 // handles none of which (or not all of which) is signalled and not yet timed out.
 bool QuiescentLocked() {
     const uint64_t now = NowMicros();
     for (const ThreadRecord* thread : gThreads) {
         if (thread == tSelf || thread->ended) continue;
-        if (!thread->waiting || Satisfiable(*thread) || thread->deadline <= now) return false;
+        if (!thread->waiting || thread->wait.Signalled() || thread->wait.deadline <= now) return false;
     }
     return true;
 }
@@ -98,8 +84,8 @@ bool NextThreadDeadline(uint64_t* micros) {
     bool found = false;
     for (const ThreadRecord* thread : gThreads) {
         if (thread == tSelf || thread->ended || !thread->waiting) continue;
-        if (thread->deadline == UINT64_MAX) continue;
-        if (!found || thread->deadline < *micros) *micros = thread->deadline;
+        if (thread->wait.deadline == UINT64_MAX) continue;
+        if (!found || thread->wait.deadline < *micros) *micros = thread->wait.deadline;
         found = true;
     }
     return found;
@@ -138,16 +124,6 @@ bool KernelFails(KernelStep step) {
     return Fails(step == KernelStep::CreateEvent ? Step::CreateEvent : Step::CreateThread);
 }
 
-void KernelTrace(const char* format, ...) {
-    if (!Tracing()) return;
-    char line[160];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(line, sizeof line, format, arguments);
-    va_end(arguments);
-    Trace("%s", line);
-}
-
 void LockKernel() { gLock.lock(); }
 void UnlockKernel() { gLock.unlock(); }
 uint64_t KernelNowMicros() { return NowMicros(); }
@@ -157,10 +133,7 @@ void BlockWait(KernelObject* const* objects, plat::DWORD count, bool waitAll, ui
     if (ThreadRecord* self = tSelf) {
         // A created thread blocks until a signal or until virtual time
         // passes its deadline; the clock sees it as blocked meanwhile.
-        std::memcpy(self->waitOn, objects, count * sizeof(objects[0]));
-        self->waitCount = count;
-        self->waitAll = waitAll;
-        self->deadline = deadline;
+        self->wait.Hold(objects, count, waitAll, deadline);
         self->waiting = true;
         gChanged.notify_all();
         gChanged.wait(hold);

@@ -37,8 +37,6 @@ bool Configure(const Config& config, std::string* error) {
     return opened;
 }
 
-const Config& CurrentConfig() { return gConfig; }
-
 uint32_t FramesPresented() { return gFramesPresented; }
 
 Counts LiveCounts() {

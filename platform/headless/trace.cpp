@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/emulation/trace.h"
 #include "platform/headless/backend.h"
 
 namespace headless {
@@ -29,8 +30,6 @@ void CheckStream() {
 
 }  // namespace
 
-bool Tracing() { return gTrace != nullptr; }
-
 bool TraceFailed() { return gTraceFailed.load(std::memory_order_acquire); }
 
 bool OpenTrace(std::string& error) {
@@ -41,18 +40,22 @@ bool OpenTrace(std::string& error) {
     return gTrace != nullptr;
 }
 
-void Trace(const char* format, ...) {
+void TraceLine(const char* format, va_list arguments) {
     if (!gTrace) return;
     std::lock_guard<std::mutex> hold(gTraceLock);
     errno = 0;
     const uint64_t now = NowMicros();
     std::fprintf(gTrace, "%" PRIu64 ".%03u %s", now / 1000, unsigned(now % 1000), IsCreatedThread() ? "T " : "");
-    va_list arguments;
-    va_start(arguments, format);
     std::vfprintf(gTrace, format, arguments);
-    va_end(arguments);
     std::fputc('\n', gTrace);
     CheckStream();
+}
+
+void Trace(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    TraceLine(format, arguments);
+    va_end(arguments);
 }
 
 std::string FlushTrace() {
@@ -74,3 +77,11 @@ void ResetTrace() {
 }
 
 }  // namespace headless
+
+// The shared rules' calls go into the same trace.
+void emulation::TraceCall(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    headless::TraceLine(format, arguments);
+    va_end(arguments);
+}

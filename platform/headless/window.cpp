@@ -28,7 +28,6 @@ using emulation::SendLater;
 size_t gScriptNext = 0;
 uint8_t gModule, gIcon;  // addresses stand in for handles
 
-constexpr WPARAM MkLButton = 0x0001, MkRButton = 0x0002;
 
 void PressKey(HWND window, WPARAM key, uint32_t scan) {
     emulation::PostKey(window, key, scan, true, false, false);
@@ -44,11 +43,11 @@ void Inject(const ScriptEvent& event) {
     case EventKind::Pause: PressKey(window, VK_PAUSE, 0x45); break;
     case EventKind::Key: PressKey(window, event.value, 0); break;
     case EventKind::LButton:
-        PostInput(window, WM_LBUTTONDOWN, MkLButton, 0);
+        PostInput(window, WM_LBUTTONDOWN, emulation::MK_LBUTTON, 0);
         PostInput(window, WM_LBUTTONUP, 0, 0);
         break;
     case EventKind::RButton:
-        PostInput(window, WM_RBUTTONDOWN, MkRButton, 0);
+        PostInput(window, WM_RBUTTONDOWN, emulation::MK_RBUTTON, 0);
         PostInput(window, WM_RBUTTONUP, 0, 0);
         break;
     case EventKind::AltF4:
@@ -138,7 +137,7 @@ BOOL WaitMessage() {
 int32_t MessageBoxA(HWND owner, const char* text, const char* caption, UINT type) {
     (void)owner;
     (void)type;
-    std::string shown = caption ? caption : "Error";
+    std::string shown = emulation::MessageBoxCaption(caption);
     shown += '\n';
     for (const char* c = text ? text : ""; *c; ++c) {
         if (c[0] == '\r' && c[1] == '\n') continue;  // the LF that follows makes the line break
@@ -148,8 +147,7 @@ int32_t MessageBoxA(HWND owner, const char* text, const char* caption, UINT type
     std::fwrite(shown.data(), 1, shown.size(), stdout);
     std::fflush(stdout);
     Trace("MessageBoxA \"%s\"", caption ? caption : "");
-    constexpr int32_t IdOk = 1;
-    return IdOk;
+    return emulation::IDOK;
 }
 
 }  // namespace plat

@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "platform/emulation/display.h"
-#include "platform/emulation/trace.h"
 #include "platform/sdl/backend.h"
 
 namespace sdlhost {
@@ -153,7 +152,6 @@ namespace emulation {
 using namespace sdlhost;
 
 bool DisplayFails(DisplayStep) { return false; }
-void TraceCall(const char*, ...) {}
 
 bool ModeRefused(const DisplayMode& mode) { return ListsMode(Options.refused.data(), Options.refused.size(), mode); }
 

@@ -13,15 +13,6 @@ namespace sdlhost {
 
 namespace {
 
-constexpr plat::UINT WM_MOUSEMOVE = 0x0200;
-constexpr plat::UINT WM_MBUTTONDOWN = 0x0207;
-constexpr plat::UINT WM_MBUTTONUP = 0x0208;
-constexpr plat::WPARAM MK_LBUTTON = 0x01;
-constexpr plat::WPARAM MK_RBUTTON = 0x02;
-constexpr plat::WPARAM MK_SHIFT = 0x04;
-constexpr plat::WPARAM MK_CONTROL = 0x08;
-constexpr plat::WPARAM MK_MBUTTON = 0x10;
-
 struct KeyName {
     SDL_Keycode key;
     plat::WPARAM virtualKey;
@@ -41,20 +32,10 @@ constexpr KeyName NamedKeys[] = {
 };
 static_assert(sizeof(NamedKeys) / sizeof(NamedKeys[0]) == 27, "named key table");
 
-plat::LPARAM PointParam(int x, int y) {
-    return static_cast<plat::LPARAM>((static_cast<uint32_t>(y & 0xFFFF) << 16) |
-                                     static_cast<uint32_t>(x & 0xFFFF));
-}
-
 plat::WPARAM ButtonFlags(uint32_t buttons) {
-    plat::WPARAM flags = 0;
-    if (buttons & SDL_BUTTON_LMASK) flags |= MK_LBUTTON;
-    if (buttons & SDL_BUTTON_RMASK) flags |= MK_RBUTTON;
-    if (buttons & SDL_BUTTON_MMASK) flags |= MK_MBUTTON;
-    SDL_Keymod mods = SDL_GetModState();
-    if (mods & KMOD_SHIFT) flags |= MK_SHIFT;
-    if (mods & KMOD_CTRL) flags |= MK_CONTROL;
-    return flags;
+    const SDL_Keymod mods = SDL_GetModState();
+    return emulation::ButtonFlags(buttons & SDL_BUTTON_LMASK, buttons & SDL_BUTTON_RMASK, buttons & SDL_BUTTON_MMASK,
+                                  mods & KMOD_SHIFT, mods & KMOD_CTRL);
 }
 
 // Input goes to the focus window, else the active one.
@@ -76,23 +57,10 @@ int PostKey(const SDL_KeyboardEvent& key) {
 }
 
 int PostButton(const SDL_MouseButtonEvent& button) {
-    bool down = button.type == SDL_MOUSEBUTTONDOWN;
-    plat::UINT message = 0;
-    switch (button.button) {
-        case SDL_BUTTON_LEFT:
-            message = down ? plat::WM_LBUTTONDOWN : plat::WM_LBUTTONUP;
-            break;
-        case SDL_BUTTON_RIGHT:
-            message = down ? plat::WM_RBUTTONDOWN : plat::WM_RBUTTONUP;
-            break;
-        case SDL_BUTTON_MIDDLE:
-            message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
-            break;
-        default:
-            return 0;
-    }
-    PostMessage(message, ButtonFlags(SDL_GetMouseState(nullptr, nullptr)),
-                PointParam(button.x, button.y));
+    // SDL numbers the buttons from 1: left, middle, right.
+    const plat::UINT message = emulation::ButtonMessage(button.button - 1u, button.type == SDL_MOUSEBUTTONDOWN);
+    if (message == 0) return 0;
+    PostMessage(message, ButtonFlags(SDL_GetMouseState(nullptr, nullptr)), emulation::PointParam(button.x, button.y));
     return 1;
 }
 
@@ -140,8 +108,8 @@ int TranslateEvent(const SDL_Event& event) {
         case SDL_MOUSEBUTTONUP:
             return PostButton(event.button);
         case SDL_MOUSEMOTION:
-            PostMessage(WM_MOUSEMOVE, ButtonFlags(event.motion.state),
-                        PointParam(event.motion.x, event.motion.y));
+            PostMessage(emulation::WM_MOUSEMOVE, ButtonFlags(event.motion.state),
+                        emulation::PointParam(event.motion.x, event.motion.y));
             return 1;
         case SDL_WINDOWEVENT:
             return PostWindowEvent(event.window);

@@ -21,6 +21,7 @@
 #include <mutex>
 
 #include "platform/emulation/kernel.h"
+#include "platform/emulation/trace.h"
 #include "platform/platform.h"
 #include "platform/sdl/backend.h"
 
@@ -142,7 +143,7 @@ using plat::ObjectChanged;
 using plat::ObjectLock;
 
 bool KernelFails(KernelStep) { return false; }
-void KernelTrace(const char*, ...) {}  // no trace here
+void TraceCall(const char*, ...) {}  // no trace here
 void LockKernel() { ObjectLock.lock(); }
 void UnlockKernel() { ObjectLock.unlock(); }
 

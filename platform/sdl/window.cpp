@@ -26,7 +26,6 @@ namespace {
 
 constexpr int WindowedWidth = 640;  // the 320x240 picture at twice its size
 constexpr int WindowedHeight = 480;
-constexpr int32_t IDOK = 1;
 constexpr Uint32 PumpWaitMs = 100;  // longest sleep between looks at the clock and queue
 
 // The executable's one icon resource, decoded when LoadIconA asks for it.
@@ -174,7 +173,7 @@ BOOL WaitMessage() {
 int32_t MessageBoxA(HWND owner, const char* text, const char* caption, UINT type) {
     (void)type;  // MB_OK is the only kind the program shows
     std::string lines = sdlhost::PlainLines(text);
-    std::string title = caption != nullptr ? caption : "Error";
+    std::string title = emulation::MessageBoxCaption(caption);
     sdlhost::BoxProcessGuard whileShown;
     if (SDL_ShowSimpleMessageBox(0, title.c_str(), lines.c_str(),
                                  static_cast<SDL_Window*>(emulation::WindowHost(owner))) != 0) {
@@ -185,7 +184,7 @@ int32_t MessageBoxA(HWND owner, const char* text, const char* caption, UINT type
         std::fprintf(stderr, "%s\n%s", title.c_str(), lines.c_str());
         if (lines.empty() || lines.back() != '\n') std::fputc('\n', stderr);
     }
-    return sdlhost::IDOK;
+    return emulation::IDOK;
 }
 
 }  // namespace plat

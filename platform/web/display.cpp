@@ -12,7 +12,6 @@
 
 
 #include "platform/emulation/display.h"
-#include "platform/emulation/trace.h"
 #include "platform/web/backend.h"
 
 namespace webhost {
@@ -77,7 +76,6 @@ namespace emulation {
 using namespace webhost;
 
 bool DisplayFails(DisplayStep) { return false; }
-void TraceCall(const char*, ...) {}
 
 bool ModeRefused(const DisplayMode& mode) { return ListsMode(Options.refused, Options.refusedCount, mode); }
 

@@ -15,14 +15,6 @@ namespace {
 using namespace plat;
 
 constexpr const char* CanvasTarget = "#screen";
-constexpr UINT WM_MBUTTONDOWN = 0x0207;
-constexpr UINT WM_MBUTTONUP = 0x0208;
-constexpr WPARAM MK_LBUTTON = 0x01;
-constexpr WPARAM MK_RBUTTON = 0x02;
-constexpr WPARAM MK_SHIFT = 0x04;
-constexpr WPARAM MK_CONTROL = 0x08;
-constexpr WPARAM MK_MBUTTON = 0x10;
-constexpr WPARAM VK_F10 = 0x79;
 
 // The page reports the pointer only with its buttons: where it last
 // pressed or released one over the canvas, in the canvas's pixels.
@@ -31,7 +23,7 @@ POINT Pointer = {0, 0};
 // Keys whose browser action would get in the way (scrolling, focus moves,
 // the menu bar): the page does not act on them.
 constexpr WPARAM KeptKeys[] = {0x08, 0x09, 0x12, 0x13, 0x20, 0x21, 0x22, 0x23,
-                               0x24, 0x25, 0x26, 0x27, 0x28, VK_F10};
+                               0x24, 0x25, 0x26, 0x27, 0x28, emulation::VkF10};
 
 bool Kept(WPARAM key) {
     for (WPARAM kept : KeptKeys) {
@@ -51,21 +43,10 @@ EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* event, void*) {
     return Kept(key) ? EM_TRUE : EM_FALSE;
 }
 
-WPARAM ButtonFlags(const EmscriptenMouseEvent& event) {
-    WPARAM flags = 0;
-    if (event.buttons & 1) flags |= MK_LBUTTON;
-    if (event.buttons & 2) flags |= MK_RBUTTON;
-    if (event.buttons & 4) flags |= MK_MBUTTON;
-    if (event.shiftKey) flags |= MK_SHIFT;
-    if (event.ctrlKey) flags |= MK_CONTROL;
-    return flags;
-}
-
 EM_BOOL OnButton(int type, const EmscriptenMouseEvent* event, void*) {
-    static const UINT Down[3] = {WM_LBUTTONDOWN, WM_MBUTTONDOWN, WM_RBUTTONDOWN};
-    static const UINT Up[3] = {WM_LBUTTONUP, WM_MBUTTONUP, WM_RBUTTONUP};
-    if (event->button > 2) return EM_FALSE;
-    bool down = type == EMSCRIPTEN_EVENT_MOUSEDOWN;
+    // The page's buttons: 0 left, 1 middle, 2 right; held: 1 left, 2 right, 4 middle.
+    const UINT message = emulation::ButtonMessage(event->button, type == EMSCRIPTEN_EVENT_MOUSEDOWN);
+    if (message == 0) return EM_FALSE;
     // From the canvas's shown size to its own pixels.
     double shownWidth = 0, shownHeight = 0;
     emscripten_get_element_css_size(CanvasTarget, &shownWidth, &shownHeight);
@@ -77,9 +58,10 @@ EM_BOOL OnButton(int type, const EmscriptenMouseEvent* event, void*) {
         y = static_cast<int32_t>(event->targetY * height / shownHeight);
     }
     Pointer = POINT{x, y};
-    LPARAM point = static_cast<LPARAM>((static_cast<uint32_t>(y & 0xFFFF) << 16) |
-                                       static_cast<uint32_t>(x & 0xFFFF));
-    PostInput(down ? Down[event->button] : Up[event->button], ButtonFlags(*event), point);
+    PostInput(message,
+              emulation::ButtonFlags(event->buttons & 1, event->buttons & 2, event->buttons & 4, event->shiftKey,
+                                     event->ctrlKey),
+              emulation::PointParam(x, y));
     return EM_TRUE;
 }
 

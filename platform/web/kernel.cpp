@@ -9,11 +9,11 @@
 #include <emscripten.h>
 #include <emscripten/fiber.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/emulation/kernel.h"
+#include "platform/emulation/trace.h"
 #include "platform/web/backend.h"
 
 namespace {
@@ -21,7 +21,6 @@ namespace {
 using namespace plat;
 
 using emulation::KernelObject;
-using emulation::MaximumWaitObjects;
 constexpr size_t MaxThreads = 2;
 constexpr size_t ThreadStackBytes = 128 * 1024;  // at least what CreateThread asks for
 constexpr size_t UnwindBytes = 16 * 1024;        // a suspended stack's saved calls
@@ -35,10 +34,7 @@ struct ThreadSlot {
     bool used = false;
     bool started = false;
     KernelObject* object = nullptr;  // while it runs
-    KernelObject* waitOn[MaximumWaitObjects] = {};
-    DWORD waitCount = 0;
-    bool waitAll = false;
-    uint64_t deadline = UINT64_MAX;
+    emulation::PendingWait wait;
     emscripten_fiber_t fiber;
     alignas(16) uint8_t stack[ThreadStackBytes];
     alignas(16) uint8_t unwind[UnwindBytes];
@@ -57,9 +53,8 @@ uint64_t NowMicros() { return static_cast<uint64_t>(emscripten_get_now() * 1000.
 // waits on are held by its wait, so they are alive.
 bool CanGoOn(const ThreadSlot& thread) {
     if (!thread.started) return true;
-    if (thread.deadline != UINT64_MAX && NowMicros() >= thread.deadline) return true;
-    DWORD index = 0;
-    return emulation::TakeSignalled(thread.waitOn, thread.waitCount, thread.waitAll, false, index);
+    if (thread.wait.deadline != UINT64_MAX && NowMicros() >= thread.wait.deadline) return true;
+    return thread.wait.Signalled();
 }
 
 void FiberEntry(void* data) {
@@ -192,7 +187,7 @@ void* GlobalFree(void* block) {
 namespace emulation {
 
 bool KernelFails(KernelStep) { return false; }
-void KernelTrace(const char*, ...) {}  // no trace here
+void TraceCall(const char*, ...) {}  // no trace here
 void LockKernel() {}  // one thread
 void UnlockKernel() {}
 uint64_t KernelNowMicros() { return NowMicros(); }
@@ -201,10 +196,7 @@ uint64_t KernelNowMicros() { return NowMicros(); }
 // the others and, if that did not satisfy it, gives the browser a turn.
 void BlockWait(KernelObject* const* objects, DWORD count, bool waitAll, uint64_t deadline) {
     if (ThreadSlot* self = Running) {
-        std::copy(objects, objects + count, self->waitOn);
-        self->waitCount = count;
-        self->waitAll = waitAll;
-        self->deadline = deadline;
+        self->wait.Hold(objects, count, waitAll, deadline);
         Running = nullptr;
         emscripten_fiber_swap(&self->fiber, &MainFiber);
         return;  // resumed by RunReadyThreads
@@ -235,7 +227,7 @@ bool StartThread(KernelObject& thread, size_t stackBytes) {
     slot->used = true;
     slot->started = false;
     slot->object = &thread;
-    slot->waitCount = 0;
+    slot->wait = emulation::PendingWait{};
     thread.host = slot;
     emscripten_fiber_init(&slot->fiber, FiberEntry, slot, slot->stack, sizeof(slot->stack), slot->unwind,
                           sizeof(slot->unwind));

@@ -19,7 +19,6 @@ namespace {
 
 using namespace plat;
 
-constexpr int32_t IdOk = 1;
 constexpr int32_t CanvasWidth = 640;  // the window's area: the doubled mode's size
 constexpr int32_t CanvasHeight = 480;
 bool WindowOpen = false;  // the page has one window
@@ -93,8 +92,8 @@ BOOL WaitMessage() {
 
 int32_t MessageBoxA(HWND, const char* text, const char* caption, UINT) {
     // MB_OK is the only kind the program shows. Returns once it is closed.
-    WebMessageBox(text != nullptr ? text : "", caption != nullptr ? caption : "Error");
-    return IdOk;
+    WebMessageBox(text != nullptr ? text : "", emulation::MessageBoxCaption(caption));
+    return emulation::IDOK;
 }
 
 }  // namespace plat

@@ -8,7 +8,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
 build=$(cd "${1:?usage: fingerprint.sh NATIVE_BUILD_DIR}" && pwd)
-headless="$build/platform/headless/vexmoor-headless"
+headless="$build/tools/headless/vexmoor-headless"
 render="$build/tools/render/vexmoor-render"
 work=$(mktemp -d "${TMPDIR:-/tmp}/vexmoor-fingerprint.XXXXXX")
 trap 'rm -rf "$work"' EXIT

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "assets/assets.h"
-#include "platform/headless/headless.h"
+#include "tools/headless/options.h"
 #include "player/player.h"
 
 namespace {

@@ -3,9 +3,9 @@
 
 #include <fstream>
 
-#include "platform/headless/headless.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
+#include "tools/headless/options.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Input scripts: what parses, and what each bad line is told.
 #include <gtest/gtest.h>
 
-#include "platform/headless/headless.h"
+#include "tools/headless/options.h"
 
 namespace {
 

@@ -1,8 +1,12 @@
-// The contract of the emulating backends: one table of cases, each a run of
-// seam calls with the results every emulating backend must give, run against
-// each backend's own hooks (a host file per backend says how to start it
-// afresh and how to see what it shows). No test framework: the same runner
-// is built natively and for the browser.
+// The contract of the emulating backends: one table of cases (the display,
+// the window manager, DirectSound, the kernel), each a run of seam calls with
+// the results every emulating backend must give, run against each backend's
+// own hooks (a host file per backend says how to start it afresh, whether it
+// has a sound device and how to see what it shows). No test framework: the
+// same runner is built natively and for the browser.
+//
+// Waits use the backend's own clock: virtual time on headless (a wait moves
+// it to the next notification), real time on SDL and in the browser build.
 #pragma once
 
 #include <cstdint>
@@ -15,8 +19,11 @@ namespace contract {
 
 // ---- what each backend's host file defines
 extern const char* const BackendName;
-void Fresh();  // the backend's start state: no window, no display objects, no refused mode
+// The backend's start state: no window, no display or sound objects, no
+// refused mode, a sound device.
+void Fresh();
 void Refuse(const emulation::DisplayMode& mode);  // SetDisplayMode turns this table mode down
+void SoundDevicePresent(bool present);  // the next DirectSoundCreate finds a device or none
 // After a vertical blank: the picture the viewer sees, width x height RGB
 // bytes. False when the backend cannot show it here (the case then fails).
 bool Shown(std::vector<uint8_t>& rgb, uint32_t width, uint32_t height);
@@ -30,6 +37,16 @@ extern const Case DisplayCases[];
 extern const size_t DisplayCaseCount;
 extern const Case WindowCases[];
 extern const size_t WindowCaseCount;
+extern const Case SoundCases[];
+extern const size_t SoundCaseCount;
+extern const Case KernelCases[];
+extern const size_t KernelCaseCount;
+// The backend's own cases, run after the table (none: null and 0).
+extern const Case* const BackendCases;
+extern const size_t BackendCaseCount;
+
+constexpr plat::DWORD Patience = 3000;  // ms: the longest a notification may take
+plat::HWND const SomeWindow = reinterpret_cast<plat::HWND>(uintptr_t{0x1000});
 
 void Failed(const char* file, int line, const char* what, long long got, long long expected);
 

@@ -1,5 +1,5 @@
-// The contract on the headless backend: a fresh configuration per case; what
-// is shown is the capture of the presented frame.
+// The contract on the headless backend: a fresh configuration per case,
+// virtual time; what is shown is the capture of the presented frame.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -17,6 +17,8 @@ std::string gCapture;
 }  // namespace
 
 const char* const BackendName = "headless";
+const Case* const BackendCases = nullptr;
+const size_t BackendCaseCount = 0;
 
 void Fresh() {
     if (gCapture.empty()) {
@@ -31,6 +33,11 @@ void Fresh() {
     }
     gConfig = headless::Config{};
     gConfig.rgbPath = gCapture;
+    headless::Configure(gConfig);
+}
+
+void SoundDevicePresent(bool present) {
+    gConfig.noSoundDevice = !present;
     headless::Configure(gConfig);
 }
 

@@ -35,6 +35,9 @@ void Failed(const char* file, int line, const char* what, long long got, long lo
 int main() {
     contract::RunAll(contract::DisplayCases, contract::DisplayCaseCount);
     contract::RunAll(contract::WindowCases, contract::WindowCaseCount);
+    contract::RunAll(contract::SoundCases, contract::SoundCaseCount);
+    contract::RunAll(contract::KernelCases, contract::KernelCaseCount);
+    contract::RunAll(contract::BackendCases, contract::BackendCaseCount);
     contract::Fresh();
     std::printf("%s: %s\n", contract::BackendName, contract::gFailures ? "FAILED" : "every case holds");
     std::fflush(stdout);

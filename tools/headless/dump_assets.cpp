@@ -1,6 +1,6 @@
 // --dump-assets: the built-in data as files, and pictures of the logo and
 // the fonts in the built-in palette.
-#include "platform/headless/dump_assets.h"
+#include "tools/headless/dump_assets.h"
 
 #include <cstdio>
 #include <cstring>
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "assets/assets.h"
-#include "platform/headless/image_writers.h"
+#include "host/writers.h"
 
 namespace headless {
 namespace {
@@ -88,10 +88,11 @@ bool DumpAssets(const std::string& directory, std::string& error) {
     std::vector<uint8_t> twoColours(768, 0);
     twoColours[2] = 0x60;                                   // paper: dark blue
     twoColours[3] = twoColours[4] = twoColours[5] = 0xFF;   // ink: white
-    if (!WritePng(directory + "/logo.png", LogoWidth, LogoHeight, logo.data(), palette.data()) ||
-        !WritePng(directory + "/intro-font.png", IntroFontWidth * FontScale, IntroFontHeight * FontScale,
-                  font.data(), palette.data()) ||
-        !WritePng(directory + "/loader-font.png", sheetWidth, sheetHeight, loader.data(), twoColours.data())) {
+    if (!host::WriteIndexedPng(directory + "/logo.png", LogoWidth, LogoHeight, logo.data(), palette.data(), 256) ||
+        !host::WriteIndexedPng(directory + "/intro-font.png", IntroFontWidth * FontScale,
+                               IntroFontHeight * FontScale, font.data(), palette.data(), 256) ||
+        !host::WriteIndexedPng(directory + "/loader-font.png", sheetWidth, sheetHeight, loader.data(),
+                               twoColours.data(), 256)) {
         error = "cannot write the pictures in " + directory;
         return false;
     }

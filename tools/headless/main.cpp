@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/headless/dump_assets.h"
-#include "platform/headless/headless.h"
+#include "tools/headless/dump_assets.h"
+#include "tools/headless/options.h"
 #include "shell/entry.h"
 
 int main(int argc, char** argv) {

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "host/tool_support.h"
-#include "platform/headless/backend.h"
+#include "tools/headless/options.h"
 
 namespace headless {
 namespace {
