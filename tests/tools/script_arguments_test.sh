@@ -110,8 +110,6 @@ done
 # ------------------------------------------ --help on every script, touching nothing
 # Sourced by others, not run: no --help of their own.
 sourced=" scripts/wine/env.sh tests/support/e2e.sh "
-# Not yet answering --help: scripts/bench.sh.
-later=" scripts/bench.sh "
 tree=$work/tree
 mkdir -p "$tree" "$work/bin" "$work/here"
 (cd "$source_dir" && find scripts tests .ci -type f \( -name '*.sh' -o -name '*.py' -o -path '.ci/run' \) |
@@ -126,7 +124,7 @@ snapshot() { (cd "$tree" && find . -printf '%p %s %T@\n' | sort); }
 before=$(snapshot)
 checked=0
 while read -r f; do
-  [[ "$sourced$later" != *" $f "* ]] || continue
+  [[ "$sourced" != *" $f "* ]] || continue
   case $f in scripts/* | .ci/run | tests/*/run.sh) ;; *) continue ;; esac
   rm -f "$work/work-started"
   runner=bash
