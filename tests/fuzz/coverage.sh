@@ -13,7 +13,7 @@ flags="-fsanitize=fuzzer-no-link -fprofile-instr-generate -fcoverage-mapping"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS=-fprofile-instr-generate \
-  -DVEXMOOR_FUZZ=ON -DVEXMOOR_SDL=OFF -DVEXMOOR_BENCH=OFF >/dev/null
+  -DVEXMOOR_FUZZ=ON -DVEXMOOR_SDL=OFF -DVEXMOOR_BENCH=OFF -DVEXMOOR_REPRODUCIBLE=OFF >/dev/null
 cmake --build "$build" --target fuzz_loader vexmoor_make_fuzz_corpus >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
