@@ -69,7 +69,10 @@ note "budgets" "$rc" $((SECONDS - start))
 
 heading "(e) benchmarks (figures only)"
 start=$SECONDS
-"$top/scripts/bench.sh" "$root" || echo "(a benchmark did not run; not counted as a failure)"
+# Three timed pairs a figure here (bench.sh alone takes five): the figures
+# inform, and the whole test command must fit a small machine's time.
+VEXMOOR_BENCH_PAIRS=${VEXMOOR_BENCH_PAIRS:-3} "$top/scripts/bench.sh" "$root" ||
+  echo "(a benchmark did not run; not counted as a failure)"
 note "benchmarks" informs $((SECONDS - start))
 
 heading "(f) fault matrix, soak and intro invariants (native build)"
