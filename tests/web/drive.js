@@ -211,10 +211,11 @@ async function noKeys() {
   await framesAtLeast(tab, 120, 10);
   await tab.key("Escape");
   await tab.click("#screen");
+  // Past the length of an exit fade, whatever the engine's frame rate.
   const frames = (await state(tab)).frames;
-  await sleep(2000);
+  await framesAtLeast(tab, frames + 300, 30);
   const later = await state(tab);
-  check(later.state === "running" && later.frames > frames + 60, "?nok: Esc and a click are ignored");
+  check(later.state === "running" && later.frames >= frames + 300, "?nok: Esc and a click are ignored");
   // The page losing the focus deactivates the program: it waits, and the
   // picture stands still, until the focus comes back.
   await tab.evaluate(() => window.dispatchEvent(new FocusEvent("blur")));
@@ -223,7 +224,7 @@ async function noKeys() {
   await sleep(1000);
   const stillPaused = (await state(tab)).frames;
   await tab.evaluate(() => window.dispatchEvent(new FocusEvent("focus")));
-  await sleep(2000);  // WebKitGTK draws 30 frames a second here
+  await framesAtLeast(tab, stillPaused + 31, 20);  // WebKitGTK draws 30 frames a second or fewer here
   const resumed = (await state(tab)).frames;
   check(stillPaused === paused && resumed > stillPaused + 30,
     "inactive without the focus, active again with it (frames " + paused + ", " + stillPaused + ", " + resumed + ")");
