@@ -110,9 +110,14 @@ void MixVoice(Channel& channel, uint32_t frames, int32_t* out) {
 #endif
     while (n < frames) {
         // Frames that cannot reach the end run without the end test: no frame
-        // advances by more than step.
-        uint64_t safe = step == 0 ? frames : (endPos - pos - 1) / step;
-        uint32_t stop = safe < frames - n ? n + static_cast<uint32_t>(safe) : frames;
+        // advances by more than step. Most chunks end well before the end, and
+        // a product tells so without the division (a chunk is below 2^19
+        // frames, a step below 2^45: no overflow).
+        uint32_t stop = frames;
+        if (step != 0 && static_cast<uint64_t>(frames - n) * step >= endPos - pos) {
+            const uint64_t safe = (endPos - pos - 1) / step;
+            if (safe < frames - n) stop = n + static_cast<uint32_t>(safe);
+        }
         if (Runs == Run::Silent) {
             if (stop > n) pos = Advance<Interpolate>(pos, step, stop - n);
             n = stop;
