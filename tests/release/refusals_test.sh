@@ -14,12 +14,8 @@ source_dir=$1
 work=$(mktemp -d "${TMPDIR:-/tmp}/vexmoor-release-refusals.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-failures=0
-pass() { echo "PASS: $*"; }
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+# shellcheck source=../support/checks.sh
+. "$source_dir/tests/support/checks.sh"
 
 # A repository of its own holding the scripts only: a build step fails at
 # once (there is nothing to configure), so a refusal that comes too late

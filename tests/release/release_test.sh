@@ -34,12 +34,8 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-failures=0
-pass() { echo "PASS: $*"; }
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+# shellcheck source=../support/checks.sh
+. "$here/../support/checks.sh"
 
 # ------------------------------------------------------------ two builds
 commit=$(git -C "$top" rev-parse HEAD)

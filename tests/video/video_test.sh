@@ -23,12 +23,8 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/vexmoor-video-test.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 export VEXMOOR_HEADLESS=$headless
 
-failures=0
-pass() { echo "PASS: $*"; }
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+# shellcheck source=../support/checks.sh
+. "$here/../support/checks.sh"
 
 # ------------------------------------------------------------ bad arguments
 printf '1 esc\n' >"$work/good.script"

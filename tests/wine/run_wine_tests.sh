@@ -56,13 +56,8 @@ finish() {
 trap finish EXIT
 trap 'exit 130' INT TERM
 
-failures=0
-pass() { echo "PASS: $*"; }
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-skip() { echo "SKIP: $*"; }
+# shellcheck source=../support/checks.sh
+. "$here/../support/checks.sh"
 
 cp "$exe" "$work/vexmoor.exe" || exit 1
 if ! x86_64-w64-mingw32-gcc -Os -s -o "$work/boxtext.exe" "$here/boxtext.c" 2>"$work/boxtext.log"; then
