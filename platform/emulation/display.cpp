@@ -150,7 +150,13 @@ void ResetDisplay() {
 
 DisplayCounts LiveDisplayObjects() { return DisplayCounts{gDraws.Count(), gSurfaces.Count(), gPalettes.Count()}; }
 
+// The defaults of a backend without fault rules or a frame count (its
+// display paces the frames); a backend's own definitions take their place.
+__attribute__((weak)) bool DisplayFails(DisplayStep) { return false; }
+
 }  // namespace emulation
+
+__attribute__((weak)) void plat::NoteFramePresented() {}
 
 namespace plat {
 

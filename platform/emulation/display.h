@@ -62,7 +62,7 @@ struct SurfaceLayout {
 };
 
 // ---- what the backend supplies (one definition in each backend)
-bool DisplayFails(DisplayStep step);  // true: the call fails as a fault rule asks
+bool DisplayFails(DisplayStep step);  // true: the call fails as a fault rule asks; default never
 bool ModeRefused(const DisplayMode& mode);  // a table mode the run turns down
 SurfaceLayout PrimaryLayout();
 bool DisplayOpened();                    // DirectDrawCreate: the display can be reached

@@ -120,6 +120,8 @@ void ResetSound() {
     gDevices.Clear();
 }
 
+__attribute__((weak)) bool SoundFails(SoundStep) { return false; }  // default: no fault rules
+
 SoundCounts CountSound() {
     Held hold;
     return SoundCounts{gDevices.Count(), gBuffers.Count(), gNotifies.Count()};

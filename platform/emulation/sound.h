@@ -63,7 +63,7 @@ enum class SoundStep : uint8_t {
     CooperativeLevel, PrimaryBuffer, SetFormat, StreamBuffer, QueryNotify, SetNotifications, Play,
     Lock, Restore,
 };
-bool SoundFails(SoundStep step);  // true: the call fails as asked
+bool SoundFails(SoundStep step);  // true: the call fails as asked; default never
 plat::HRESULT OpenSoundDevice();  // each DirectSoundCreate: DS_OK, or DSERR_NODRIVER (no device)
 void CloseSoundDevice();          // each device object's last Release
 // A secondary buffer is about to be made (the sound lock not held): DS_OK,

@@ -104,6 +104,7 @@ void EndThread(KernelObject& thread) {
 }
 
 void ResetKernel() {
+    FreeBlocks();
     Held hold;
     gOpen.Clear();
     gObjects.ForEach([](KernelObject*, KernelObject& object) { object.handleOpen = false; });
@@ -115,8 +116,8 @@ void ResetKernel() {
 }
 
 KernelCounts CountKernel() {
+    KernelCounts counts{0, 0, LiveBlocks()};
     Held hold;
-    KernelCounts counts{0, 0};
     gOpen.ForEach([&](OpenHandle*, const OpenHandle& open) { counts.events += open.object->kind == KernelKind::Event; });
     gObjects.ForEach([&](KernelObject*, const KernelObject& object) {
         counts.threads += object.kind == KernelKind::Thread && object.run == gRun && (!object.ended || object.handleOpen);

@@ -25,24 +25,15 @@ void WaitQuiescent();                      // every created thread blocked or en
 bool NextThreadDeadline(uint64_t* micros);  // earliest time-out of a blocked created thread
 void NotifyTimeMoved();
 void ResetKernel();
-uint32_t LiveGlobalBlocks();
-uint32_t LiveEvents();
-uint32_t LiveThreads();
 
 // ---- window.cpp
 void DeliverDueScript();  // queues the events of frame FramesPresented() + 1
 void ResetWindows();
 
-// ---- display.cpp
-void ResetDisplay();
-void DisplayCounts(Counts& counts);
-
 // ---- sound.cpp
 bool NextSoundEvent(uint64_t* micros);
 void SoundAdvance(uint64_t nowMicros);  // play positions up to now: capture and notify
-void LoseSoundBuffers();
 void ResetSound();
-void SoundCounts(Counts& counts);
 
 // ---- capture.cpp
 void CaptureUnlockedFrame(const uint8_t* pixels, int32_t pitch, uint32_t width, uint32_t height,

@@ -45,15 +45,6 @@ void PresentPoint(plat::DWORD flags) {
 
 namespace headless {
 
-void ResetDisplay() { emulation::ResetDisplay(); }
-
-void DisplayCounts(Counts& counts) {
-    const emulation::DisplayCounts live = emulation::LiveDisplayObjects();
-    counts.directDraw = live.directDraw;
-    counts.surfaces = live.surfaces;
-    counts.palettes = live.palettes;
-}
-
 DisplayView CurrentDisplay() {
     DisplayView view{};
     const emulation::DisplayMode mode = emulation::CurrentMode();

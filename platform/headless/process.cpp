@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include "platform/emulation/kernel.h"
+#include "platform/emulation/sound.h"
 #include "platform/headless/backend.h"
 
 namespace headless {
@@ -25,7 +27,7 @@ bool Configure(const Config& config, std::string* error) {
     ResetClock();
     ResetKernel();
     ResetWindows();
-    ResetDisplay();
+    emulation::ResetDisplay();
     ResetSound();
     ResetFaults();
     gFramesPresented = 0;
@@ -39,14 +41,14 @@ bool Configure(const Config& config, std::string* error) {
 
 uint32_t FramesPresented() { return gFramesPresented; }
 
+// A thread is alive while it runs or while its handle is open.
 Counts LiveCounts() {
-    Counts counts{};
-    counts.globalBlocks = LiveGlobalBlocks();
-    counts.events = LiveEvents();
-    counts.threads = LiveThreads();
-    DisplayCounts(counts);
-    SoundCounts(counts);
-    return counts;
+    const emulation::KernelCounts kernel = emulation::CountKernel();
+    const emulation::DisplayCounts display = emulation::LiveDisplayObjects();
+    const emulation::SoundCounts sound = emulation::CountSound();
+    return Counts{kernel.blocks,      kernel.events,    kernel.threads,
+                  display.directDraw, display.surfaces, display.palettes,
+                  sound.devices,      sound.buffers,    sound.notifies};
 }
 
 std::string FormatCounts(const Counts& c) {

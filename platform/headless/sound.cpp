@@ -92,20 +92,11 @@ void SoundAdvance(uint64_t now) {
     emulation::ForEachPlaying([&](IDirectSoundBuffer& b) { MoveBuffer(b, now); });
 }
 
-void LoseSoundBuffers() { emulation::LoseSoundBuffers(); }
-
 void ResetSound() {
     emulation::ResetSound();
     std::lock_guard<std::mutex> hold(gSoundLock);
     gStreamChosen = false;
     gPlayed.clear();
-}
-
-void SoundCounts(Counts& counts) {
-    const emulation::SoundCounts sound = emulation::CountSound();
-    counts.directSound = sound.devices;
-    counts.soundBuffers = sound.buffers;
-    counts.notifies = sound.notifies;
 }
 
 const std::vector<uint8_t>& PlayedSound() { return gPlayed; }

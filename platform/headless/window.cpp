@@ -15,6 +15,7 @@
 
 #include "platform/emulation/display.h"
 #include "platform/emulation/messages.h"
+#include "platform/emulation/sound.h"
 #include "platform/emulation/window_manager.h"
 #include "platform/headless/backend.h"
 
@@ -26,7 +27,7 @@ using emulation::PostInput;
 using emulation::SendLater;
 
 size_t gScriptNext = 0;
-uint8_t gModule, gIcon;  // addresses stand in for handles
+uint8_t gIcon;  // an address stands in for the handle
 
 
 void PressKey(HWND window, WPARAM key, uint32_t scan) {
@@ -63,7 +64,7 @@ void Inject(const ScriptEvent& event) {
         break;
     case EventKind::Quit: emulation::PostQuit(event.value); break;
     case EventKind::LoseSurface: emulation::LosePrimarySurface(); break;
-    case EventKind::LoseSound: LoseSoundBuffers(); break;
+    case EventKind::LoseSound: emulation::LoseSoundBuffers(); break;
     }
 }
 
@@ -122,11 +123,9 @@ namespace plat {
 
 using namespace headless;
 
-HINSTANCE GetModuleHandleA(const char* moduleName) { return moduleName ? nullptr : &gModule; }
-
 HICON LoadIconA(HINSTANCE instance, const char* name) {
     Trace("LoadIconA %u", unsigned(reinterpret_cast<uintptr_t>(name)));
-    return instance == &gModule && name ? &gIcon : nullptr;
+    return instance == GetModuleHandleA(nullptr) && name ? &gIcon : nullptr;
 }
 
 BOOL WaitMessage() {

@@ -95,8 +95,6 @@ namespace emulation {
 
 using namespace sdlhost;
 
-bool SoundFails(SoundStep) { return false; }
-
 plat::HRESULT OpenSoundDevice() {
     if (DeviceUsers == 0) {
         // No sound server or card: no device, and the program goes on silent.

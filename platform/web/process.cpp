@@ -91,6 +91,8 @@ void ReadPageOptions() {
 
 namespace plat {
 
+const char* GetCommandLineA() { return webhost::Options.commandLine; }
+
 void ExitProcess(UINT exitCode) {
     std::fflush(stdout);
     double latency = webhost::SoundLatencyMs();

@@ -211,8 +211,6 @@ namespace emulation {
 
 using namespace webhost;
 
-bool SoundFails(SoundStep) { return false; }
-
 plat::HRESULT OpenSoundDevice() {
     if (Silent) return DSERR_NODRIVER;
     if (!WebAudioReady()) {
