@@ -7,6 +7,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "platform/emulation/faults.h"
 #include "platform/emulation/trace.h"
 
 namespace emulation {
@@ -21,7 +22,7 @@ char gExecutableImage;  // stands for the executable: any unique address
 
 // The defaults of a backend without fault rules or a trace; a backend's own
 // definitions take their place.
-__attribute__((weak)) bool KernelFails(KernelStep) { return false; }
+__attribute__((weak)) bool CallFails(FaultStep) { return false; }
 __attribute__((weak)) void TraceCall(const char*, ...) {}
 
 uint32_t LiveBlocks() {
@@ -49,7 +50,7 @@ HINSTANCE GetModuleHandleA(const char* moduleName) { return moduleName == nullpt
 DWORD timeGetTime() { return static_cast<DWORD>(KernelNowMicros() / 1000u); }  // wraps at 2^32
 
 void* GlobalAlloc(UINT flags, size_t bytes) {
-    if (KernelFails(KernelStep::GlobalAlloc)) {
+    if (CallFails(FaultStep::GlobalAlloc)) {
         TraceCall("GlobalAlloc %u %zu -> fail", flags, bytes);
         return nullptr;
     }

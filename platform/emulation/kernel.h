@@ -63,8 +63,6 @@ struct KernelObject {
 };
 
 // ---- what the backend supplies (one definition in each backend)
-enum class KernelStep : uint8_t { CreateEvent, CreateThread, GlobalAlloc };
-bool KernelFails(KernelStep step);  // true: the call fails as asked (headless --fail); default never
 void LockKernel();  // one lock for every object, where there are threads
 void UnlockKernel();
 uint64_t KernelNowMicros();  // the clock of time-outs and of timeGetTime

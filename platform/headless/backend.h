@@ -52,20 +52,11 @@ bool OpenCaptures(std::string& error);
 std::string CaptureFailure();
 bool CaptureFailed();  // whether there is one (no lock, no copy: checked every frame)
 
-// ---- faults.cpp
-enum class Step : uint32_t {
-    DirectDrawCreate, SetCooperativeLevel, SetDisplayMode, CreateSurface, CreatePalette,
-    SetPalette, SurfaceLock, SurfaceRestore,
-    DirectSoundCreate, DirectSoundSetCooperativeLevel, CreateSoundBufferPrimary, SetFormat,
-    CreateSoundBufferStream, CreateEvent, QueryInterfaceNotify, SetNotificationPositions,
-    CreateThread, Play, SoundLock, SoundRestore, GlobalAlloc,
-    Count
-};
-bool Fails(Step step);  // counts the call; true when a --fail rule hits it
+// ---- faults.cpp (and emulation::CallFails: counts the call; true when a
+// --fail rule hits it)
 void ResetFaults();
 
-// ---- trace.cpp
-void Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// ---- trace.cpp (and emulation::TraceCall, the lines of the trace)
 void ResetTrace();
 bool OpenTrace(std::string& error);
 // Flushes; returns the first write error of the trace ("" when none).

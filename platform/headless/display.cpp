@@ -16,9 +16,6 @@ namespace emulation {
 
 using namespace headless;
 
-bool DisplayFails(DisplayStep step) { return Fails(static_cast<Step>(step)); }
-static_assert(uint32_t(Step::SurfaceRestore) == uint32_t(DisplayStep::SurfaceRestore), "the display steps come first");
-
 bool ModeRefused(const DisplayMode& mode) { return ListsMode(gConfig.refused.data(), gConfig.refused.size(), mode); }
 
 SurfaceLayout PrimaryLayout() { return SurfaceLayout{64, 0xA5}; }

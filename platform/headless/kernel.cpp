@@ -102,11 +102,6 @@ namespace emulation {
 
 using namespace headless;
 
-bool KernelFails(KernelStep step) {
-    constexpr Step StepOf[] = {Step::CreateEvent, Step::CreateThread, Step::GlobalAlloc};
-    return Fails(StepOf[size_t(step)]);
-}
-
 void LockKernel() { gLock.lock(); }
 void UnlockKernel() { gLock.unlock(); }
 uint64_t KernelNowMicros() { return NowMicros(); }

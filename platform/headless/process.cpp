@@ -6,6 +6,7 @@
 
 #include "platform/emulation/kernel.h"
 #include "platform/emulation/sound.h"
+#include "platform/emulation/trace.h"
 #include "platform/headless/backend.h"
 
 namespace headless {
@@ -64,7 +65,7 @@ std::string FormatCounts(const Counts& c) {
 void EndRun(int exitCode, const std::string& note) {
     if (gEnding) std::_Exit(exitCode);  // ended again from inside the ending
     gEnding = true;
-    Trace("end %u%s%s", unsigned(exitCode), note.empty() ? "" : ": ", note.c_str());
+    emulation::TraceCall("end %u%s%s", unsigned(exitCode), note.empty() ? "" : ": ", note.c_str());
     // A capture or the trace that could not be written ends the run as a
     // failure, whatever the program's own exit code was.
     std::string failure = FinishCaptures();
@@ -101,7 +102,7 @@ void ExitProcess(UINT exitCode) {
 void NoteFramePresented() {
     using namespace headless;
     ++gFramesPresented;
-    Trace("frame %u presented", gFramesPresented);
+    emulation::TraceCall("frame %u presented", gFramesPresented);
     CaptureNoteFrame(gFramesPresented);
     if (CaptureFailed() || TraceFailed()) EndRun(ExitWriteFailed, "");
     if (gConfig.frameLimit && gFramesPresented >= gConfig.frameLimit) {

@@ -16,6 +16,7 @@
 #include "platform/emulation/display.h"
 #include "platform/emulation/messages.h"
 #include "platform/emulation/sound.h"
+#include "platform/emulation/trace.h"
 #include "platform/emulation/window_manager.h"
 #include "platform/headless/backend.h"
 
@@ -37,7 +38,7 @@ void PressKey(HWND window, WPARAM key, uint32_t scan) {
 
 void Inject(const ScriptEvent& event) {
     HWND window = emulation::InputWindow();
-    Trace("script line %u: frame %u event %u", event.line, event.frame, unsigned(event.kind));
+    emulation::TraceCall("script line %u: frame %u event %u", event.line, event.frame, unsigned(event.kind));
     switch (event.kind) {
     case EventKind::Esc: PressKey(window, VK_ESCAPE, 0x01); break;
     case EventKind::Space: PressKey(window, VK_SPACE, 0x39); break;
@@ -117,6 +118,14 @@ void PolledNothing() { headless::AdvanceTo(headless::NowMicros() + headless::gCo
 void AwaitInput() { headless::WaitForInput(); }
 POINT PointerPosition() { return POINT{0, 0}; }  // no pointer moves here
 
+// The box on standard output: its caption, then its text.
+void ShowMessageBox(HWND, const char* caption, const std::string& text) {
+    std::string shown = std::string(caption) + '\n' + text;
+    if (shown.back() != '\n') shown += '\n';
+    std::fwrite(shown.data(), 1, shown.size(), stdout);
+    std::fflush(stdout);
+}
+
 }  // namespace emulation
 
 namespace plat {
@@ -124,29 +133,13 @@ namespace plat {
 using namespace headless;
 
 HICON LoadIconA(HINSTANCE instance, const char* name) {
-    Trace("LoadIconA %u", unsigned(reinterpret_cast<uintptr_t>(name)));
+    emulation::TraceCall("LoadIconA %u", unsigned(reinterpret_cast<uintptr_t>(name)));
     return instance == GetModuleHandleA(nullptr) && name ? &gIcon : nullptr;
 }
 
 BOOL WaitMessage() {
     WaitForInput();
     return 1;
-}
-
-int32_t MessageBoxA(HWND owner, const char* text, const char* caption, UINT type) {
-    (void)owner;
-    (void)type;
-    std::string shown = emulation::MessageBoxCaption(caption);
-    shown += '\n';
-    for (const char* c = text ? text : ""; *c; ++c) {
-        if (c[0] == '\r' && c[1] == '\n') continue;  // the LF that follows makes the line break
-        shown += *c;
-    }
-    if (shown.back() != '\n') shown += '\n';
-    std::fwrite(shown.data(), 1, shown.size(), stdout);
-    std::fflush(stdout);
-    Trace("MessageBoxA \"%s\"", caption ? caption : "");
-    return emulation::IDOK;
 }
 
 }  // namespace plat
