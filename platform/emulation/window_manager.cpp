@@ -261,6 +261,12 @@ HWND SetFocus(HWND window) {
     return previous;
 }
 
+// The executable's own icons only: no system icons, no other module.
+HICON LoadIconA(HINSTANCE instance, const char* name) {
+    TraceCall("LoadIconA %u", unsigned(reinterpret_cast<uintptr_t>(name)));
+    return instance == GetModuleHandleA(nullptr) && name ? IconResource(name) : nullptr;
+}
+
 int32_t MessageBoxA(HWND owner, const char* text, const char* caption, UINT type) {
     (void)type;  // MB_OK is the only kind the program shows
     std::string lines;

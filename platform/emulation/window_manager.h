@@ -36,6 +36,7 @@ void WindowGone(plat::HWND window, void* host);  // destroyed: the backend lets 
 // The area BeginPaint reports; made is the window's rectangle from CreateWindowExA.
 plat::RECT PaintArea(void* host, const plat::RECT& made);
 void CursorShown(plat::HCURSOR cursor);  // null hides the pointer
+plat::HICON IconResource(const char* name);  // LoadIconA: the executable's icon of that name, or null
 // MessageBoxA: shows the box (the program shows MB_OK boxes only) and
 // returns once it is closed. The text's line ends are plain '\n', the
 // caption "Error" when the program gave none, as Windows titles it.

@@ -113,6 +113,7 @@ void WindowShown(HWND, void*, bool) {}
 void WindowGone(HWND, void*) {}
 RECT PaintArea(void*, const RECT& made) { return made; }
 void CursorShown(HCURSOR) {}
+HICON IconResource(const char*) { return &headless::gIcon; }
 void PumpInput() { headless::DeliverDueScript(); }
 void PolledNothing() { headless::AdvanceTo(headless::NowMicros() + headless::gConfig.pollCostUs); }
 void AwaitInput() { headless::WaitForInput(); }
@@ -131,11 +132,6 @@ void ShowMessageBox(HWND, const char* caption, const std::string& text) {
 namespace plat {
 
 using namespace headless;
-
-HICON LoadIconA(HINSTANCE instance, const char* name) {
-    emulation::TraceCall("LoadIconA %u", unsigned(reinterpret_cast<uintptr_t>(name)));
-    return instance == GetModuleHandleA(nullptr) && name ? &gIcon : nullptr;
-}
 
 BOOL WaitMessage() {
     WaitForInput();

@@ -135,6 +135,12 @@ void AwaitInput() {
     }
 }
 
+plat::HICON IconResource(const char* name) {
+    if (name != plat::ResourceId(sdlhost::ProgramIconResource)) return nullptr;
+    if (!sdlhost::DecodeIcon(IconImage, IconImageSize, sdlhost::ProgramIcon)) return nullptr;
+    return sdlhost::ProgramIcon;
+}
+
 void ShowMessageBox(plat::HWND owner, const char* caption, const std::string& text) {
     sdlhost::BoxProcessGuard whileShown;
     if (SDL_ShowSimpleMessageBox(0, caption, text.c_str(), static_cast<SDL_Window*>(WindowHost(owner))) != 0) {
@@ -156,12 +162,6 @@ plat::POINT PointerPosition() {
 }  // namespace emulation
 
 namespace plat {
-
-HICON LoadIconA(HINSTANCE instance, const char* name) {
-    if (instance == nullptr || name != ResourceId(sdlhost::ProgramIconResource)) return nullptr;
-    if (!sdlhost::DecodeIcon(IconImage, IconImageSize, sdlhost::ProgramIcon)) return nullptr;
-    return sdlhost::ProgramIcon;
-}
 
 BOOL WaitMessage() {
     while (!emulation::AnythingQueued()) {

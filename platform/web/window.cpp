@@ -65,16 +65,13 @@ void PolledNothing() {}
 void AwaitInput() { webhost::GiveBrowserTurn(false); }
 void CursorShown(plat::HCURSOR cursor) { WebShowCursor(cursor != nullptr ? 1 : 0); }  // null hides it over the canvas
 void ShowMessageBox(plat::HWND, const char* caption, const std::string& text) { WebMessageBox(text.c_str(), caption); }
+plat::HICON IconResource(const char*) { return &webhost::ModuleIcon; }
 
 }  // namespace emulation
 
 namespace plat {
 
 using namespace webhost;
-
-HICON LoadIconA(HINSTANCE instance, const char* name) {
-    return instance == GetModuleHandleA(nullptr) && name != nullptr ? &ModuleIcon : nullptr;
-}
 
 BOOL WaitMessage() {
     // Returns once something arrived; a message sent meanwhile (activation)
