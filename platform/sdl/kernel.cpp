@@ -150,6 +150,7 @@ bool ThreadPriorityTaken(KernelObject* thread, int32_t priority) {
     for (const plat::PriorityStep& candidate : plat::PrioritySteps) {
         if (candidate.priority == priority) step = &candidate;
     }
+    if (step == nullptr) return false;  // a priority the table does not name
     // Known since CreateThread returned.
     const long systemId = thread ? plat::RecordOf(*thread)->systemId : static_cast<long>(syscall(SYS_gettid));
     // Raising needs a privilege ordinary users may not have: then the thread
