@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/emulation/colour_fill.h"
+#include "platform/emulation/faults.h"
 #include "platform/emulation/handles.h"
 #include "platform/emulation/messages.h"
 #include "platform/emulation/trace.h"
@@ -152,6 +153,10 @@ DisplayCounts LiveDisplayObjects() { return DisplayCounts{gDraws.Count(), gSurfa
 
 }  // namespace emulation
 
+// The default of a backend that does not count frames (its display paces
+// them); a backend's own definition takes its place.
+__attribute__((weak)) void plat::NoteFramePresented() {}
+
 namespace plat {
 
 using namespace emulation;
@@ -162,7 +167,7 @@ HRESULT DirectDrawCreate(const GUID* driver, LPDIRECTDRAW* directDraw, void* out
     *directDraw = nullptr;
     if (outer) return CLASS_E_NOAGGREGATION;
     if (driver) return DDERR_INVALIDPARAMS;  // the default display only
-    if (DisplayFails(DisplayStep::DirectDrawCreate) || !DisplayOpened()) return DDERR_GENERIC;
+    if (CallFails(FaultStep::DirectDrawCreate) || !DisplayOpened()) return DDERR_GENERIC;
     *directDraw = gDraws.Add(std::make_unique<IDirectDraw>());
     return DD_OK;
 }
@@ -171,7 +176,7 @@ HRESULT IDirectDraw_SetCooperativeLevel(LPDIRECTDRAW drawHandle, HWND window, DW
     TraceCall("IDirectDraw_SetCooperativeLevel 0x%X", flags);
     IDirectDraw* directDraw = gDraws.Find(drawHandle);
     if (!directDraw) return DDERR_INVALIDOBJECT;
-    if (DisplayFails(DisplayStep::SetCooperativeLevel)) return DDERR_GENERIC;
+    if (CallFails(FaultStep::SetCooperativeLevel)) return DDERR_GENERIC;
     const bool exclusive = (flags & DDSCL_EXCLUSIVE) != 0;
     if (exclusive != ((flags & DDSCL_FULLSCREEN) != 0)) return DDERR_INVALIDPARAMS;
     if (exclusive && !WindowLive(window)) return DDERR_INVALIDPARAMS;  // exclusive mode needs a window
@@ -187,7 +192,7 @@ HRESULT IDirectDraw_SetDisplayMode(LPDIRECTDRAW drawHandle, DWORD width, DWORD h
     IDirectDraw* directDraw = gDraws.Find(drawHandle);
     if (!directDraw) return DDERR_INVALIDOBJECT;
     if (!(directDraw->level & DDSCL_EXCLUSIVE)) return DDERR_NOEXCLUSIVEMODE;
-    if (DisplayFails(DisplayStep::SetDisplayMode) || !Offered(width, height, bitsPerPixel)) return DDERR_UNSUPPORTED;
+    if (CallFails(FaultStep::SetDisplayMode) || !Offered(width, height, bitsPerPixel)) return DDERR_UNSUPPORTED;
     if (!DisplayModeSet(DisplayMode{width, height, bitsPerPixel})) return DDERR_GENERIC;
     directDraw->width = width;
     directDraw->height = height;
@@ -208,7 +213,7 @@ HRESULT IDirectDraw_CreateSurface(LPDIRECTDRAW drawHandle, DDSURFACEDESC* descri
         return DDERR_INVALIDPARAMS;  // only the primary surface is offered
     }
     if (gPrimary) return DDERR_PRIMARYSURFACEALREADYEXISTS;
-    if (DisplayFails(DisplayStep::CreateSurface)) return DDERR_GENERIC;
+    if (CallFails(FaultStep::CreateSurface)) return DDERR_GENERIC;
     if (!directDraw->levelSet) return DDERR_NOCOOPERATIVELEVELSET;
     if (!directDraw->width) return DDERR_UNSUPPORTED;  // the desktop is not palettised here
     const SurfaceLayout layout = PrimaryLayout();
@@ -233,7 +238,7 @@ HRESULT IDirectDraw_CreatePalette(LPDIRECTDRAW drawHandle, DWORD flags, const PA
     *palette = nullptr;
     if (outer) return CLASS_E_NOAGGREGATION;
     if (!entries || !(flags & DDPCAPS_8BIT)) return DDERR_INVALIDPARAMS;
-    if (DisplayFails(DisplayStep::CreatePalette)) return DDERR_GENERIC;
+    if (CallFails(FaultStep::CreatePalette)) return DDERR_GENERIC;
     auto made = std::make_unique<IDirectDrawPalette>();
     made->owner = directDraw;
     std::memcpy(made->entries, entries, sizeof made->entries);
@@ -296,7 +301,7 @@ HRESULT IDirectDrawSurface_Lock(LPDIRECTDRAWSURFACE surfaceHandle, RECT* area, D
         }
         offset = size_t(area->top) * size_t(surface->pitch) + size_t(area->left);
     }
-    if (DisplayFails(DisplayStep::SurfaceLock)) return DDERR_SURFACELOST;
+    if (CallFails(FaultStep::SurfaceLock)) return DDERR_SURFACELOST;
     if (surface->lost) return DDERR_SURFACELOST;
     if (surface->lockedAt) return DDERR_SURFACEBUSY;
     surface->lockedAt = surface->memory.data() + offset;
@@ -323,7 +328,7 @@ HRESULT IDirectDrawSurface_Unlock(LPDIRECTDRAWSURFACE surfaceHandle, void* locke
 HRESULT IDirectDrawSurface_Restore(LPDIRECTDRAWSURFACE surfaceHandle) {
     IDirectDrawSurface* surface = gSurfaces.Find(surfaceHandle);
     if (!surface) return DDERR_INVALIDOBJECT;
-    if (DisplayFails(DisplayStep::SurfaceRestore)) return DDERR_GENERIC;
+    if (CallFails(FaultStep::SurfaceRestore)) return DDERR_GENERIC;
     if (surface->lost) {
         surface->lost = false;
         std::fill(surface->memory.begin(), surface->memory.end(), surface->filler);
@@ -337,7 +342,7 @@ HRESULT IDirectDrawSurface_SetPalette(LPDIRECTDRAWSURFACE surfaceHandle, LPDIREC
     if (!surface) return DDERR_INVALIDOBJECT;
     IDirectDrawPalette* palette = gPalettes.Find(paletteHandle);
     if (paletteHandle && !palette) return DDERR_INVALIDOBJECT;
-    if (DisplayFails(DisplayStep::SetPalette)) return DDERR_GENERIC;
+    if (CallFails(FaultStep::SetPalette)) return DDERR_GENERIC;
     if (surface->palette == palette) return DD_OK;
     if (palette) ++palette->references;
     DropPaletteReference(surface->palette);

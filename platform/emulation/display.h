@@ -48,12 +48,6 @@ struct ChannelShifts {
 };
 void ExpandPicture(const Picture& picture, ChannelShifts shifts, uint32_t* out, size_t outPitch);
 
-// The calls a fault rule can make fail (the backend's fault hook).
-enum class DisplayStep : uint32_t {
-    DirectDrawCreate, SetCooperativeLevel, SetDisplayMode, CreateSurface, CreatePalette,
-    SetPalette, SurfaceLock, SurfaceRestore
-};
-
 // Memory of the primary surface: padding bytes after each row's pixels, and
 // the byte a new or restored surface holds until it is written.
 struct SurfaceLayout {
@@ -62,7 +56,6 @@ struct SurfaceLayout {
 };
 
 // ---- what the backend supplies (one definition in each backend)
-bool DisplayFails(DisplayStep step);  // true: the call fails as a fault rule asks
 bool ModeRefused(const DisplayMode& mode);  // a table mode the run turns down
 SurfaceLayout PrimaryLayout();
 bool DisplayOpened();                    // DirectDrawCreate: the display can be reached

@@ -1,21 +1,96 @@
-// Fixed memory blocks and the module handle of the emulating backends.
+// The kernel calls of the emulating backends beside the events and waits:
+// GlobalAlloc's fixed blocks, the module handle, the millisecond clock and
+// thread priorities.
 #include "platform/emulation/kernel.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <unordered_set>
+
+#include "platform/emulation/faults.h"
+#include "platform/emulation/trace.h"
 
 namespace emulation {
+namespace {
 
-void* FixedBlock(UINT flags, size_t bytes) {
-    if (!FixedBlockFlags(flags)) return nullptr;
-    const size_t size = bytes == 0 ? 1 : bytes;
-    return (flags & GMEM_ZEROINIT) ? std::calloc(1, size) : std::malloc(size);
+// Blocks GlobalAlloc handed out and GlobalFree has not taken back, under the
+// kernel lock. Never destroyed: a thread may free a block at exit.
+auto& gBlocks = *new std::unordered_set<void*>;
+char gExecutableImage;  // stands for the executable: any unique address
+
+}  // namespace
+
+// The defaults of a backend without fault rules or a trace; a backend's own
+// definitions take their place.
+__attribute__((weak)) bool CallFails(FaultStep) { return false; }
+__attribute__((weak)) void TraceCall(const char*, ...) {}
+
+uint32_t LiveBlocks() {
+    LockKernel();
+    const uint32_t count = static_cast<uint32_t>(gBlocks.size());
+    UnlockKernel();
+    return count;
 }
 
-void FreeFixedBlock(void* block) { std::free(block); }
-
-HINSTANCE ModuleHandle(const char* moduleName) {
-    static char executableImage;  // stands for the executable: any unique address
-    return moduleName == nullptr ? &executableImage : nullptr;
+void FreeBlocks() {
+    LockKernel();
+    for (void* block : gBlocks) std::free(block);
+    gBlocks.clear();
+    UnlockKernel();
 }
 
 }  // namespace emulation
+
+namespace plat {
+
+using namespace emulation;
+
+HINSTANCE GetModuleHandleA(const char* moduleName) { return moduleName == nullptr ? &gExecutableImage : nullptr; }
+
+DWORD timeGetTime() { return static_cast<DWORD>(KernelNowMicros() / 1000u); }  // wraps at 2^32
+
+void* GlobalAlloc(UINT flags, size_t bytes) {
+    if (CallFails(FaultStep::GlobalAlloc)) {
+        TraceCall("GlobalAlloc %u %zu -> fail", flags, bytes);
+        return nullptr;
+    }
+    if (!FixedBlockFlags(flags)) return nullptr;
+    const size_t size = bytes == 0 ? 1 : bytes;  // a block of 0 bytes still has an address of its own
+    void* block = std::malloc(size);
+    if (!block) return nullptr;
+    // Fresh memory is not zero unless asked for: a fixed filler keeps runs
+    // repeatable and shows a reader who forgot to clear.
+    std::memset(block, (flags & GMEM_ZEROINIT) ? 0 : 0xA5, size);
+    LockKernel();
+    gBlocks.insert(block);
+    UnlockKernel();
+    TraceCall("GlobalAlloc %u %zu", flags, bytes);
+    return block;
+}
+
+void* GlobalFree(void* block) {
+    if (!block) return nullptr;
+    LockKernel();
+    const bool ours = gBlocks.erase(block) != 0;
+    UnlockKernel();
+    if (!ours) return block;  // not a block of GlobalAlloc: failure returns it
+    std::free(block);
+    return nullptr;
+}
+
+BOOL SetThreadPriority(HANDLE thread, int32_t priority) {
+    if (!ValidThreadPriority(priority)) return 0;
+    LockKernel();
+    KernelObject* object = nullptr;  // null: the calling thread
+    BOOL done = 1;
+    if (thread != CurrentThreadPseudoHandle()) {
+        object = FindObject(thread);
+        if (!object || object->kind != KernelKind::Thread) done = 0;
+    }
+    // An ended thread has nothing left to raise.
+    if (done && !(object && object->ended)) done = ThreadPriorityTaken(object, priority) ? 1 : 0;
+    UnlockKernel();
+    return done;
+}
+
+}  // namespace plat

@@ -1,6 +1,6 @@
 // The kernel objects of the emulating backends: events, threads and the
-// waits on them, fixed memory blocks, the current thread's pseudo-handle and
-// the module handle.
+// waits on them, fixed memory blocks, the current thread's pseudo-handle,
+// thread priorities, the module handle and the millisecond clock.
 //
 // Objects are handed out through a HandleTable, so a closed handle finds
 // nothing. An object lives while its handle is open, while a wait holds it
@@ -42,15 +42,10 @@ inline bool ValidThreadPriority(int32_t priority) {
     return (priority >= -2 && priority <= 2) || priority == -15 || priority == 15;
 }
 
-// GlobalAlloc's flags offered: GMEM_FIXED, with GMEM_ZEROINIT or without.
+// GlobalAlloc's flags offered: GMEM_FIXED, with GMEM_ZEROINIT or without
+// (movable blocks are not offered). GetModuleHandleA knows the executable
+// (null) and no other module.
 inline bool FixedBlockFlags(UINT flags) { return (flags & ~GMEM_ZEROINIT) == plat::GMEM_FIXED; }
-// GlobalAlloc of GMEM_FIXED: the block's address, or null. Movable blocks
-// are not offered; a block of 0 bytes still has an address of its own.
-void* FixedBlock(UINT flags, size_t bytes);
-void FreeFixedBlock(void* block);
-
-// GetModuleHandleA: the executable for null, no other module.
-HINSTANCE ModuleHandle(const char* moduleName);
 
 enum class KernelKind : uint8_t { Event, Thread };
 
@@ -68,11 +63,9 @@ struct KernelObject {
 };
 
 // ---- what the backend supplies (one definition in each backend)
-enum class KernelStep : uint8_t { CreateEvent, CreateThread };
-bool KernelFails(KernelStep step);  // true: the call fails as asked (headless --fail)
 void LockKernel();  // one lock for every object, where there are threads
 void UnlockKernel();
-uint64_t KernelNowMicros();  // the clock of time-outs
+uint64_t KernelNowMicros();  // the clock of time-outs and of timeGetTime
 // The wait cannot be satisfied yet: blocks the caller, the kernel lock held
 // on entry and on return, until a signal, a thread's end or the clock may
 // have changed that (returning early is allowed).
@@ -84,6 +77,9 @@ void KernelChanged();   // a signal or a thread's end, the lock held: wake the b
 bool StartThread(KernelObject& thread, size_t stackBytes);
 void ThreadEnding(KernelObject& thread);  // the lock held, just before it is signalled
 void ForgetThread(KernelObject& thread);  // its handle is closed, the lock held
+// A valid priority for a live thread (null: the calling thread), the lock
+// held: false when the host refuses it.
+bool ThreadPriorityTaken(KernelObject* thread, int32_t priority);
 
 // ---- for the backend
 void EndThread(KernelObject& thread);  // its routine returned
@@ -103,11 +99,14 @@ struct PendingWait {
     void Hold(KernelObject* const* waitOn, DWORD waitCount, bool all, uint64_t until);
     bool Signalled() const;  // a signal would end it now (none consumed)
 };
-void ResetKernel();  // closes every handle (between runs)
+void ResetKernel();  // closes every handle and frees every block (between runs)
 struct KernelCounts {
     uint32_t events;   // open event handles
     uint32_t threads;  // threads of this run that run or whose handle is open
+    uint32_t blocks;   // GlobalAlloc's blocks not yet freed
 };
 KernelCounts CountKernel();
+uint32_t LiveBlocks();  // kernel.cpp's part of the counts
+void FreeBlocks();      // and of the reset
 
 }  // namespace emulation

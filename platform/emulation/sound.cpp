@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/emulation/faults.h"
 #include "platform/emulation/handles.h"
 #include "platform/emulation/kernel.h"
 #include "platform/emulation/results.h"
@@ -147,7 +148,7 @@ HRESULT IDirectSound_SetCooperativeLevel(LPDIRECTSOUND deviceHandle, HWND window
     Held hold;
     IDirectSound* directSound = gDevices.Find(deviceHandle);
     if (!directSound) return DSERR_INVALIDPARAM;
-    if (SoundFails(SoundStep::CooperativeLevel)) return E_FAIL;
+    if (CallFails(FaultStep::DirectSoundSetCooperativeLevel)) return E_FAIL;
     if (!window || level < DSSCL_NORMAL || level > DSSCL_WRITEPRIMARY) return DSERR_INVALIDPARAM;
     directSound->level = level;
     return DS_OK;
@@ -171,7 +172,7 @@ HRESULT IDirectSound_CreateSoundBuffer(LPDIRECTSOUND deviceHandle, const DSBUFFE
                    description->dwFlags, description->dwBufferBytes);
         if (primary) {
             if (description->dwBufferBytes || description->lpwfxFormat) return DSERR_INVALIDPARAM;
-            if (SoundFails(SoundStep::PrimaryBuffer)) return E_FAIL;
+            if (CallFails(FaultStep::CreateSoundBufferPrimary)) return E_FAIL;
             auto made = std::make_unique<IDirectSoundBuffer>();
             made->owner = directSound;
             made->primary = true;
@@ -184,7 +185,7 @@ HRESULT IDirectSound_CreateSoundBuffer(LPDIRECTSOUND deviceHandle, const DSBUFFE
         if (description->dwBufferBytes < DSBSIZE_MIN || description->dwBufferBytes > DSBSIZE_MAX) {
             return DSERR_INVALIDPARAM;
         }
-        if (SoundFails(SoundStep::StreamBuffer)) return E_FAIL;
+        if (CallFails(FaultStep::CreateSoundBufferStream)) return E_FAIL;
         others = AnySecondary();
     }
     // Outside the lock: a sink may reopen its device for the format.
@@ -231,7 +232,7 @@ HRESULT IDirectSoundBuffer_SetFormat(LPDIRECTSOUNDBUFFER bufferHandle, const WAV
     if (!buffer) return DSERR_INVALIDPARAM;
     if (!buffer->primary) return DSERR_INVALIDCALL;
     if (buffer->owner->level < DSSCL_PRIORITY) return DSERR_PRIOLEVELNEEDED;
-    if (SoundFails(SoundStep::SetFormat)) return E_FAIL;
+    if (CallFails(FaultStep::SetFormat)) return E_FAIL;
     if (!ValidFormat(format)) return DSERR_BADFORMAT;
     buffer->format = *format;
     return DS_OK;
@@ -247,7 +248,7 @@ HRESULT IDirectSoundBuffer_QueryInterface(LPDIRECTSOUNDBUFFER bufferHandle, cons
     if (!buffer) return DSERR_INVALIDPARAM;
     if (std::memcmp(&interfaceId, &IID_IDirectSoundNotify, sizeof(GUID)) != 0) return E_NOINTERFACE;
     if (!(buffer->flags & DSBCAPS_CTRLPOSITIONNOTIFY) || buffer->primary) return E_NOINTERFACE;
-    if (SoundFails(SoundStep::QueryNotify)) return E_NOINTERFACE;
+    if (CallFails(FaultStep::QueryInterfaceNotify)) return E_NOINTERFACE;
     IDirectSoundNotify* made = buffer->notify;
     if (made) {
         ++made->references;
@@ -277,7 +278,7 @@ HRESULT IDirectSoundBuffer_Restore(LPDIRECTSOUNDBUFFER bufferHandle) {
     Held hold;
     IDirectSoundBuffer* buffer = gBuffers.Find(bufferHandle);
     if (!buffer) return DSERR_INVALIDPARAM;
-    if (SoundFails(SoundStep::Restore)) return DSERR_BUFFERLOST;
+    if (CallFails(FaultStep::SoundRestore)) return DSERR_BUFFERLOST;
     buffer->lost = false;
     return DS_OK;
 }
@@ -288,7 +289,7 @@ HRESULT IDirectSoundBuffer_Lock(LPDIRECTSOUNDBUFFER bufferHandle, DWORD offset, 
     IDirectSoundBuffer* buffer = gBuffers.Find(bufferHandle);
     if (!buffer || !first || !firstBytes) return DSERR_INVALIDPARAM;
     if (buffer->primary) return DSERR_PRIOLEVELNEEDED;  // writing the primary needs DSSCL_WRITEPRIMARY
-    if (SoundFails(SoundStep::Lock) || buffer->lost) return DSERR_BUFFERLOST;
+    if (CallFails(FaultStep::SoundLock) || buffer->lost) return DSERR_BUFFERLOST;
     const DWORD size = DWORD(buffer->memory.size());
     if (flags & DSBLOCK_FROMWRITECURSOR) offset = PlayPosition(*buffer);
     if (flags & DSBLOCK_ENTIREBUFFER) bytes = size;
@@ -331,7 +332,7 @@ HRESULT IDirectSoundBuffer_Play(LPDIRECTSOUNDBUFFER bufferHandle, DWORD reserved
         // The primary buffer plays only looping; with no memory of its own
         // here, there is nothing more to start.
         if (buffer->primary) return (flags & DSBPLAY_LOOPING) ? DS_OK : DSERR_INVALIDPARAM;
-        if (SoundFails(SoundStep::Play)) return E_FAIL;
+        if (CallFails(FaultStep::Play)) return E_FAIL;
         if (buffer->lost) return DSERR_BUFFERLOST;
         buffer->looping = (flags & DSBPLAY_LOOPING) != 0;
         if (buffer->playing) return DS_OK;
@@ -374,7 +375,7 @@ HRESULT IDirectSoundNotify_SetNotificationPositions(LPDIRECTSOUNDNOTIFY notifyHa
     IDirectSoundBuffer& b = *notify->buffer;
     if (b.playing) return DSERR_INVALIDCALL;
     if (count && !positions) return DSERR_INVALIDPARAM;
-    if (SoundFails(SoundStep::SetNotifications)) return E_FAIL;
+    if (CallFails(FaultStep::SetNotificationPositions)) return E_FAIL;
     for (DWORD i = 0; i < count; ++i) {
         const DWORD offset = positions[i].dwOffset;
         if (offset != DSBPN_OFFSETSTOP && offset >= b.memory.size()) return DSERR_INVALIDPARAM;

@@ -58,12 +58,6 @@ struct IDirectSoundNotify {
 namespace emulation {
 
 // ---- what the backend supplies (one definition in each backend)
-// The calls a backend can make fail on request (the headless --fail rules).
-enum class SoundStep : uint8_t {
-    CooperativeLevel, PrimaryBuffer, SetFormat, StreamBuffer, QueryNotify, SetNotifications, Play,
-    Lock, Restore,
-};
-bool SoundFails(SoundStep step);  // true: the call fails as asked
 plat::HRESULT OpenSoundDevice();  // each DirectSoundCreate: DS_OK, or DSERR_NODRIVER (no device)
 void CloseSoundDevice();          // each device object's last Release
 // A secondary buffer is about to be made (the sound lock not held): DS_OK,

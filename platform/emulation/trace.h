@@ -1,10 +1,11 @@
 // The one trace hook of the shared rules (the display, the window manager,
 // DirectSound and the kernel): one line per notable call, as the headless
-// backend's --trace writes it; the other backends define it to do nothing.
+// backend's --trace writes it; without a definition of the backend's it does
+// nothing.
 #pragma once
 
 namespace emulation {
 
-void TraceCall(const char* format, ...) __attribute__((format(printf, 1, 2)));  // the backend's
+void TraceCall(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace emulation

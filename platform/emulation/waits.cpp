@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/emulation/faults.h"
 #include "platform/emulation/handles.h"
 #include "platform/emulation/trace.h"
 
@@ -104,6 +105,7 @@ void EndThread(KernelObject& thread) {
 }
 
 void ResetKernel() {
+    FreeBlocks();
     Held hold;
     gOpen.Clear();
     gObjects.ForEach([](KernelObject*, KernelObject& object) { object.handleOpen = false; });
@@ -115,8 +117,8 @@ void ResetKernel() {
 }
 
 KernelCounts CountKernel() {
+    KernelCounts counts{0, 0, LiveBlocks()};
     Held hold;
-    KernelCounts counts{0, 0};
     gOpen.ForEach([&](OpenHandle*, const OpenHandle& open) { counts.events += open.object->kind == KernelKind::Event; });
     gObjects.ForEach([&](KernelObject*, const KernelObject& object) {
         counts.threads += object.kind == KernelKind::Thread && object.run == gRun && (!object.ended || object.handleOpen);
@@ -135,7 +137,7 @@ HANDLE GetCurrentThread() { return CurrentThreadPseudoHandle(); }
 HANDLE CreateThread(void*, size_t stackSize, LPTHREAD_START_ROUTINE routine, void* parameter,
                     DWORD creationFlags, DWORD* threadId) {
     TraceCall("CreateThread stack %zu flags %u", stackSize, creationFlags);
-    if (KernelFails(KernelStep::CreateThread) || !routine) return nullptr;
+    if (CallFails(FaultStep::CreateThread) || !routine) return nullptr;
     if (creationFlags & CREATE_SUSPENDED) return nullptr;  // never resumed: not offered
     KernelObject* thread;
     HANDLE handle;
@@ -173,7 +175,7 @@ BOOL CloseHandle(HANDLE handle) {
 
 HANDLE CreateEventA(void*, BOOL manualReset, BOOL initialState, const char* name) {
     TraceCall("CreateEventA %d %d", manualReset, initialState);
-    if (KernelFails(KernelStep::CreateEvent)) return nullptr;
+    if (CallFails(FaultStep::CreateEvent)) return nullptr;
     if (name) return nullptr;  // named events are shared between processes: not offered
     Held hold;
     HANDLE handle;

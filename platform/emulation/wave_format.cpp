@@ -16,4 +16,8 @@ bool ValidFormat(const plat::WAVEFORMATEX* format) {
     return format->nAvgBytesPerSec == format->nSamplesPerSec * format->nBlockAlign;
 }
 
+bool SameFormat(const plat::WAVEFORMATEX& a, const plat::WAVEFORMATEX& b) {
+    return a.nChannels == b.nChannels && a.nSamplesPerSec == b.nSamplesPerSec && a.wBitsPerSample == b.wBitsPerSample;
+}
+
 }  // namespace emulation

@@ -105,6 +105,12 @@ void PaintDone(HWND window) {
 
 HWND InputWindow() { return WindowLive(gFocus) ? gFocus : (WindowLive(gActive) ? gActive : nullptr); }
 
+bool PostToInputWindow(UINT message, WPARAM wParam, LPARAM lParam) {
+    HWND window = InputWindow();
+    if (window) PostInput(window, message, wParam, lParam);
+    return window != nullptr;
+}
+
 void* WindowHost(HWND window) {
     const WindowObject* object = gWindows.Find(window);
     return object ? object->host : nullptr;
@@ -253,6 +259,24 @@ HWND SetFocus(HWND window) {
     if (window && !WindowLive(window)) return nullptr;
     gFocus = window;
     return previous;
+}
+
+// The executable's own icons only: no system icons, no other module.
+HICON LoadIconA(HINSTANCE instance, const char* name) {
+    TraceCall("LoadIconA %u", unsigned(reinterpret_cast<uintptr_t>(name)));
+    return instance == GetModuleHandleA(nullptr) && name ? IconResource(name) : nullptr;
+}
+
+int32_t MessageBoxA(HWND owner, const char* text, const char* caption, UINT type) {
+    (void)type;  // MB_OK is the only kind the program shows
+    std::string lines;
+    for (const char* c = text ? text : ""; *c; ++c) {
+        if (c[0] == '\r' && c[1] == '\n') continue;  // the LF that follows makes the line break
+        lines += *c;
+    }
+    ShowMessageBox(owner, caption ? caption : "Error", lines);
+    TraceCall("MessageBoxA \"%s\"", caption ? caption : "");
+    return 1;  // IDOK
 }
 
 HCURSOR SetCursor(HCURSOR cursor) {

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/platform.h"
 
@@ -35,6 +36,11 @@ void WindowGone(plat::HWND window, void* host);  // destroyed: the backend lets 
 // The area BeginPaint reports; made is the window's rectangle from CreateWindowExA.
 plat::RECT PaintArea(void* host, const plat::RECT& made);
 void CursorShown(plat::HCURSOR cursor);  // null hides the pointer
+plat::HICON IconResource(const char* name);  // LoadIconA: the executable's icon of that name, or null
+// MessageBoxA: shows the box (the program shows MB_OK boxes only) and
+// returns once it is closed. The text's line ends are plain '\n', the
+// caption "Error" when the program gave none, as Windows titles it.
+void ShowMessageBox(plat::HWND owner, const char* caption, const std::string& text);
 // The message calls: PeekMessageA and GetMessageA first take what input
 // has arrived (PumpInput), hand out sent messages, then look in the queue.
 void PumpInput();
@@ -43,6 +49,8 @@ void AwaitInput();     // GetMessageA with nothing queued: wait until input may 
 
 // ---- for the backend's input and display
 plat::HWND InputWindow();  // where keys and buttons go: the focus window, else the active one
+// A button or the close box, posted to InputWindow(); false when there is none.
+bool PostToInputWindow(plat::UINT message, plat::WPARAM wParam, plat::LPARAM lParam);
 void* WindowHost(plat::HWND window);  // null for a handle that is not a live window
 bool ApplicationActive();
 // The display server's activation changed (focus, visibility): sent to the
@@ -55,10 +63,5 @@ void OwePaint(plat::HWND window);  // the window's picture must be painted again
 // releases, the transition bit for releases.
 void PostKey(plat::HWND window, plat::WPARAM virtualKey, uint32_t scanCode, bool down, bool altHeld, bool repeat);
 void ResetWindowManager();  // every window gone, no class, the queue empty
-
-// MessageBoxA shows MB_OK boxes only (all the program shows) and returns
-// IDOK once closed; without a caption Windows titles the box "Error".
-constexpr int32_t IDOK = 1;
-inline const char* MessageBoxCaption(const char* caption) { return caption != nullptr ? caption : "Error"; }
 
 }  // namespace emulation

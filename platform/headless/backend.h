@@ -25,24 +25,15 @@ void WaitQuiescent();                      // every created thread blocked or en
 bool NextThreadDeadline(uint64_t* micros);  // earliest time-out of a blocked created thread
 void NotifyTimeMoved();
 void ResetKernel();
-uint32_t LiveGlobalBlocks();
-uint32_t LiveEvents();
-uint32_t LiveThreads();
 
 // ---- window.cpp
 void DeliverDueScript();  // queues the events of frame FramesPresented() + 1
 void ResetWindows();
 
-// ---- display.cpp
-void ResetDisplay();
-void DisplayCounts(Counts& counts);
-
 // ---- sound.cpp
 bool NextSoundEvent(uint64_t* micros);
 void SoundAdvance(uint64_t nowMicros);  // play positions up to now: capture and notify
-void LoseSoundBuffers();
 void ResetSound();
-void SoundCounts(Counts& counts);
 
 // ---- capture.cpp
 void CaptureUnlockedFrame(const uint8_t* pixels, int32_t pitch, uint32_t width, uint32_t height,
@@ -61,20 +52,11 @@ bool OpenCaptures(std::string& error);
 std::string CaptureFailure();
 bool CaptureFailed();  // whether there is one (no lock, no copy: checked every frame)
 
-// ---- faults.cpp
-enum class Step : uint32_t {
-    DirectDrawCreate, SetCooperativeLevel, SetDisplayMode, CreateSurface, CreatePalette,
-    SetPalette, SurfaceLock, SurfaceRestore,
-    DirectSoundCreate, DirectSoundSetCooperativeLevel, CreateSoundBufferPrimary, SetFormat,
-    CreateSoundBufferStream, CreateEvent, QueryInterfaceNotify, SetNotificationPositions,
-    CreateThread, Play, SoundLock, SoundRestore, GlobalAlloc,
-    Count
-};
-bool Fails(Step step);  // counts the call; true when a --fail rule hits it
+// ---- faults.cpp (and emulation::CallFails: counts the call; true when a
+// --fail rule hits it)
 void ResetFaults();
 
-// ---- trace.cpp
-void Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// ---- trace.cpp (and emulation::TraceCall, the lines of the trace)
 void ResetTrace();
 bool OpenTrace(std::string& error);
 // Flushes; returns the first write error of the trace ("" when none).

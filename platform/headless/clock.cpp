@@ -93,9 +93,3 @@ void AdvanceTo(uint64_t target) {
 void AdvanceMicros(uint64_t micros) { AdvanceTo(NowMicros() + micros); }
 
 }  // namespace headless
-
-namespace plat {
-
-DWORD timeGetTime() { return static_cast<DWORD>(headless::NowMicros() / 1000ull); }
-
-}  // namespace plat

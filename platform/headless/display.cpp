@@ -16,9 +16,6 @@ namespace emulation {
 
 using namespace headless;
 
-bool DisplayFails(DisplayStep step) { return Fails(static_cast<Step>(step)); }
-static_assert(uint32_t(Step::SurfaceRestore) == uint32_t(DisplayStep::SurfaceRestore), "the display steps come first");
-
 bool ModeRefused(const DisplayMode& mode) { return ListsMode(gConfig.refused.data(), gConfig.refused.size(), mode); }
 
 SurfaceLayout PrimaryLayout() { return SurfaceLayout{64, 0xA5}; }
@@ -44,15 +41,6 @@ void PresentPoint(plat::DWORD flags) {
 }  // namespace emulation
 
 namespace headless {
-
-void ResetDisplay() { emulation::ResetDisplay(); }
-
-void DisplayCounts(Counts& counts) {
-    const emulation::DisplayCounts live = emulation::LiveDisplayObjects();
-    counts.directDraw = live.directDraw;
-    counts.surfaces = live.surfaces;
-    counts.palettes = live.palettes;
-}
 
 DisplayView CurrentDisplay() {
     DisplayView view{};

@@ -3,12 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/emulation/faults.h"
 #include "platform/headless/backend.h"
 
 namespace headless {
 namespace {
 
-// In Step order. The dotted names say which of several calls of one
+// In FaultStep order. The dotted names say which of several calls of one
 // function is meant (CreateSoundBuffer.primary and .stream); CreateEvent.K
 // and GlobalAlloc.N are spelt out by the option parser.
 const std::vector<std::string> gNames = {
@@ -34,25 +35,25 @@ const std::vector<std::string> gNames = {
     "SoundBuffer.Restore",
     "GlobalAlloc",               // GlobalAlloc (GlobalAlloc.N: call N from 1)
 };
-static_assert(static_cast<size_t>(Step::Count) == 21, "one name per step");
+static_assert(static_cast<size_t>(emulation::FaultStep::Count) == 21, "one name per step");
 
-std::atomic<uint32_t> gCalls[static_cast<size_t>(Step::Count)];
+std::atomic<uint32_t> gCalls[static_cast<size_t>(emulation::FaultStep::Count)];
 
 }  // namespace
 
 const std::vector<std::string>& FaultStepNames() { return gNames; }
-
-bool Fails(Step step) {
-    const uint32_t index = static_cast<uint32_t>(step);
-    const uint32_t call = ++gCalls[index];
-    for (const FailRule& rule : gConfig.failures) {
-        if (rule.step == index && (rule.call == 0 || rule.call == call)) return true;
-    }
-    return false;
-}
 
 void ResetFaults() {
     for (std::atomic<uint32_t>& calls : gCalls) calls = 0;
 }
 
 }  // namespace headless
+
+bool emulation::CallFails(FaultStep step) {
+    const uint32_t index = static_cast<uint32_t>(step);
+    const uint32_t call = ++headless::gCalls[index];
+    for (const headless::FailRule& rule : headless::gConfig.failures) {
+        if (rule.step == index && (rule.call == 0 || rule.call == call)) return true;
+    }
+    return false;
+}

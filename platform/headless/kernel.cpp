@@ -1,5 +1,5 @@
-// The kernel hooks of the headless backend: memory blocks, and how its
-// threads block in the shared waits (emulation/kernel.h).
+// The kernel hooks of the headless backend: how its threads block in the
+// shared waits (emulation/kernel.h).
 //
 // One lock guards every event and thread. Threads made by CreateThread are
 // host threads; the backend knows at every moment whether each one is
@@ -8,12 +8,8 @@
 // (a thread of an earlier run may still be running).
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <thread>
-#include <unordered_set>
 #include <vector>
 
 #include "platform/emulation/kernel.h"
@@ -30,7 +26,6 @@ struct ThreadRecord {
     bool ended = false;
     bool waiting = false;
     emulation::PendingWait wait;
-    int32_t priority = 0;
 };
 
 // Made once and never destroyed: a thread of the program may still be
@@ -39,7 +34,6 @@ std::mutex& gLock = *new std::mutex;
 std::condition_variable& gChanged = *new std::condition_variable;
 auto& gThreads = *new std::vector<ThreadRecord*>;  // threads of this run
 auto& gEveryThread = *new std::vector<std::unique_ptr<ThreadRecord>>;  // kept: see above
-auto& gBlocks = *new std::unordered_set<void*>;
 thread_local ThreadRecord* tSelf = nullptr;
 
 // Blocked for good until something else happens: ended, or waiting on
@@ -100,29 +94,13 @@ void ResetKernel() {
     emulation::ResetKernel();
     std::lock_guard<std::mutex> hold(gLock);
     gThreads.clear();
-    for (void* block : gBlocks) std::free(block);
-    gBlocks.clear();
 }
-
-uint32_t LiveGlobalBlocks() {
-    std::lock_guard<std::mutex> hold(gLock);
-    return static_cast<uint32_t>(gBlocks.size());
-}
-
-uint32_t LiveEvents() { return emulation::CountKernel().events; }
-
-// A thread is alive while it runs or while its handle is open.
-uint32_t LiveThreads() { return emulation::CountKernel().threads; }
 
 }  // namespace headless
 
 namespace emulation {
 
 using namespace headless;
-
-bool KernelFails(KernelStep step) {
-    return Fails(step == KernelStep::CreateEvent ? Step::CreateEvent : Step::CreateThread);
-}
 
 void LockKernel() { gLock.lock(); }
 void UnlockKernel() { gLock.unlock(); }
@@ -185,51 +163,6 @@ void ThreadEnding(KernelObject& thread) {
 }
 
 void ForgetThread(KernelObject&) {}
+bool ThreadPriorityTaken(KernelObject*, int32_t) { return true; }  // one speed: virtual time
 
 }  // namespace emulation
-
-namespace plat {
-
-using headless::gLock;
-
-BOOL SetThreadPriority(HANDLE thread, int32_t priority) {
-    if (!emulation::ValidThreadPriority(priority)) return 0;
-    std::lock_guard<std::mutex> hold(gLock);
-    if (thread == emulation::CurrentThreadPseudoHandle()) {
-        if (headless::tSelf) headless::tSelf->priority = priority;
-        return 1;
-    }
-    emulation::KernelObject* object = emulation::FindObject(thread);
-    if (!object || object->kind != emulation::KernelKind::Thread) return 0;
-    if (object->host) static_cast<headless::ThreadRecord*>(object->host)->priority = priority;
-    return 1;
-}
-
-void* GlobalAlloc(UINT flags, size_t bytes) {
-    if (headless::Fails(headless::Step::GlobalAlloc)) {
-        headless::Trace("GlobalAlloc %u %zu -> fail", flags, bytes);
-        return nullptr;
-    }
-    if (!emulation::FixedBlockFlags(flags)) return nullptr;
-    void* block = std::malloc(bytes ? bytes : 1);
-    if (!block) return nullptr;
-    // Fresh memory is not zero unless asked for: a fixed filler keeps runs
-    // repeatable and shows a reader who forgot to clear.
-    std::memset(block, (flags & emulation::GMEM_ZEROINIT) ? 0 : 0xA5, bytes ? bytes : 1);
-    {
-        std::lock_guard<std::mutex> hold(gLock);
-        headless::gBlocks.insert(block);
-    }
-    headless::Trace("GlobalAlloc %u %zu", flags, bytes);
-    return block;
-}
-
-void* GlobalFree(void* block) {
-    if (!block) return nullptr;
-    std::lock_guard<std::mutex> hold(gLock);
-    if (!headless::gBlocks.erase(block)) return block;  // not ours: failure returns it
-    std::free(block);
-    return nullptr;
-}
-
-}  // namespace plat

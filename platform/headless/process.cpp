@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include "platform/emulation/kernel.h"
+#include "platform/emulation/sound.h"
+#include "platform/emulation/trace.h"
 #include "platform/headless/backend.h"
 
 namespace headless {
@@ -25,7 +28,7 @@ bool Configure(const Config& config, std::string* error) {
     ResetClock();
     ResetKernel();
     ResetWindows();
-    ResetDisplay();
+    emulation::ResetDisplay();
     ResetSound();
     ResetFaults();
     gFramesPresented = 0;
@@ -39,14 +42,14 @@ bool Configure(const Config& config, std::string* error) {
 
 uint32_t FramesPresented() { return gFramesPresented; }
 
+// A thread is alive while it runs or while its handle is open.
 Counts LiveCounts() {
-    Counts counts{};
-    counts.globalBlocks = LiveGlobalBlocks();
-    counts.events = LiveEvents();
-    counts.threads = LiveThreads();
-    DisplayCounts(counts);
-    SoundCounts(counts);
-    return counts;
+    const emulation::KernelCounts kernel = emulation::CountKernel();
+    const emulation::DisplayCounts display = emulation::LiveDisplayObjects();
+    const emulation::SoundCounts sound = emulation::CountSound();
+    return Counts{kernel.blocks,      kernel.events,    kernel.threads,
+                  display.directDraw, display.surfaces, display.palettes,
+                  sound.devices,      sound.buffers,    sound.notifies};
 }
 
 std::string FormatCounts(const Counts& c) {
@@ -62,7 +65,7 @@ std::string FormatCounts(const Counts& c) {
 void EndRun(int exitCode, const std::string& note) {
     if (gEnding) std::_Exit(exitCode);  // ended again from inside the ending
     gEnding = true;
-    Trace("end %u%s%s", unsigned(exitCode), note.empty() ? "" : ": ", note.c_str());
+    emulation::TraceCall("end %u%s%s", unsigned(exitCode), note.empty() ? "" : ": ", note.c_str());
     // A capture or the trace that could not be written ends the run as a
     // failure, whatever the program's own exit code was.
     std::string failure = FinishCaptures();
@@ -99,7 +102,7 @@ void ExitProcess(UINT exitCode) {
 void NoteFramePresented() {
     using namespace headless;
     ++gFramesPresented;
-    Trace("frame %u presented", gFramesPresented);
+    emulation::TraceCall("frame %u presented", gFramesPresented);
     CaptureNoteFrame(gFramesPresented);
     if (CaptureFailed() || TraceFailed()) EndRun(ExitWriteFailed, "");
     if (gConfig.frameLimit && gFramesPresented >= gConfig.frameLimit) {

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/emulation/faults.h"
 #include "platform/emulation/results.h"
 #include "platform/emulation/sound.h"
 #include "platform/headless/backend.h"
@@ -50,19 +51,6 @@ void MoveBuffer(IDirectSoundBuffer& b, uint64_t now) {
     });
 }
 
-constexpr Step StepOf[] = {
-    Step::DirectSoundSetCooperativeLevel,  // CooperativeLevel
-    Step::CreateSoundBufferPrimary,        // PrimaryBuffer
-    Step::SetFormat,                       // SetFormat
-    Step::CreateSoundBufferStream,         // StreamBuffer
-    Step::QueryInterfaceNotify,            // QueryNotify
-    Step::SetNotificationPositions,        // SetNotifications
-    Step::Play,                            // Play
-    Step::SoundLock,                       // Lock
-    Step::SoundRestore,                    // Restore
-};
-static_assert(sizeof(StepOf) / sizeof(StepOf[0]) == size_t(emulation::SoundStep::Restore) + 1, "a step each");
-
 }  // namespace
 
 bool NextSoundEvent(uint64_t* micros) {
@@ -92,20 +80,11 @@ void SoundAdvance(uint64_t now) {
     emulation::ForEachPlaying([&](IDirectSoundBuffer& b) { MoveBuffer(b, now); });
 }
 
-void LoseSoundBuffers() { emulation::LoseSoundBuffers(); }
-
 void ResetSound() {
     emulation::ResetSound();
     std::lock_guard<std::mutex> hold(gSoundLock);
     gStreamChosen = false;
     gPlayed.clear();
-}
-
-void SoundCounts(Counts& counts) {
-    const emulation::SoundCounts sound = emulation::CountSound();
-    counts.directSound = sound.devices;
-    counts.soundBuffers = sound.buffers;
-    counts.notifies = sound.notifies;
 }
 
 const std::vector<uint8_t>& PlayedSound() { return gPlayed; }
@@ -116,10 +95,8 @@ namespace emulation {
 
 using namespace headless;
 
-bool SoundFails(SoundStep step) { return Fails(StepOf[size_t(step)]); }
-
 plat::HRESULT OpenSoundDevice() {
-    if (gConfig.noSoundDevice || Fails(Step::DirectSoundCreate)) return DSERR_NODRIVER;
+    if (gConfig.noSoundDevice || CallFails(FaultStep::DirectSoundCreate)) return DSERR_NODRIVER;
     return plat::DS_OK;
 }
 

@@ -40,24 +40,6 @@ bool OpenTrace(std::string& error) {
     return gTrace != nullptr;
 }
 
-void TraceLine(const char* format, va_list arguments) {
-    if (!gTrace) return;
-    std::lock_guard<std::mutex> hold(gTraceLock);
-    errno = 0;
-    const uint64_t now = NowMicros();
-    std::fprintf(gTrace, "%" PRIu64 ".%03u %s", now / 1000, unsigned(now % 1000), IsCreatedThread() ? "T " : "");
-    std::vfprintf(gTrace, format, arguments);
-    std::fputc('\n', gTrace);
-    CheckStream();
-}
-
-void Trace(const char* format, ...) {
-    va_list arguments;
-    va_start(arguments, format);
-    TraceLine(format, arguments);
-    va_end(arguments);
-}
-
 std::string FlushTrace() {
     std::lock_guard<std::mutex> hold(gTraceLock);
     if (gTrace) {
@@ -78,10 +60,18 @@ void ResetTrace() {
 
 }  // namespace headless
 
-// The shared rules' calls go into the same trace.
+// The backend's own lines and the shared rules' calls: one trace.
 void emulation::TraceCall(const char* format, ...) {
+    using namespace headless;
+    if (!gTrace) return;
+    std::lock_guard<std::mutex> hold(gTraceLock);
+    errno = 0;
+    const uint64_t now = NowMicros();
+    std::fprintf(gTrace, "%" PRIu64 ".%03u %s", now / 1000, unsigned(now % 1000), IsCreatedThread() ? "T " : "");
     va_list arguments;
     va_start(arguments, format);
-    headless::TraceLine(format, arguments);
+    std::vfprintf(gTrace, format, arguments);
     va_end(arguments);
+    std::fputc('\n', gTrace);
+    CheckStream();
 }

@@ -15,6 +15,8 @@
 
 #include "platform/emulation/display.h"
 #include "platform/emulation/messages.h"
+#include "platform/emulation/sound.h"
+#include "platform/emulation/trace.h"
 #include "platform/emulation/window_manager.h"
 #include "platform/headless/backend.h"
 
@@ -26,7 +28,7 @@ using emulation::PostInput;
 using emulation::SendLater;
 
 size_t gScriptNext = 0;
-uint8_t gModule, gIcon;  // addresses stand in for handles
+uint8_t gIcon;  // an address stands in for the handle
 
 
 void PressKey(HWND window, WPARAM key, uint32_t scan) {
@@ -36,7 +38,7 @@ void PressKey(HWND window, WPARAM key, uint32_t scan) {
 
 void Inject(const ScriptEvent& event) {
     HWND window = emulation::InputWindow();
-    Trace("script line %u: frame %u event %u", event.line, event.frame, unsigned(event.kind));
+    emulation::TraceCall("script line %u: frame %u event %u", event.line, event.frame, unsigned(event.kind));
     switch (event.kind) {
     case EventKind::Esc: PressKey(window, VK_ESCAPE, 0x01); break;
     case EventKind::Space: PressKey(window, VK_SPACE, 0x39); break;
@@ -63,7 +65,7 @@ void Inject(const ScriptEvent& event) {
         break;
     case EventKind::Quit: emulation::PostQuit(event.value); break;
     case EventKind::LoseSurface: emulation::LosePrimarySurface(); break;
-    case EventKind::LoseSound: LoseSoundBuffers(); break;
+    case EventKind::LoseSound: emulation::LoseSoundBuffers(); break;
     }
 }
 
@@ -111,10 +113,19 @@ void WindowShown(HWND, void*, bool) {}
 void WindowGone(HWND, void*) {}
 RECT PaintArea(void*, const RECT& made) { return made; }
 void CursorShown(HCURSOR) {}
+HICON IconResource(const char*) { return &headless::gIcon; }
 void PumpInput() { headless::DeliverDueScript(); }
 void PolledNothing() { headless::AdvanceTo(headless::NowMicros() + headless::gConfig.pollCostUs); }
 void AwaitInput() { headless::WaitForInput(); }
 POINT PointerPosition() { return POINT{0, 0}; }  // no pointer moves here
+
+// The box on standard output: its caption, then its text.
+void ShowMessageBox(HWND, const char* caption, const std::string& text) {
+    std::string shown = std::string(caption) + '\n' + text;
+    if (shown.back() != '\n') shown += '\n';
+    std::fwrite(shown.data(), 1, shown.size(), stdout);
+    std::fflush(stdout);
+}
 
 }  // namespace emulation
 
@@ -122,32 +133,9 @@ namespace plat {
 
 using namespace headless;
 
-HINSTANCE GetModuleHandleA(const char* moduleName) { return moduleName ? nullptr : &gModule; }
-
-HICON LoadIconA(HINSTANCE instance, const char* name) {
-    Trace("LoadIconA %u", unsigned(reinterpret_cast<uintptr_t>(name)));
-    return instance == &gModule && name ? &gIcon : nullptr;
-}
-
 BOOL WaitMessage() {
     WaitForInput();
     return 1;
-}
-
-int32_t MessageBoxA(HWND owner, const char* text, const char* caption, UINT type) {
-    (void)owner;
-    (void)type;
-    std::string shown = emulation::MessageBoxCaption(caption);
-    shown += '\n';
-    for (const char* c = text ? text : ""; *c; ++c) {
-        if (c[0] == '\r' && c[1] == '\n') continue;  // the LF that follows makes the line break
-        shown += *c;
-    }
-    if (shown.back() != '\n') shown += '\n';
-    std::fwrite(shown.data(), 1, shown.size(), stdout);
-    std::fflush(stdout);
-    Trace("MessageBoxA \"%s\"", caption ? caption : "");
-    return emulation::IDOK;
 }
 
 }  // namespace plat

@@ -14,13 +14,10 @@
 
 namespace sdlhost {
 
-// A display mode as SetDisplayMode asks for it.
-using ModeRequest = emulation::DisplayMode;
-
 // Set by the process entry from the executable's own options.
 struct HostOptions {
     bool windowed = false;               // --window: a window instead of the full screen
-    std::vector<ModeRequest> refused;    // --refuse WxHxB: modes SetDisplayMode turns down
+    std::vector<emulation::DisplayMode> refused;  // --refuse WxHxB: modes SetDisplayMode turns down
     std::string commandLine;             // what GetCommandLineA returns
 };
 extern HostOptions Options;

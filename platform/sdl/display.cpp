@@ -151,8 +151,6 @@ namespace emulation {
 
 using namespace sdlhost;
 
-bool DisplayFails(DisplayStep) { return false; }
-
 bool ModeRefused(const DisplayMode& mode) { return ListsMode(Options.refused.data(), Options.refused.size(), mode); }
 
 SurfaceLayout PrimaryLayout() { return SurfaceLayout{0, 0}; }
@@ -194,10 +192,3 @@ void PresentPoint(plat::DWORD) {
 }
 
 }  // namespace emulation
-
-namespace plat {
-
-// Frames are not counted here: the display paces them.
-void NoteFramePresented() {}
-
-}  // namespace plat

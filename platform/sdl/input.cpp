@@ -38,12 +38,8 @@ plat::WPARAM ButtonFlags(uint32_t buttons) {
                                   mods & KMOD_SHIFT, mods & KMOD_CTRL);
 }
 
-// Input goes to the focus window, else the active one.
 void PostMessage(plat::UINT message, plat::WPARAM wParam, plat::LPARAM lParam) {
-    plat::HWND window = emulation::InputWindow();
-    if (window == nullptr) return;
-    RecordInput(message, wParam);
-    emulation::PostInput(window, message, wParam, lParam);
+    if (emulation::PostToInputWindow(message, wParam, lParam)) RecordInput(message, wParam);
 }
 
 int PostKey(const SDL_KeyboardEvent& key) {

@@ -1,5 +1,5 @@
-// Kernel and timer calls on SDL and the C++ library: the process, the
-// millisecond clock, memory blocks, threads and events.
+// The kernel hooks on SDL and the C++ library: the process, the clock,
+// threads and how they block in the shared waits (emulation/kernel.h).
 //
 // Threads and events are kernel objects behind HANDLEs. One lock and one
 // condition variable serve them all: waits on several objects at once then
@@ -21,7 +21,6 @@
 #include <mutex>
 
 #include "platform/emulation/kernel.h"
-#include "platform/emulation/trace.h"
 #include "platform/platform.h"
 #include "platform/sdl/backend.h"
 
@@ -41,7 +40,6 @@ namespace plat {
 namespace {
 
 constexpr size_t MinimumStackBytes = 256 * 1024;
-HANDLE const CurrentThreadPseudoHandle = emulation::CurrentThreadPseudoHandle();
 
 // Nice values for the thread priorities the program may ask for.
 struct PriorityStep {
@@ -86,53 +84,13 @@ int ThreadTrampoline(void* data) {
 
 }  // namespace
 
-HINSTANCE GetModuleHandleA(const char* moduleName) { return emulation::ModuleHandle(moduleName); }
-
 const char* GetCommandLineA() { return sdlhost::Options.commandLine.c_str(); }
-
-BOOL SetThreadPriority(HANDLE thread, int32_t priority) {
-    const PriorityStep* step = nullptr;
-    for (const PriorityStep& candidate : PrioritySteps) {
-        if (candidate.priority == priority) step = &candidate;
-    }
-    if (step == nullptr) return 0;
-    long systemId = 0;
-    if (thread == CurrentThreadPseudoHandle) {
-        systemId = static_cast<long>(syscall(SYS_gettid));
-    } else {
-        std::lock_guard<std::mutex> hold(ObjectLock);
-        emulation::KernelObject* object = emulation::FindObject(thread);
-        if (object == nullptr || object->kind != emulation::KernelKind::Thread) return 0;
-        if (object->ended) return 1;  // nothing left to raise
-        systemId = RecordOf(*object)->systemId;  // known since CreateThread returned
-    }
-    // Raising needs a privilege ordinary users may not have: then the thread
-    // keeps its priority and the call reports the refusal.
-    return setpriority(PRIO_PROCESS, static_cast<id_t>(systemId), step->niceValue) == 0 ? 1 : 0;
-}
 
 void ExitProcess(UINT exitCode) {
     std::fflush(stdout);
     std::fflush(stderr);
     SDL_Quit();  // closes the audio device and the window first
     std::exit(static_cast<int>(exitCode));
-}
-
-DWORD timeGetTime() {
-    // Milliseconds of the monotonic clock, which counts from the system's
-    // start on Linux, like Windows' timer; wraps at 2^32.
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    uint64_t ms = static_cast<uint64_t>(now.tv_sec) * 1000u +
-                  static_cast<uint64_t>(now.tv_nsec) / 1000000u;
-    return static_cast<DWORD>(ms);
-}
-
-void* GlobalAlloc(UINT flags, size_t bytes) { return emulation::FixedBlock(flags, bytes); }
-
-void* GlobalFree(void* block) {
-    emulation::FreeFixedBlock(block);
-    return nullptr;
 }
 
 }  // namespace plat
@@ -142,11 +100,11 @@ namespace emulation {
 using plat::ObjectChanged;
 using plat::ObjectLock;
 
-bool KernelFails(KernelStep) { return false; }
-void TraceCall(const char*, ...) {}  // no trace here
 void LockKernel() { ObjectLock.lock(); }
 void UnlockKernel() { ObjectLock.unlock(); }
 
+// The monotonic clock, which counts from the system's start on Linux, like
+// Windows' timer.
 uint64_t KernelNowMicros() {
     return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
                                      std::chrono::steady_clock::now().time_since_epoch())
@@ -185,6 +143,19 @@ bool StartThread(KernelObject& thread, size_t stackBytes) {
 
 void ThreadEnding(KernelObject& thread) {
     if (!thread.handleOpen) delete plat::RecordOf(thread);  // already detached
+}
+
+bool ThreadPriorityTaken(KernelObject* thread, int32_t priority) {
+    const plat::PriorityStep* step = nullptr;
+    for (const plat::PriorityStep& candidate : plat::PrioritySteps) {
+        if (candidate.priority == priority) step = &candidate;
+    }
+    if (step == nullptr) return false;  // a priority the table does not name
+    // Known since CreateThread returned.
+    const long systemId = thread ? plat::RecordOf(*thread)->systemId : static_cast<long>(syscall(SYS_gettid));
+    // Raising needs a privilege ordinary users may not have: then the thread
+    // keeps its priority and the call reports the refusal.
+    return setpriority(PRIO_PROCESS, static_cast<id_t>(systemId), step->niceValue) == 0;
 }
 
 void ForgetThread(KernelObject& thread) {

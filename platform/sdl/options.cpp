@@ -90,7 +90,7 @@ ParseResult ParseHostOptions(int argc, const char* const* argv, HostOptions& opt
             } else {
                 value = argument.substr(9);
             }
-            ModeRequest mode;
+            emulation::DisplayMode mode;
             if (!emulation::ParseMode(value.data(), value.data() + value.size(), mode)) {
                 message = "--refuse: not a mode WxHxB: " + value;
                 return ParseResult::Error;

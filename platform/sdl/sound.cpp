@@ -13,24 +13,18 @@
 
 #include "platform/emulation/results.h"
 #include "platform/emulation/sound.h"
+#include "platform/emulation/wave_format.h"
 #include "platform/sdl/backend.h"
 
 namespace sdlhost {
 namespace {
 
 constexpr Uint16 DeviceBlockFrames = 512;  // about 12 ms at 44100 Hz: the position's step
-// The format the device is first opened with, until a buffer brings its own.
-constexpr plat::WAVEFORMATEX ProbeFormat = {plat::WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 16, 0};
 
 SDL_AudioDeviceID Device = 0;
 uint32_t DeviceUsers = 0;  // device objects made and not released
 plat::WAVEFORMATEX DeviceFormat = {};
 Uint8 DeviceSilence = 0;
-
-bool SameFormat(const plat::WAVEFORMATEX& a, const plat::WAVEFORMATEX& b) {
-    return a.nChannels == b.nChannels && a.nSamplesPerSec == b.nSamplesPerSec &&
-           a.wBitsPerSample == b.wBitsPerSample;
-}
 
 // Adds bytes of one buffer into the block, clipping; onto silence the sum
 // is the buffer's own bytes.
@@ -95,13 +89,11 @@ namespace emulation {
 
 using namespace sdlhost;
 
-bool SoundFails(SoundStep) { return false; }
-
 plat::HRESULT OpenSoundDevice() {
     if (DeviceUsers == 0) {
         // No sound server or card: no device, and the program goes on silent.
         const bool started = StartSubsystem(SDL_INIT_AUDIO);
-        if (!started || !OpenDevice(ProbeFormat)) {
+        if (!started || !OpenDevice(emulation::ProbeFormat)) {
             if (started) SDL_QuitSubSystem(SDL_INIT_AUDIO);
             std::fputs("vexmoor: no sound device: running silent\n", stderr);
             return DSERR_NODRIVER;

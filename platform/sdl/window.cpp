@@ -41,15 +41,6 @@ void PumpEvents() {
     while (SDL_WasInit(SDL_INIT_VIDEO) && SDL_PollEvent(&event)) TranslateEvent(event);
 }
 
-// Message-box text without the carriage returns Windows' line ends carry.
-std::string PlainLines(const char* text) {
-    std::string lines;
-    for (const char* c = text; c != nullptr && *c != 0; ++c) {
-        if (*c != '\r') lines += *c;
-    }
-    return lines;
-}
-
 }  // namespace
 
 SDL_Window* MainSdlWindow() { return TheSdlWindow; }
@@ -144,6 +135,24 @@ void AwaitInput() {
     }
 }
 
+plat::HICON IconResource(const char* name) {
+    if (name != plat::ResourceId(sdlhost::ProgramIconResource)) return nullptr;
+    if (!sdlhost::DecodeIcon(IconImage, IconImageSize, sdlhost::ProgramIcon)) return nullptr;
+    return sdlhost::ProgramIcon;
+}
+
+void ShowMessageBox(plat::HWND owner, const char* caption, const std::string& text) {
+    sdlhost::BoxProcessGuard whileShown;
+    if (SDL_ShowSimpleMessageBox(0, caption, text.c_str(), static_cast<SDL_Window*>(WindowHost(owner))) != 0) {
+        // No display to show it on: the text goes to the terminal instead.
+        if (SDL_getenv("VEXMOOR_SDL_VERBOSE") != nullptr) {
+            std::fprintf(stderr, "vexmoor: no message box: %s\n", SDL_GetError());
+        }
+        std::fprintf(stderr, "%s\n%s", caption, text.c_str());
+        if (text.empty() || text.back() != '\n') std::fputc('\n', stderr);
+    }
+}
+
 plat::POINT PointerPosition() {
     int x = 0, y = 0;
     SDL_GetMouseState(&x, &y);
@@ -154,12 +163,6 @@ plat::POINT PointerPosition() {
 
 namespace plat {
 
-HICON LoadIconA(HINSTANCE instance, const char* name) {
-    if (instance == nullptr || name != ResourceId(sdlhost::ProgramIconResource)) return nullptr;
-    if (!sdlhost::DecodeIcon(IconImage, IconImageSize, sdlhost::ProgramIcon)) return nullptr;
-    return sdlhost::ProgramIcon;
-}
-
 BOOL WaitMessage() {
     while (!emulation::AnythingQueued()) {
         if (!SDL_WasInit(SDL_INIT_VIDEO)) return 0;  // nothing could ever arrive
@@ -168,23 +171,6 @@ BOOL WaitMessage() {
         sdlhost::PumpEvents();
     }
     return 1;
-}
-
-int32_t MessageBoxA(HWND owner, const char* text, const char* caption, UINT type) {
-    (void)type;  // MB_OK is the only kind the program shows
-    std::string lines = sdlhost::PlainLines(text);
-    std::string title = emulation::MessageBoxCaption(caption);
-    sdlhost::BoxProcessGuard whileShown;
-    if (SDL_ShowSimpleMessageBox(0, title.c_str(), lines.c_str(),
-                                 static_cast<SDL_Window*>(emulation::WindowHost(owner))) != 0) {
-        // No display to show it on: the text goes to the terminal instead.
-        if (SDL_getenv("VEXMOOR_SDL_VERBOSE") != nullptr) {
-            std::fprintf(stderr, "vexmoor: no message box: %s\n", SDL_GetError());
-        }
-        std::fprintf(stderr, "%s\n%s", title.c_str(), lines.c_str());
-        if (lines.empty() || lines.back() != '\n') std::fputc('\n', stderr);
-    }
-    return emulation::IDOK;
 }
 
 }  // namespace plat

@@ -18,15 +18,12 @@
 
 namespace webhost {
 
-// A display mode as SetDisplayMode asks for it.
-using ModeRequest = emulation::DisplayMode;
-
 // From the page's address, read once before the program starts.
 constexpr uint32_t MaxRefusedModes = 4;
 constexpr uint32_t CommandLineBytes = 256;
 struct PageOptions {
     char commandLine[CommandLineBytes] = "\"vexmoor.exe\"";
-    ModeRequest refused[MaxRefusedModes] = {};  // test-only: refuse=WxHxB,...
+    emulation::DisplayMode refused[MaxRefusedModes] = {};  // test-only: refuse=WxHxB,...
     uint32_t refusedCount = 0;
 };
 extern PageOptions Options;
@@ -52,8 +49,7 @@ void SoundPump();           // the device takes the blocks it needs now
 void SoundShutDown();       // silence at once (the program ends)
 double SoundLatencyMs();    // play position to speaker, for the closing note
 
-// ---- window.cpp
-void PostInput(plat::UINT message, plat::WPARAM wParam, plat::LPARAM lParam);
+// ---- input.cpp
 void StartInput();  // listeners on the page, after the window exists
 void StopInput();
 

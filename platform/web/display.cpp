@@ -75,8 +75,6 @@ namespace emulation {
 
 using namespace webhost;
 
-bool DisplayFails(DisplayStep) { return false; }
-
 bool ModeRefused(const DisplayMode& mode) { return ListsMode(Options.refused, Options.refusedCount, mode); }
 
 SurfaceLayout PrimaryLayout() { return SurfaceLayout{0, 0}; }
@@ -100,10 +98,3 @@ void PresentFilled(const Picture& picture) {
 void PresentPoint(plat::DWORD) { GiveBrowserTurn(true); }
 
 }  // namespace emulation
-
-namespace plat {
-
-// Frames are not counted here: the browser's animation frames pace them.
-void NoteFramePresented() {}
-
-}  // namespace plat

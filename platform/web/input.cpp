@@ -58,7 +58,7 @@ EM_BOOL OnButton(int type, const EmscriptenMouseEvent* event, void*) {
         y = static_cast<int32_t>(event->targetY * height / shownHeight);
     }
     Pointer = POINT{x, y};
-    PostInput(message,
+    emulation::PostToInputWindow(message,
               emulation::ButtonFlags(event->buttons & 1, event->buttons & 2, event->buttons & 4, event->shiftKey,
                                      event->ctrlKey),
               emulation::PointParam(x, y));

@@ -1,5 +1,5 @@
-// Kernel and timer calls on the page's one thread: the process, the
-// millisecond clock, memory blocks, threads as fibers, events and waits.
+// The kernel hooks on the page's one thread: the process, the clock, and
+// threads as fibers that block in the shared waits (emulation/kernel.h).
 //
 // A created thread runs as a fiber on a stack of its own. It runs until it
 // waits on something that is not signalled; then the main thread goes on.
@@ -9,11 +9,7 @@
 #include <emscripten.h>
 #include <emscripten/fiber.h>
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "platform/emulation/kernel.h"
-#include "platform/emulation/trace.h"
 #include "platform/web/backend.h"
 
 namespace {
@@ -27,7 +23,6 @@ constexpr size_t UnwindBytes = 16 * 1024;        // a suspended stack's saved ca
 constexpr int PumpSleepMs = 4;        // a wait that is not a frame: back this soon
 constexpr int SoundTickMs = 20;       // a frame wait looks at the sound at least this often
 constexpr double OverdueTurnMs = 50;  // the longest the main thread keeps the page
-HANDLE const CurrentThreadPseudoHandle = emulation::CurrentThreadPseudoHandle();
 
 // A created thread: its fiber, its stack and, while it is blocked, its wait.
 struct ThreadSlot {
@@ -155,42 +150,11 @@ void Park() {
 
 }  // namespace webhost
 
-namespace plat {
-
-HINSTANCE GetModuleHandleA(const char* moduleName) { return emulation::ModuleHandle(moduleName); }
-
-const char* GetCommandLineA() { return webhost::Options.commandLine; }
-
-BOOL SetThreadPriority(HANDLE thread, int32_t priority) {
-    // One browser thread: priorities have nothing to order. Accepted for
-    // the priorities Windows knows, as an unprivileged user's would be.
-    if (!emulation::ValidThreadPriority(priority)) return 0;
-    if (thread == CurrentThreadPseudoHandle) return 1;
-    KernelObject* object = emulation::FindObject(thread);
-    return object != nullptr && object->kind == emulation::KernelKind::Thread ? 1 : 0;
-}
-
-DWORD timeGetTime() {
-    // The page's clock in milliseconds; wraps at 2^32 like Windows'.
-    return static_cast<DWORD>(static_cast<uint64_t>(emscripten_get_now()));
-}
-
-void* GlobalAlloc(UINT flags, size_t bytes) { return emulation::FixedBlock(flags, bytes); }
-
-void* GlobalFree(void* block) {
-    emulation::FreeFixedBlock(block);
-    return nullptr;
-}
-
-}  // namespace plat
-
 namespace emulation {
 
-bool KernelFails(KernelStep) { return false; }
-void TraceCall(const char*, ...) {}  // no trace here
 void LockKernel() {}  // one thread
 void UnlockKernel() {}
-uint64_t KernelNowMicros() { return NowMicros(); }
+uint64_t KernelNowMicros() { return NowMicros(); }  // the page's clock
 
 // A created thread hands control to the main thread; the main thread runs
 // the others and, if that did not satisfy it, gives the browser a turn.
@@ -242,5 +206,8 @@ bool StartThread(KernelObject& thread, size_t stackBytes) {
 
 void ThreadEnding(KernelObject&) {}
 void ForgetThread(KernelObject&) {}  // a running fiber goes on without a handle
+// One browser thread: priorities have nothing to order. Accepted, as an
+// unprivileged user's would be.
+bool ThreadPriorityTaken(KernelObject*, int32_t) { return true; }
 
 }  // namespace emulation

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/emulation/window_manager.h"
 #include "platform/web/backend.h"
 
 namespace webhost {
@@ -40,7 +41,7 @@ void TakeRefusedModes(const char* begin, const char* end) {
     while (begin < end) {
         const char* comma = begin;
         while (comma < end && *comma != ',') ++comma;
-        ModeRequest mode;
+        emulation::DisplayMode mode;
         if (Options.refusedCount < MaxRefusedModes && emulation::ParseMode(begin, comma, mode)) {
             Options.refused[Options.refusedCount++] = mode;
         }
@@ -91,6 +92,8 @@ void ReadPageOptions() {
 
 namespace plat {
 
+const char* GetCommandLineA() { return webhost::Options.commandLine; }
+
 void ExitProcess(UINT exitCode) {
     std::fflush(stdout);
     double latency = webhost::SoundLatencyMs();
@@ -106,5 +109,5 @@ void ExitProcess(UINT exitCode) {
 // (with -nok, where Alt-F4 would close the browser instead) arrive as the
 // messages the keyboard and mouse would have posted.
 extern "C" EMSCRIPTEN_KEEPALIVE void WebPageInput(unsigned message, unsigned wParam, unsigned lParam) {
-    webhost::PostInput(message, wParam, static_cast<plat::LPARAM>(lParam));
+    emulation::PostToInputWindow(message, wParam, static_cast<plat::LPARAM>(lParam));
 }

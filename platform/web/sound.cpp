@@ -28,6 +28,7 @@
 
 #include "platform/emulation/results.h"
 #include "platform/emulation/sound.h"
+#include "platform/emulation/wave_format.h"
 #include "platform/web/backend.h"
 
 namespace webhost {
@@ -41,23 +42,16 @@ constexpr double StartAheadMs = 10;      // the first block, or one after a gap,
 constexpr int MaxBlocksPerPump = 16;     // after a long stall: catch up, but not for ever
 constexpr double SilentAfterMs = 1500;   // a clock still this long after the first ask: no device
 constexpr uint32_t ClockPollMs = 10;
-// The device's format until a buffer brings its own.
-constexpr WAVEFORMATEX ProbeFormat = {WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 16, 0};
 
 uint32_t DeviceUsers = 0;
 bool Silent = false;            // the clock stood still: no device for this run
 uint32_t Told = 0;              // the reasons the page has heard, one bit each
-WAVEFORMATEX DeviceFormat = ProbeFormat;
+WAVEFORMATEX DeviceFormat = emulation::ProbeFormat;
 int32_t Mix[BlockFrames * 2];
 float Planes[BlockFrames * 2];  // channel after channel, as Web Audio takes them
 double ScheduledEndMs = -1;     // context time the blocks handed over reach; -1: none
 double LeadSumMs = 0;           // play position to the block's start, summed
 uint32_t LeadCount = 0;
-
-bool SameFormat(const WAVEFORMATEX& a, const WAVEFORMATEX& b) {
-    return a.nChannels == b.nChannels && a.nSamplesPerSec == b.nSamplesPerSec &&
-           a.wBitsPerSample == b.wBitsPerSample;
-}
 
 // Adds the samples of bytes of one buffer into the mix from value `at`.
 void AddSamples(const uint8_t* source, size_t bytes, uint16_t bits, size_t at) {
@@ -211,8 +205,6 @@ namespace emulation {
 
 using namespace webhost;
 
-bool SoundFails(SoundStep) { return false; }
-
 plat::HRESULT OpenSoundDevice() {
     if (Silent) return DSERR_NODRIVER;
     if (!WebAudioReady()) {
@@ -233,7 +225,7 @@ plat::HRESULT OpenSoundDevice() {
             }
             emscripten_sleep(ClockPollMs);
         }
-        DeviceFormat = ProbeFormat;
+        DeviceFormat = emulation::ProbeFormat;
     }
     ++DeviceUsers;
     return plat::DS_OK;

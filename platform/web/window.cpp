@@ -26,10 +26,6 @@ uint8_t ModuleIcon;          // an address stands in for the handle
 
 }  // namespace
 
-void PostInput(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (HWND window = emulation::InputWindow()) emulation::PostInput(window, message, wParam, lParam);
-}
-
 }  // namespace webhost
 
 EM_JS(void, WebShowCursor, (int shown), {
@@ -68,16 +64,14 @@ void PumpInput() {
 void PolledNothing() {}
 void AwaitInput() { webhost::GiveBrowserTurn(false); }
 void CursorShown(plat::HCURSOR cursor) { WebShowCursor(cursor != nullptr ? 1 : 0); }  // null hides it over the canvas
+void ShowMessageBox(plat::HWND, const char* caption, const std::string& text) { WebMessageBox(text.c_str(), caption); }
+plat::HICON IconResource(const char*) { return &webhost::ModuleIcon; }
 
 }  // namespace emulation
 
 namespace plat {
 
 using namespace webhost;
-
-HICON LoadIconA(HINSTANCE instance, const char* name) {
-    return instance == GetModuleHandleA(nullptr) && name != nullptr ? &ModuleIcon : nullptr;
-}
 
 BOOL WaitMessage() {
     // Returns once something arrived; a message sent meanwhile (activation)
@@ -88,12 +82,6 @@ BOOL WaitMessage() {
         if (arrived) return 1;
         GiveBrowserTurn(false);
     }
-}
-
-int32_t MessageBoxA(HWND, const char* text, const char* caption, UINT) {
-    // MB_OK is the only kind the program shows. Returns once it is closed.
-    WebMessageBox(text != nullptr ? text : "", emulation::MessageBoxCaption(caption));
-    return emulation::IDOK;
 }
 
 }  // namespace plat
