@@ -626,6 +626,16 @@ const plans = {
   webkit: { headless: false, checks: [sound, pictureAndKeys, doubledMode, boxes, noKeys, pageClose, fromFiles] },
 };
 
+const driverTimedOut = (error) => !!error && error.name === "ProtocolError" && / timed out/.test(error.message);
+
+// Closes the browser, and ends its process if it does not close in time.
+async function stopEngine(stopping) {
+  const closed = stopping.close().then(() => true, () => false);
+  if (await Promise.race([closed, sleep(10000).then(() => false)])) return;
+  const child = stopping.browser && stopping.browser.process && stopping.browser.process();
+  if (child) child.kill("SIGKILL");
+}
+
 // Ended from outside (the caller's clean-up, a time-out): end now; the
 // browsers go with the process (puppeteer's exit handler, engines.js).
 for (const signal of ["SIGTERM", "SIGINT", "SIGHUP"]) process.on(signal, () => process.exit(1));
@@ -646,12 +656,29 @@ for (const signal of ["SIGTERM", "SIGINT", "SIGHUP"]) process.on(signal, () => p
       continue;
     }
     if (plan.soundless) engine.name += " without a sound device";
+    const label = engine.name;
     for (const step of plan.checks) {
       if (only && !only.includes(step.name)) continue;
       try {
         await step();
       } catch (error) {
-        check(false, step.name + " ran to its end: " + (error && error.stack || error));
+        // A browser that stops answering its driver (seen in Firefox on a
+        // loaded machine) is started again, and the step runs once more.
+        if (!driverTimedOut(error)) {
+          check(false, step.name + " ran to its end: " + (error && error.stack || error));
+          continue;
+        }
+        console.log("again [" + label + "] " + step.name + ": the browser did not answer its driver (" + error.message + "): started again, once more");
+        await stopEngine(engine);
+        try {
+          const complaints = engine.complaints;
+          engine = await startEngine(plan.engine || name, work, { headless: plan.headless, soundless: plan.soundless });
+          engine.name = label;
+          engine.complaints.push(...complaints);
+          await step();
+        } catch (again) {
+          check(false, step.name + " ran to its end: " + (again && again.stack || again));
+        }
       }
     }
     if (engine.lacks.console) cannot("a clean console", engine.lacks.console);

@@ -34,7 +34,9 @@ function watch(page, complaints, label) {
 }
 
 async function puppeteerEngine(name, options) {
-  const browser = await puppeteer.launch(options);
+  // Every call the tests make answers within seconds: a minute without an
+  // answer is a browser that stopped answering, and drive.js starts it again.
+  const browser = await puppeteer.launch({ protocolTimeout: 60000, ...options });
   const complaints = [];
   const cdp = name === "chromium";
   const engine = {
