@@ -111,8 +111,8 @@ void MixVoice(Channel& channel, uint32_t frames, int32_t* out) {
     while (n < frames) {
         // Frames that cannot reach the end run without the end test: no frame
         // advances by more than step. Most chunks end well before the end, and
-        // a product tells so without the division (a chunk is below 2^19
-        // frames, a step below 2^45: no overflow).
+        // a product tells so without the division (frames x step is at most
+        // a tick's advance through the sample, far below 2^64).
         uint32_t stop = frames;
         if (step != 0 && static_cast<uint64_t>(frames - n) * step >= endPos - pos) {
             const uint64_t safe = (endPos - pos - 1) / step;
