@@ -1,4 +1,4 @@
-// File writers of the host-side programs (the headless backend and the
+// File writers of the host-side programs (the headless runner and the
 // tools; never the exe): 8-bit indexed PNG pictures and PCM WAV sound.
 #pragma once
 

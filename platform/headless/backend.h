@@ -32,35 +32,15 @@ void ResetWindows();
 
 // ---- sound.cpp
 bool NextSoundEvent(uint64_t* micros);
-void SoundAdvance(uint64_t nowMicros);  // play positions up to now: capture and notify
+void SoundAdvance(uint64_t nowMicros);  // play positions up to now: the sound hook, notifications
 void ResetSound();
 
-// ---- capture.cpp
-void CaptureUnlockedFrame(const uint8_t* pixels, int32_t pitch, uint32_t width, uint32_t height,
-                          const uint8_t* palette768);
-void CaptureNoteFrame(uint32_t frameNumber);  // emits the last unlocked picture
-void CaptureSoundBytes(const uint8_t* bytes, size_t count);
-void CaptureSoundFormat(const plat::WAVEFORMATEX& format);
-// Closes every capture; returns the first write error of any of them, as
-// CaptureFailure does ("" when all went well).
-std::string FinishCaptures();
-void ResetCaptures();
-// Whether every output file could be written, before any is opened.
-bool CheckOutputs(std::string& error);
-bool OpenCaptures(std::string& error);
-// The first write error of a capture so far: "--raw: cannot write PATH: REASON".
-std::string CaptureFailure();
-bool CaptureFailed();  // whether there is one (no lock, no copy: checked every frame)
+// ---- display.cpp
+void HandFrame(uint32_t frameNumber);  // the picture of the last Unlock to the frame hook
+void ResetPicture();
 
 // ---- faults.cpp (and emulation::CallFails: counts the call; true when a
 // --fail rule hits it)
 void ResetFaults();
-
-// ---- trace.cpp (and emulation::TraceCall, the lines of the trace)
-void ResetTrace();
-bool OpenTrace(std::string& error);
-// Flushes; returns the first write error of the trace ("" when none).
-std::string FlushTrace();
-bool TraceFailed();  // whether there is one
 
 }  // namespace headless

@@ -3,20 +3,22 @@
 //
 // Every setting has a default, so a test that links the backend and calls the
 // seam without configuring anything gets a 60 Hz display that accepts the
-// table modes, a working sound device and no capture.
+// table modes, a working sound device and no outputs.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/emulation/display.h"
+#include "platform/platform.h"
 
 namespace headless {
 
 // Exit codes of the executable itself (the program's own codes come from
 // ExitProcess and pass through unchanged).
-constexpr int ExitWriteFailed = 1;   // a capture or the trace could not be written
+constexpr int ExitWriteFailed = 1;   // an output could not be written
 constexpr int ExitBadOptions = 2;    // an option or script line did not parse
 constexpr int ExitStopped = 124;     // --frames or --seconds ended the run
 constexpr int ExitStuck = 125;       // the program would have waited for ever
@@ -43,6 +45,32 @@ struct FailRule {
     uint32_t call;
 };
 
+// A presented frame as the viewer saw it: the primary surface and the
+// display palette as they were at its last Unlock.
+struct Frame {
+    uint32_t number;         // presented frames so far, from 1
+    uint32_t width, height;  // of the mode at that Unlock
+    const uint8_t* pixels;   // width x height palette indices, row after row (no pitch padding)
+    const uint8_t* palette;  // 768 bytes: red, green, blue of each of the 256 entries
+};
+
+// What the run hands its user (vexmoor-headless writes it to files): a null
+// hook is an output nobody wants. The sound and trace hooks are called from
+// created threads too; trace lines come one at a time, in the order of their
+// virtual times.
+struct Outputs {
+    void (*frame)(const Frame& frame);  // each presented frame, once one was unlocked
+    void (*soundFormat)(const plat::WAVEFORMATEX& format);  // the stream buffer was made
+    void (*sound)(const uint8_t* bytes, size_t count);       // stream bytes the play position passed
+    void (*traceLine)(const char* line, size_t length);      // one trace line, without its newline
+    // Whether an output has failed: asked after each presented frame; the
+    // run then ends with exit code 1.
+    bool (*failed)();
+    // The run ends: every output written and closed; the first write error,
+    // as the run's last line says it ("" when all went well).
+    std::string (*finish)();
+};
+
 struct Config {
     uint32_t refreshHz = 60;
     uint64_t clockStartMs = 60000;   // timeGetTime at start: a minute of uptime
@@ -58,18 +86,17 @@ struct Config {
     bool keepPlayedSound = true;
     bool counts = false;
     bool verbose = false;
-    std::string rawPath, rgbPath, pngDir, wavPath, tracePath;
-    std::vector<uint32_t> keepFrames;
+    Outputs outputs{};
     std::string commandLine = "\"vexmoor.exe\"";
     std::vector<ScriptEvent> script;
 };
 
-// Resets the whole backend (clock, windows, objects, counters, captures) to
-// the start state of this configuration. Threads of an earlier run that are
-// still alive run on (threads are never freed); everything else
-// of the earlier run is freed and its handles find nothing. Opens the capture
-// and trace files; false (with the reason) when one cannot be written.
-bool Configure(const Config& config, std::string* error = nullptr);
+// Resets the whole backend (clock, windows, objects, counters, the kept
+// picture) to the start state of this configuration. Threads of an earlier
+// run that are still alive run on (threads are never freed); everything else
+// of the earlier run is freed and its handles find nothing. The outputs of an
+// earlier run are its user's to close.
+void Configure(const Config& config);
 
 // Live objects, as --counts reports them.
 struct Counts {
@@ -106,7 +133,7 @@ const std::vector<uint8_t>& PlayedSound();
 // Step names that --fail accepts, in index order.
 const std::vector<std::string>& FaultStepNames();
 
-// Ends the run the backend's way: captures flushed, counts reported, note on
+// Ends the run the backend's way: outputs finished, counts reported, note on
 // standard error, process exit code.
 [[noreturn]] void EndRun(int exitCode, const std::string& note);
 

@@ -1,7 +1,10 @@
-// The process: configuration, command line, presented frames, the end of a
-// run and the report of live objects.
+// The process: configuration, command line, presented frames, the trace,
+// the end of a run and the report of live objects.
+#include <cinttypes>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <unistd.h>
 
 #include "platform/emulation/kernel.h"
@@ -18,11 +21,16 @@ namespace {
 uint32_t gFramesPresented = 0;
 bool gEnding = false;
 
+// Held from reading the time to handing the line on, so lines leave in the
+// order of their times. Used by threads until the process ends.
+std::mutex& gTraceLock = *new std::mutex;
+
+// Longer trace lines (a long class name or caption) are formatted on the heap.
+constexpr size_t TraceLineBytes = 512;
+
 }  // namespace
 
-bool Configure(const Config& config, std::string* error) {
-    ResetTrace();
-    ResetCaptures();
+void Configure(const Config& config) {
     gConfig = config;
     if (gConfig.refreshHz == 0) gConfig.refreshHz = 60;
     ResetClock();
@@ -31,13 +39,9 @@ bool Configure(const Config& config, std::string* error) {
     emulation::ResetDisplay();
     ResetSound();
     ResetFaults();
+    ResetPicture();
     gFramesPresented = 0;
     gEnding = false;
-    std::string reason;
-    // Every output is checked before any is opened (opening empties it).
-    const bool opened = CheckOutputs(reason) && OpenTrace(reason) && OpenCaptures(reason);
-    if (error) *error = reason;
-    return opened;
 }
 
 uint32_t FramesPresented() { return gFramesPresented; }
@@ -66,11 +70,9 @@ void EndRun(int exitCode, const std::string& note) {
     if (gEnding) std::_Exit(exitCode);  // ended again from inside the ending
     gEnding = true;
     emulation::TraceCall("end %u%s%s", unsigned(exitCode), note.empty() ? "" : ": ", note.c_str());
-    // A capture or the trace that could not be written ends the run as a
-    // failure, whatever the program's own exit code was.
-    std::string failure = FinishCaptures();
-    const std::string traceFailure = FlushTrace();
-    if (failure.empty()) failure = traceFailure;
+    // An output that could not be written ends the run as a failure,
+    // whatever the program's own exit code was.
+    const std::string failure = gConfig.outputs.finish ? gConfig.outputs.finish() : std::string();
     if (!failure.empty()) exitCode = ExitWriteFailed;
     std::fflush(stdout);
     if (!failure.empty()) std::fprintf(stderr, "vexmoor-headless: %s\n", failure.c_str());
@@ -82,7 +84,6 @@ void EndRun(int exitCode, const std::string& note) {
                      static_cast<unsigned long long>((NowMicros() - gConfig.clockStartMs * 1000ull) / 1000ull));
     }
     std::fflush(stderr);
-    ResetTrace();
     std::_Exit(exitCode);  // threads of the program may still run: no destructors
 }
 
@@ -103,8 +104,8 @@ void NoteFramePresented() {
     using namespace headless;
     ++gFramesPresented;
     emulation::TraceCall("frame %u presented", gFramesPresented);
-    CaptureNoteFrame(gFramesPresented);
-    if (CaptureFailed() || TraceFailed()) EndRun(ExitWriteFailed, "");
+    HandFrame(gFramesPresented);
+    if (gConfig.outputs.failed && gConfig.outputs.failed()) EndRun(ExitWriteFailed, "");
     if (gConfig.frameLimit && gFramesPresented >= gConfig.frameLimit) {
         EndRun(ExitStopped, "stopped after " + std::to_string(gFramesPresented) + " frames");
     }
@@ -112,3 +113,32 @@ void NoteFramePresented() {
 }
 
 }  // namespace plat
+
+// The trace: one line per notable platform call, with the virtual time, so a
+// test can check the order of the program's calls; the backend's own lines
+// and the shared rules' calls, handed to the trace hook.
+void emulation::TraceCall(const char* format, ...) {
+    using namespace headless;
+    if (!gConfig.outputs.traceLine) return;
+    std::lock_guard<std::mutex> hold(gTraceLock);
+    const uint64_t now = NowMicros();
+    char line[TraceLineBytes];
+    const int head = std::snprintf(line, sizeof line, "%" PRIu64 ".%03u %s", now / 1000, unsigned(now % 1000),
+                                   IsCreatedThread() ? "T " : "");
+    va_list arguments, again;
+    va_start(arguments, format);
+    va_copy(again, arguments);
+    int body = std::vsnprintf(line + head, sizeof line - head, format, arguments);
+    va_end(arguments);
+    if (body < 0) body = 0;  // a text that cannot be formatted: the time alone
+    const size_t length = size_t(head) + size_t(body);
+    if (length < sizeof line) {
+        gConfig.outputs.traceLine(line, length);
+    } else {
+        std::string longer(line, size_t(head));
+        longer.resize(length + 1);
+        std::vsnprintf(&longer[head], size_t(body) + 1, format, again);
+        gConfig.outputs.traceLine(longer.data(), length);
+    }
+    va_end(again);
+}

@@ -7,8 +7,9 @@
 // up to now, so a notification is signalled at the moment the clock carries
 // the position onto its offset.
 //
-// The first secondary buffer made is the stream that --wav captures: the
-// bytes the play position passes over, as they are at the moment it passes.
+// The first secondary buffer made is the stream the sound hook hears (and
+// --wav records): the bytes the play position passes over, as they are at the
+// moment it passes.
 #include <mutex>
 #include <vector>
 
@@ -41,12 +42,12 @@ uint64_t MicrosFor(const IDirectSoundBuffer& b, uint64_t bytes) {
     return b.sinkMark + (whole * 1000000ull + rate - 1) / rate;
 }
 
-// Takes one playing buffer up to `now`, capturing what the position passes.
+// Takes one playing buffer up to `now`, handing on what the position passes.
 void MoveBuffer(IDirectSoundBuffer& b, uint64_t now) {
     const uint64_t played = PlayedBy(b, now);
     emulation::TakeSound(b, played > b.taken ? played - b.taken : 0, [&](const uint8_t* bytes, size_t count) {
         if (!b.captured) return;
-        CaptureSoundBytes(bytes, count);
+        if (gConfig.outputs.sound) gConfig.outputs.sound(bytes, count);
         if (gConfig.keepPlayedSound) gPlayed.insert(gPlayed.end(), bytes, bytes + count);
     });
 }
@@ -108,7 +109,7 @@ void SinkBufferMade(IDirectSoundBuffer& buffer) {
     if (gStreamChosen) return;
     gStreamChosen = true;
     buffer.captured = true;
-    CaptureSoundFormat(buffer.format);
+    if (gConfig.outputs.soundFormat) gConfig.outputs.soundFormat(buffer.format);
 }
 
 void SinkPlayStarted(IDirectSoundBuffer& buffer) { buffer.sinkMark = NowMicros(); }

@@ -40,7 +40,7 @@ void ConfigureFailing(const std::string& fail) {
     ASSERT_EQ(headless::ParseOptions(int(argv.size()), argv.data(), options, error),
               headless::ParseResult::Run)
         << error;
-    ASSERT_TRUE(headless::Configure(options.config, &error)) << error;
+    headless::Configure(options.config);
 }
 
 bool NothingLive() {

@@ -21,7 +21,7 @@ namespace {
 constexpr int CountedFrames = 6000;  // 100 s at 60 Hz: about a hundred stream halves
 
 void StartUp(bool withSound) {
-    ASSERT_TRUE(headless::Configure(headless::Config{}));
+    headless::Configure(headless::Config{});
     plat::WNDCLASSA windowClass{};
     windowClass.lpfnWndProc = plat::DefWindowProcA;
     windowClass.lpszClassName = "VexmoorNoAllocation";

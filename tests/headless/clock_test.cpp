@@ -17,7 +17,7 @@ plat::LPDIRECTDRAW MakeDisplay() {
 TEST(Clock, StartsAtTheConfiguredUptimeAndMovesOnlyWhenMoved) {
     headless::Config config;
     config.clockStartMs = 5000;
-    ASSERT_TRUE(headless::Configure(config));
+    headless::Configure(config);
     EXPECT_EQ(timeGetTime(), 5000u);
     EXPECT_EQ(timeGetTime(), 5000u);
     headless::AdvanceMicros(1500);
@@ -28,7 +28,7 @@ TEST(Clock, StartsAtTheConfiguredUptimeAndMovesOnlyWhenMoved) {
 TEST(Clock, WrapsAtThirtyTwoBits) {
     headless::Config config;
     config.clockStartMs = 0xFFFFFFFFull - 1;
-    ASSERT_TRUE(headless::Configure(config));
+    headless::Configure(config);
     EXPECT_EQ(timeGetTime(), 0xFFFFFFFEu);
     headless::AdvanceMicros(3000);
     EXPECT_EQ(timeGetTime(), 1u);
@@ -50,7 +50,7 @@ TEST(Clock, VerticalBlankWaitMovesToTheNextBlank) {
         headless::Config config;
         config.refreshHz = c.refresh;
         config.clockStartMs = c.startMs;
-        ASSERT_TRUE(headless::Configure(config));
+        headless::Configure(config);
         LPDIRECTDRAW draw = MakeDisplay();
         for (uint64_t expected : c.expected) {
             EXPECT_EQ(IDirectDraw_WaitForVerticalBlank(draw, DDWAITVB_BLOCKBEGIN, nullptr), DD_OK);

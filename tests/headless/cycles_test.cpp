@@ -50,7 +50,7 @@ void Cycle() {
 TEST(Cycles, TwoHundredLoadPlayFreeCyclesGiveTheHeapBack) {
     headless::Config config;
     config.keepPlayedSound = false;
-    ASSERT_TRUE(headless::Configure(config));
+    headless::Configure(config);
     WNDCLASSA windowClass{};
     windowClass.lpfnWndProc = Quiet;
     windowClass.lpszClassName = "Cycles";
@@ -72,7 +72,7 @@ namespace {
 
 // Freed objects' memory goes to the next ones made; their handles do not.
 TEST(Cycles, HandlesOfFreedObjectsStayRefusedAfterNewOnesAreMade) {
-    ASSERT_TRUE(headless::Configure(headless::Config{}));
+    headless::Configure(headless::Config{});
     WNDCLASSA windowClass{};
     windowClass.lpfnWndProc = Quiet;
     windowClass.lpszClassName = "Stale";

@@ -1,15 +1,13 @@
-// The virtual display's own part: its layout, the --raw capture at Unlock,
-// scripted surface loss and the --fail steps. What every emulating backend
+// The virtual display's own part: its layout, the frame it hands on (as it
+// was at the Unlock), scripted surface loss and the --fail steps. What every emulating backend
 // shares is the contract's (tests/emulation/contract).
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <vector>
 
 #include "fixture.h"
-#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -49,10 +47,20 @@ TEST(Display, RowsArePaddedBy64BytesOfFiller0xA5) {
     EXPECT_EQ(IDirectDrawSurface_Unlock(d.primary, d.description.lpSurface), DD_OK);
 }
 
-TEST(Display, TheCaptureIsTheSurfaceAndPaletteAtUnlock) {
-    const std::string raw = support::TempFolder("display") + "/capture.raw";
+// What the frame hook was handed: the number, then the pixels, then the palette.
+std::vector<uint8_t> gHanded;
+uint32_t gHandedNumber = 0;
+
+void KeepFrame(const headless::Frame& frame) {
+    gHandedNumber = frame.number;
+    gHanded.assign(frame.pixels, frame.pixels + size_t(frame.width) * frame.height);
+    gHanded.insert(gHanded.end(), frame.palette, frame.palette + 768);
+}
+
+TEST(Display, TheFrameHandedOnIsTheSurfaceAndPaletteAtUnlock) {
+    gHanded.clear();
     headless::Config config;
-    config.rawPath = raw;
+    config.outputs.frame = KeepFrame;
     Display d = Open(config);
     PALETTEENTRY entry{252, 0, 128, 0};
     IDirectDrawPalette_SetEntries(d.palette, 0, 7, 1, &entry);
@@ -63,16 +71,15 @@ TEST(Display, TheCaptureIsTheSurfaceAndPaletteAtUnlock) {
     std::memset(pixels, 99, 320);  // after the Unlock: not part of the frame
     entry.peRed = 1;
     IDirectDrawPalette_SetEntries(d.palette, 0, 7, 1, &entry);
+    EXPECT_TRUE(gHanded.empty()) << "handed on when presented, not at the Unlock";
     NoteFramePresented();
-    ASSERT_TRUE(headless::Configure(headless::Config{}));  // closes the capture
-    std::ifstream in(raw, std::ios::binary);
-    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-    ASSERT_EQ(bytes.size(), 320u * 240 + 768);
-    EXPECT_EQ(bytes[0], 0);
-    EXPECT_EQ(bytes[320 * 239 + 319], 239);
-    EXPECT_EQ(bytes[320 * 240 + 21], 252);
-    EXPECT_EQ(bytes[320 * 240 + 23], 128);
-    std::remove(raw.c_str());
+    EXPECT_EQ(gHandedNumber, 1u);
+    ASSERT_EQ(gHanded.size(), 320u * 240 + 768);
+    EXPECT_EQ(gHanded[0], 0);
+    EXPECT_EQ(gHanded[320 * 239 + 319], 239);
+    EXPECT_EQ(gHanded[320 * 240 + 21], 252);
+    EXPECT_EQ(gHanded[320 * 240 + 23], 128);
+    headless::Configure(headless::Config{});
 }
 
 TEST(Display, ALostSurfaceRefusesLocksUntilRestored) {

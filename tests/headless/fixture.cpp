@@ -16,7 +16,7 @@ plat::LRESULT RecordingProcedure(plat::HWND window, plat::UINT message, plat::WP
 }
 
 plat::HWND MakeWindow(const headless::Config& config) {
-    EXPECT_TRUE(headless::Configure(config));
+    headless::Configure(config);
     Log().clear();
     plat::WNDCLASSA windowClass{};
     windowClass.lpfnWndProc = RecordingProcedure;

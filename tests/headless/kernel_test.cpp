@@ -27,7 +27,7 @@ uint32_t Step(const char* name) {
 }
 
 TEST(Kernel, GlobalAllocCountsBlocksAndFillsThemUnlessAskedToZero) {
-    ASSERT_TRUE(headless::Configure(headless::Config{}));
+    headless::Configure(headless::Config{});
     uint8_t* a = static_cast<uint8_t*>(GlobalAlloc(GMEM_FIXED, 16));
     uint8_t* b = static_cast<uint8_t*>(GlobalAlloc(0x40, 16));  // GMEM_ZEROINIT
     ASSERT_TRUE(a && b);
@@ -43,7 +43,7 @@ TEST(Kernel, GlobalAllocCountsBlocksAndFillsThemUnlessAskedToZero) {
 }
 
 TEST(Kernel, CountedFaultsHitOnlyTheirCall) {
-    ASSERT_TRUE(headless::Configure(Failing({{Step("GlobalAlloc"), 2}, {Step("CreateEvent"), 2}})));
+    headless::Configure(Failing({{Step("GlobalAlloc"), 2}, {Step("CreateEvent"), 2}}));
     void* first = GlobalAlloc(GMEM_FIXED, 8);
     EXPECT_NE(first, nullptr);
     EXPECT_EQ(GlobalAlloc(GMEM_FIXED, 8), nullptr);
@@ -60,7 +60,7 @@ TEST(Kernel, CountedFaultsHitOnlyTheirCall) {
 }
 
 TEST(Kernel, EveryCallFaultAndCreateThread) {
-    ASSERT_TRUE(headless::Configure(Failing({{Step("CreateThread"), 0}})));
+    headless::Configure(Failing({{Step("CreateThread"), 0}}));
     auto routine = [](void*) -> DWORD { return 0; };
     EXPECT_EQ(CreateThread(nullptr, 16384, routine, nullptr, 0, nullptr), nullptr);
     EXPECT_EQ(CreateThread(nullptr, 16384, routine, nullptr, 0, nullptr), nullptr);
@@ -68,7 +68,7 @@ TEST(Kernel, EveryCallFaultAndCreateThread) {
 }
 
 TEST(Kernel, AMainThreadTimeOutPassesInVirtualTime) {
-    ASSERT_TRUE(headless::Configure(headless::Config{}));
+    headless::Configure(headless::Config{});
     HANDLE event = CreateEventA(nullptr, 0, 0, nullptr);
     const uint64_t start = headless::NowMicros();
     EXPECT_EQ(WaitForSingleObject(event, 250), WAIT_TIMEOUT);
@@ -86,7 +86,7 @@ DWORD WaitsWithTimeOut(void*) {
 }
 
 TEST(Kernel, ACreatedThreadsTimeOutAlsoPassesInVirtualTime) {
-    ASSERT_TRUE(headless::Configure(headless::Config{}));
+    headless::Configure(headless::Config{});
     gNeverSet = CreateEventA(nullptr, 0, 0, nullptr);
     const uint64_t start = headless::NowMicros();
     HANDLE thread = CreateThread(nullptr, 0, WaitsWithTimeOut, nullptr, 0, nullptr);

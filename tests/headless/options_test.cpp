@@ -61,7 +61,7 @@ TEST(Options, ValuesLandInTheConfiguration) {
     EXPECT_EQ(c.refreshHz, 1000u);
     ASSERT_EQ(c.refused.size(), 2u);
     EXPECT_EQ(c.refused[1].width, 640u);
-    EXPECT_EQ(c.keepFrames, (std::vector<uint32_t>{1, 60, 600}));
+    EXPECT_EQ(options.outputs.keepFrames, (std::vector<uint32_t>{1, 60, 600}));
     EXPECT_TRUE(c.noSoundDevice);
     EXPECT_TRUE(c.counts);
     EXPECT_EQ(c.clockStartMs, 4294967000u);
@@ -184,13 +184,14 @@ TEST(Options, ValuesMayFollowAnEqualsSign) {
                     spaced, error),
               headless::ParseResult::Run)
         << error;
-    for (const headless::Config* c : {&joined.config, &spaced.config}) {
+    for (const headless::Options* o : {&joined, &spaced}) {
+        const headless::Config* c = &o->config;
         EXPECT_EQ(c->frameLimit, 7u);
         EXPECT_EQ(c->timeLimitUs, 2500000u);
         EXPECT_EQ(c->refused.size(), 2u);
         EXPECT_EQ(c->failures.size(), 2u);
-        EXPECT_EQ(c->pngDir, "/tmp");
-        EXPECT_EQ(c->keepFrames, (std::vector<uint32_t>{1, 60}));
+        EXPECT_EQ(o->outputs.pngDir, "/tmp");
+        EXPECT_EQ(o->outputs.keepFrames, (std::vector<uint32_t>{1, 60}));
         EXPECT_EQ(c->commandLine, "vexmoor.exe -nos=1") << "the value keeps its own '='";
     }
 }

@@ -1,12 +1,9 @@
 // Loading in stages: parsing alone calls nothing but GlobalAlloc (no window,
 // no sound device), and LoadModule makes the same blocks with the sound
 // output opened between the instrument block and the sample block.
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <fstream>
 #include <sstream>
+#include <string>
 
 #include "tests/player/player_fixture.h"
 
@@ -20,10 +17,18 @@ xm::Module Tune() {
     return m;
 }
 
-// The platform calls a trace file names, in order, from the first call
-// named `from` on (all of them for an empty from).
-std::vector<std::string> CallsIn(const std::string& path, const std::string& from) {
-    std::ifstream in(path);
+// The backend's trace lines, each ended by a newline.
+std::string gTrace;
+
+void KeepTraceLine(const char* line, size_t length) {
+    gTrace.append(line, length);
+    gTrace += '\n';
+}
+
+// The platform calls the trace names, in order, from the first call named
+// `from` on (all of them for an empty from).
+std::vector<std::string> CallsIn(const std::string& trace, const std::string& from) {
+    std::istringstream in(trace);
     std::vector<std::string> calls;
     std::string line;
     bool taking = from.empty();
@@ -72,15 +77,13 @@ const StageCase StageCases[] = {
 }  // namespace
 
 TEST_F(PlayerTest, ParsingAloneNeedsNoWindowNorSoundDevice) {
-    std::string folder = testing::TempDir() + "/load-stages-XXXXXX";
-    ASSERT_NE(mkdtemp(folder.data()), nullptr);
-    const std::string tracePath = folder + "/trace";
     for (const StageCase& c : StageCases) {
         SCOPED_TRACE(c.what);
+        gTrace.clear();
         headless::Config config;
-        config.tracePath = tracePath;
+        config.outputs.traceLine = KeepTraceLine;
         config.noSoundDevice = !c.soundDevice;
-        ASSERT_TRUE(headless::Configure(config));
+        headless::Configure(config);
         uint32_t result = c.withOutput ? LoadWithOutput(Tune()) : Load(Tune());
         EXPECT_EQ(result, c.result) << message;
         if (result == PlayerOk) {
@@ -93,11 +96,9 @@ TEST_F(PlayerTest, ParsingAloneNeedsNoWindowNorSoundDevice) {
         EXPECT_EQ(live.directSound, c.withOutput && result == PlayerOk ? 1u : 0u);
         FreeModule();
         EXPECT_EQ(headless::LiveCounts().globalBlocks, 0u);
-        headless::Configure(headless::Config{});  // closes the trace
-        EXPECT_EQ(CallsIn(tracePath, c.withOutput ? "CreateWindowExA" : ""), c.calls);
-        unlink(tracePath.c_str());
+        headless::Configure(headless::Config{});  // the trace ends
+        EXPECT_EQ(CallsIn(gTrace, c.withOutput ? "CreateWindowExA" : ""), c.calls);
     }
-    rmdir(folder.c_str());
 }
 
 TEST_F(PlayerTest, StartPlaybackRefusesAModuleWithoutOutput) {

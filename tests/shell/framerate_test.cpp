@@ -14,7 +14,7 @@ std::string Digits() { return std::string(DigitBuffer, DigitBuffer + 10); }
 void AdvanceMs(uint64_t ms) { headless::AdvanceMicros(ms * 1000); }
 
 TEST(FrameRate, MeasuresOncePerSecondAndDerivesTheInterval) {
-    ASSERT_TRUE(headless::Configure(headless::Config{}));
+    headless::Configure(headless::Config{});
 
     // The first call always measures: the elapsed time is the uptime, so the
     // rate is 0, the interval stays 0 and the digits read 1.
@@ -55,7 +55,7 @@ TEST(FrameRate, MeasuresOncePerSecondAndDerivesTheInterval) {
 }
 
 TEST(FrameRate, TheDigitsShowTheRatePlusOne) {
-    ASSERT_TRUE(headless::Configure(headless::Config{}));
+    headless::Configure(headless::Config{});
     MeasureFrameRate();
     const struct {
         uint32_t frames;

@@ -1,10 +1,12 @@
-// The vexmoor-headless executable: options, then the program itself.
+// The vexmoor-headless executable: options, the output files, then the
+// program itself.
 #include <csignal>
 #include <cstdio>
 #include <string>
 
 #include "tools/headless/dump_assets.h"
 #include "tools/headless/options.h"
+#include "tools/headless/outputs.h"
 #include "shell/entry.h"
 
 int main(int argc, char** argv) {
@@ -30,9 +32,10 @@ int main(int argc, char** argv) {
     case headless::ParseResult::Run: break;
     }
     options.config.keepPlayedSound = false;
-    if (!headless::Configure(options.config, &error)) {
+    if (!headless::OpenOutputs(options.outputs, options.config.outputs, error)) {
         std::fprintf(stderr, "vexmoor-headless: %s\n", error.c_str());
         return headless::ExitBadOptions;
     }
+    headless::Configure(options.config);
     ProgramEntry();
 }

@@ -236,6 +236,7 @@ std::string HelpText() {
 
 ParseResult ParseOptions(int argc, const char* const* argv, Options& options, std::string& error) {
     Config& c = options.config;
+    OutputFiles& files = options.outputs;
     bool haveCommandLine = false;
     std::string scriptPath;
     host::OptionReader reader{{"--script", "--frames", "--seconds", "--refresh", "--refuse", "--fail", "--raw",
@@ -331,15 +332,15 @@ ParseResult ParseOptions(int argc, const char* const* argv, Options& options, st
             }
             c.failures.push_back(rule);
         } else if (option == "--raw") {
-            c.rawPath = value;
+            files.raw = value;
         } else if (option == "--rgb") {
-            c.rgbPath = value;
+            files.rgb = value;
         } else if (option == "--png") {
-            c.pngDir = value;
+            files.pngDir = value;
         } else if (option == "--wav") {
-            c.wavPath = value;
+            files.wav = value;
         } else if (option == "--trace") {
-            c.tracePath = value;
+            files.trace = value;
         } else if (option == "--keep") {
             std::istringstream items(value);
             std::string item;
@@ -348,9 +349,9 @@ ParseResult ParseOptions(int argc, const char* const* argv, Options& options, st
                     error = bad + "is not a list of frame numbers N,N,... from 1";
                     return ParseResult::Error;
                 }
-                c.keepFrames.push_back(uint32_t(number));
+                files.keepFrames.push_back(uint32_t(number));
             }
-            if (c.keepFrames.empty() || value.back() == ',') {
+            if (files.keepFrames.empty() || value.back() == ',') {
                 error = bad + "is not a list of frame numbers N,N,... from 1";
                 return ParseResult::Error;
             }
@@ -379,7 +380,7 @@ ParseResult ParseOptions(int argc, const char* const* argv, Options& options, st
             c.watchdogSeconds = uint32_t(number);
         }
     }
-    if (!c.keepFrames.empty() && c.pngDir.empty()) {
+    if (!files.keepFrames.empty() && files.pngDir.empty()) {
         error = "--keep: needs --png DIR";
         return ParseResult::Error;
     }

@@ -1,9 +1,7 @@
 // The contract on the headless backend: a fresh configuration per case,
-// virtual time; what is shown is the capture of the presented frame.
-#include <cstdio>
-#include <cstdlib>
+// virtual time; what is shown is the presented frame the frame hook is handed.
+#include <cstring>
 #include <string>
-#include <unistd.h>
 
 #include "platform/headless/headless.h"
 #include "tests/emulation/contract/contract.h"
@@ -12,7 +10,16 @@ namespace contract {
 namespace {
 
 headless::Config gConfig;
-std::string gCapture;
+std::vector<uint8_t> gShown;  // the last frame handed on, as RGB
+uint32_t gShownWidth = 0, gShownHeight = 0;
+
+void KeepShown(const headless::Frame& frame) {
+    gShownWidth = frame.width;
+    gShownHeight = frame.height;
+    gShown.resize(size_t(frame.width) * frame.height * 3);
+    for (size_t i = 0; i < size_t(frame.width) * frame.height; ++i)
+        std::memcpy(&gShown[3 * i], &frame.palette[3 * frame.pixels[i]], 3);
+}
 
 }  // namespace
 
@@ -21,18 +28,10 @@ const Case* const BackendCases = nullptr;
 const size_t BackendCaseCount = 0;
 
 void Fresh() {
-    if (gCapture.empty()) {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/contract-XXXXXX";
-        if (!mkdtemp(&folder[0])) std::abort();
-        gCapture = folder + "/shown.rgb";
-        std::atexit([] {
-            std::remove(gCapture.c_str());
-            rmdir(gCapture.substr(0, gCapture.rfind('/')).c_str());
-        });
-    }
+    gShown.clear();
+    gShownWidth = gShownHeight = 0;
     gConfig = headless::Config{};
-    gConfig.rgbPath = gCapture;
+    gConfig.outputs.frame = KeepShown;
     headless::Configure(gConfig);
 }
 
@@ -46,18 +45,12 @@ void Refuse(const emulation::DisplayMode& mode) {
     headless::Configure(gConfig);
 }
 
-// The frame is captured when the main loop notes it presented; the capture
-// file is complete once the backend is configured afresh.
+// The frame is handed on when the main loop notes it presented.
 bool Shown(std::vector<uint8_t>& rgb, uint32_t width, uint32_t height) {
     plat::NoteFramePresented();
-    headless::Configure(headless::Config{});
-    std::FILE* in = std::fopen(gCapture.c_str(), "rb");
-    if (!in) return false;
-    rgb.assign(size_t(width) * height * 3, 0);
-    std::fseek(in, -long(rgb.size()), SEEK_END);
-    const bool read = std::fread(rgb.data(), 1, rgb.size(), in) == rgb.size();
-    std::fclose(in);
-    return read;
+    if (gShown.empty() || gShownWidth != width || gShownHeight != height) return false;
+    rgb = gShown;
+    return true;
 }
 
 }  // namespace contract
