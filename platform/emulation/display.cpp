@@ -153,9 +153,12 @@ DisplayCounts LiveDisplayObjects() { return DisplayCounts{gDraws.Count(), gSurfa
 
 }  // namespace emulation
 
-// The default of a backend that does not count frames (its display paces
-// them); a backend's own definition takes its place.
+// The defaults of a backend that does not count frames (its display paces
+// them) and whose display is always there to take; a backend's own
+// definitions take their place.
 __attribute__((weak)) void plat::NoteFramePresented() {}
+__attribute__((weak)) bool emulation::DisplayOpened() { return true; }
+__attribute__((weak)) bool emulation::DisplayTaken(plat::HWND) { return true; }
 
 namespace plat {
 

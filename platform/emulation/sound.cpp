@@ -126,6 +126,14 @@ SoundCounts CountSound() {
     return SoundCounts{gDevices.Count(), gBuffers.Count(), gNotifies.Count()};
 }
 
+// The defaults of a sink that takes whole blocks when it comes for them and
+// needs no word at a buffer's making or start; a backend's own definitions
+// take their place.
+__attribute__((weak)) void SinkBufferMade(plat::IDirectSoundBuffer&) {}
+__attribute__((weak)) void SinkPlayStarted(plat::IDirectSoundBuffer&) {}
+__attribute__((weak)) void SinkCatchUp(plat::IDirectSoundBuffer&) {}
+__attribute__((weak)) void SinkStarted() {}
+
 }  // namespace emulation
 
 namespace plat {

@@ -152,6 +152,11 @@ void ResetWindowManager() {
     gCursor = nullptr;
 }
 
+// The defaults of a backend whose window is always shown and whose polls
+// cost nothing; a backend's own definitions take their place.
+__attribute__((weak)) void WindowShown(plat::HWND, void*, bool) {}
+__attribute__((weak)) void PolledNothing() {}
+
 }  // namespace emulation
 
 namespace plat {

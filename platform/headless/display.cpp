@@ -56,8 +56,6 @@ using namespace headless;
 bool ModeRefused(const DisplayMode& mode) { return ListsMode(gConfig.refused.data(), gConfig.refused.size(), mode); }
 
 SurfaceLayout PrimaryLayout() { return SurfaceLayout{64, 0xA5}; }
-bool DisplayOpened() { return true; }
-bool DisplayTaken(plat::HWND) { return true; }
 bool DisplayModeSet(const DisplayMode&) { return true; }
 void DisplayClosed() {}
 

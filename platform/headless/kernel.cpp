@@ -162,7 +162,4 @@ void ThreadEnding(KernelObject& thread) {
     record->object = nullptr;
 }
 
-void ForgetThread(KernelObject&) {}
-bool ThreadPriorityTaken(KernelObject*, int32_t) { return true; }  // one speed: virtual time
-
 }  // namespace emulation

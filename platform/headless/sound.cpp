@@ -116,8 +116,6 @@ void SinkPlayStarted(IDirectSoundBuffer& buffer) { buffer.sinkMark = NowMicros()
 
 void SinkCatchUp(IDirectSoundBuffer& buffer) { MoveBuffer(buffer, NowMicros()); }
 
-void SinkStarted() {}
-
 void LockSound() { gSoundLock.lock(); }
 void UnlockSound() { gSoundLock.unlock(); }
 

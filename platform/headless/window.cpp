@@ -30,7 +30,6 @@ using emulation::SendLater;
 size_t gScriptNext = 0;
 uint8_t gIcon;  // an address stands in for the handle
 
-
 void PressKey(HWND window, WPARAM key, uint32_t scan) {
     emulation::PostKey(window, key, scan, true, false, false);
     emulation::PostKey(window, key, scan, false, false, false);
@@ -109,7 +108,6 @@ namespace emulation {
 using namespace plat;
 
 bool WindowMade(HWND, const WNDCLASSA&, const char*, void**) { return true; }
-void WindowShown(HWND, void*, bool) {}
 void WindowGone(HWND, void*) {}
 RECT PaintArea(void*, const RECT& made) { return made; }
 void CursorShown(HCURSOR) {}

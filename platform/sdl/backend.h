@@ -67,7 +67,4 @@ struct RefreshPacer {
 // redraw). Returns the number of messages posted.
 int TranslateEvent(const SDL_Event& event);
 
-// Virtual-key code of an SDL key, 0 for keys the program has no name for.
-plat::WPARAM VirtualKeyOf(SDL_Keycode key);
-
 }  // namespace sdlhost

@@ -32,6 +32,17 @@ constexpr KeyName NamedKeys[] = {
 };
 static_assert(sizeof(NamedKeys) / sizeof(NamedKeys[0]) == 27, "named key table");
 
+// Virtual-key code of an SDL key, 0 for keys the program has no name for.
+plat::WPARAM VirtualKeyOf(SDL_Keycode key) {
+    if (key >= SDLK_a && key <= SDLK_z) return static_cast<plat::WPARAM>('A' + (key - SDLK_a));
+    if (key >= SDLK_0 && key <= SDLK_9) return static_cast<plat::WPARAM>(key);
+    if (key >= SDLK_F1 && key <= SDLK_F12) return static_cast<plat::WPARAM>(0x70 + (key - SDLK_F1));
+    for (const KeyName& name : NamedKeys) {
+        if (name.key == key) return name.virtualKey;
+    }
+    return 0;
+}
+
 plat::WPARAM ButtonFlags(uint32_t buttons) {
     const SDL_Keymod mods = SDL_GetModState();
     return emulation::ButtonFlags(buttons & SDL_BUTTON_LMASK, buttons & SDL_BUTTON_RMASK, buttons & SDL_BUTTON_MMASK,
@@ -84,16 +95,6 @@ int PostWindowEvent(const SDL_WindowEvent& window) {
 }
 
 }  // namespace
-
-plat::WPARAM VirtualKeyOf(SDL_Keycode key) {
-    if (key >= SDLK_a && key <= SDLK_z) return static_cast<plat::WPARAM>('A' + (key - SDLK_a));
-    if (key >= SDLK_0 && key <= SDLK_9) return static_cast<plat::WPARAM>(key);
-    if (key >= SDLK_F1 && key <= SDLK_F12) return static_cast<plat::WPARAM>(0x70 + (key - SDLK_F1));
-    for (const KeyName& name : NamedKeys) {
-        if (name.key == key) return name.virtualKey;
-    }
-    return 0;
-}
 
 int TranslateEvent(const SDL_Event& event) {
     switch (event.type) {

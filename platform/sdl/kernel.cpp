@@ -121,7 +121,6 @@ void BlockWait(KernelObject* const*, plat::DWORD, bool, uint64_t deadline) {
     hold.release();
 }
 
-void WaitOver() {}
 void KernelChanged() { ObjectChanged.notify_all(); }
 
 bool StartThread(KernelObject& thread, size_t stackBytes) {

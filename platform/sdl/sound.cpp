@@ -116,10 +116,6 @@ plat::HRESULT SinkTakesFormat(const plat::WAVEFORMATEX& format, bool otherSecond
     return OpenDevice(format) ? plat::DS_OK : DSERR_NODRIVER;
 }
 
-void SinkBufferMade(plat::IDirectSoundBuffer&) {}
-void SinkPlayStarted(plat::IDirectSoundBuffer&) {}
-void SinkCatchUp(plat::IDirectSoundBuffer&) {}  // the callback takes whole blocks
-
 void SinkStarted() {
     if (Device != 0) SDL_PauseAudioDevice(Device, 0);
 }

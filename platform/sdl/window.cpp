@@ -126,7 +126,6 @@ plat::RECT PaintArea(void* host, const plat::RECT&) {
 void CursorShown(plat::HCURSOR cursor) { SDL_ShowCursor(cursor == nullptr ? SDL_DISABLE : SDL_ENABLE); }
 
 void PumpInput() { sdlhost::PumpEvents(); }
-void PolledNothing() {}
 
 void AwaitInput() {
     SDL_Event event;

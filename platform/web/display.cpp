@@ -10,7 +10,6 @@
 // once: at the exit it is the last thing the program draws.
 #include <emscripten.h>
 
-
 #include "platform/emulation/display.h"
 #include "platform/web/backend.h"
 
@@ -78,8 +77,6 @@ using namespace webhost;
 bool ModeRefused(const DisplayMode& mode) { return ListsMode(Options.refused, Options.refusedCount, mode); }
 
 SurfaceLayout PrimaryLayout() { return SurfaceLayout{0, 0}; }
-bool DisplayOpened() { return true; }
-bool DisplayTaken(plat::HWND) { return true; }
 
 bool DisplayModeSet(const DisplayMode& mode) {
     WebSetCanvasSize(static_cast<int>(mode.width), static_cast<int>(mode.height));

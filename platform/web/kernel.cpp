@@ -171,7 +171,6 @@ void BlockWait(KernelObject* const* objects, DWORD count, bool waitAll, uint64_t
     webhost::GiveBrowserTurn(false);
 }
 
-void WaitOver() {}
 void KernelChanged() {}  // the blocked fibers are looked at each turn
 
 bool StartThread(KernelObject& thread, size_t stackBytes) {
@@ -205,9 +204,5 @@ bool StartThread(KernelObject& thread, size_t stackBytes) {
 }
 
 void ThreadEnding(KernelObject&) {}
-void ForgetThread(KernelObject&) {}  // a running fiber goes on without a handle
-// One browser thread: priorities have nothing to order. Accepted, as an
-// unprivileged user's would be.
-bool ThreadPriorityTaken(KernelObject*, int32_t) { return true; }
 
 }  // namespace emulation

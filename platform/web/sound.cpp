@@ -244,10 +244,6 @@ plat::HRESULT SinkTakesFormat(const plat::WAVEFORMATEX& format, bool otherSecond
     return plat::DS_OK;
 }
 
-void SinkBufferMade(plat::IDirectSoundBuffer&) {}
-void SinkPlayStarted(plat::IDirectSoundBuffer&) {}
-void SinkCatchUp(plat::IDirectSoundBuffer&) {}  // the pump takes whole blocks
-void SinkStarted() {}                            // the next turn takes the first blocks
 void LockSound() {}                              // one thread
 void UnlockSound() {}
 

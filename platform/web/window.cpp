@@ -53,7 +53,6 @@ bool WindowMade(plat::HWND, const plat::WNDCLASSA&, const char*, void**) {
     return true;
 }
 
-void WindowShown(plat::HWND, void*, bool) {}
 void WindowGone(plat::HWND, void*) { webhost::WindowOpen = false; }
 plat::RECT PaintArea(void*, const plat::RECT&) { return plat::RECT{0, 0, webhost::CanvasWidth, webhost::CanvasHeight}; }
 void PumpInput() {
@@ -61,7 +60,6 @@ void PumpInput() {
     webhost::RunReadyThreads();
 }
 
-void PolledNothing() {}
 void AwaitInput() { webhost::GiveBrowserTurn(false); }
 void CursorShown(plat::HCURSOR cursor) { WebShowCursor(cursor != nullptr ? 1 : 0); }  // null hides it over the canvas
 void ShowMessageBox(plat::HWND, const char* caption, const std::string& text) { WebMessageBox(text.c_str(), caption); }
