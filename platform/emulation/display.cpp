@@ -154,9 +154,10 @@ DisplayCounts LiveDisplayObjects() { return DisplayCounts{gDraws.Count(), gSurfa
 }  // namespace emulation
 
 // The defaults of a backend that does not count frames (its display paces
-// them) and whose display is always there to take; a backend's own
-// definitions take their place.
+// them), whose display is always there to take and whose primary surface
+// has no padding; a backend's own definitions take their place.
 __attribute__((weak)) void plat::NoteFramePresented() {}
+__attribute__((weak)) emulation::SurfaceLayout emulation::PrimaryLayout() { return SurfaceLayout{0, 0}; }
 __attribute__((weak)) bool emulation::DisplayOpened() { return true; }
 __attribute__((weak)) bool emulation::DisplayTaken(plat::HWND) { return true; }
 

@@ -153,7 +153,6 @@ using namespace sdlhost;
 
 bool ModeRefused(const DisplayMode& mode) { return ListsMode(Options.refused.data(), Options.refused.size(), mode); }
 
-SurfaceLayout PrimaryLayout() { return SurfaceLayout{0, 0}; }
 bool DisplayOpened() { return StartSubsystem(SDL_INIT_VIDEO); }
 bool DisplayTaken(plat::HWND) { return Renderer != nullptr || MakeRenderer(); }
 

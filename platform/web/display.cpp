@@ -76,8 +76,6 @@ using namespace webhost;
 
 bool ModeRefused(const DisplayMode& mode) { return ListsMode(Options.refused, Options.refusedCount, mode); }
 
-SurfaceLayout PrimaryLayout() { return SurfaceLayout{0, 0}; }
-
 bool DisplayModeSet(const DisplayMode& mode) {
     WebSetCanvasSize(static_cast<int>(mode.width), static_cast<int>(mode.height));
     return mode.width <= MaxWidth && mode.height <= MaxHeight;
