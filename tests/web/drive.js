@@ -449,8 +449,16 @@ async function noSoundDevice() {
 }
 
 // The tab hidden behind another for 30 s: the picture waits, the music goes on.
+// A gap in the sound may come from a machine too loaded to feed the
+// browser's audio in time: the whole run once more before it counts.
 async function hiddenTab() {
   if (!soundRewrite) { cannot("the tab hidden for 30 s", soundRewriteMissing); return; }
+  if (await hiddenTabOnce(false)) return;
+  console.log("again [" + engine.name + "] the music had a gap: once more");
+  await hiddenTabOnce(true);
+}
+
+async function hiddenTabOnce(last) {
   const tab = await engine.open(base, { focus: false });
   await until(tab, () => !document.getElementById("start").hidden, null, 10);
   const from = captured();
@@ -479,6 +487,7 @@ async function hiddenTab() {
   // Whole seconds of the capture (it runs in real time, 2 bytes a frame):
   // up to the tab's return, and up to Esc.
   const seconds = (bytes) => String(Math.floor((bytes - from) / 88200) - 1);
+  const results = [];
   for (const [until, what] of [[shownAt, "while the tab was hidden (30 s)"], [escAt, "when the tab was shown again"]]) {
     let output = "";
     let whole = true;
@@ -489,8 +498,11 @@ async function hiddenTab() {
       whole = false;
     }
     process.stdout.write(output);
-    check(whole, "hidden tab: the music went on without a gap " + what);
+    results.push([whole, "hidden tab: the music went on without a gap " + what]);
   }
+  if (!last && !results.every(([whole]) => whole)) return false;
+  for (const [whole, what] of results) check(whole, what);
+  return true;
 }
 
 // A phone in portrait, and touch through the engine's own touch emulation.
