@@ -42,6 +42,7 @@ constexpr uint8_t Silence8 = 0x80, Silence16 = 0x00;
 auto& gDevices = *new HandleTable<IDirectSound>;
 auto& gBuffers = *new HandleTable<IDirectSoundBuffer>;
 auto& gNotifies = *new HandleTable<IDirectSoundNotify>;
+uint32_t gDeviceObjects = 0;  // made and not released: the host's device is open while any is
 
 class Held {
   public:
@@ -144,9 +145,11 @@ HRESULT DirectSoundCreate(const GUID* device, LPDIRECTSOUND* directSound, void* 
     TraceCall("DirectSoundCreate");
     if (!directSound || outer || device) return DSERR_INVALIDPARAM;
     *directSound = nullptr;
-    const HRESULT opened = OpenSoundDevice();
+    if (CallFails(FaultStep::DirectSoundCreate)) return DSERR_NODRIVER;
+    const HRESULT opened = gDeviceObjects ? DS_OK : OpenSoundDevice();
     if (opened != DS_OK) return opened;
     Held hold;
+    ++gDeviceObjects;
     *directSound = gDevices.Add(std::make_unique<IDirectSound>());
     return DS_OK;
 }
@@ -229,7 +232,7 @@ uint32_t IDirectSound_Release(LPDIRECTSOUND deviceHandle) {
         gBuffers.FreeIf([&](const IDirectSoundBuffer& b) { return b.owner == directSound; });
         gDevices.Free(deviceHandle);
     }
-    CloseSoundDevice();
+    if (--gDeviceObjects == 0) CloseSoundDevice();
     return 0;
 }
 

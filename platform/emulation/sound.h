@@ -58,8 +58,8 @@ struct IDirectSoundNotify {
 namespace emulation {
 
 // ---- what the backend supplies (one definition in each backend)
-plat::HRESULT OpenSoundDevice();  // each DirectSoundCreate: DS_OK, or DSERR_NODRIVER (no device)
-void CloseSoundDevice();          // each device object's last Release
+plat::HRESULT OpenSoundDevice();  // the first device object: DS_OK, or DSERR_NODRIVER (no device)
+void CloseSoundDevice();          // the last device object's last Release
 // A secondary buffer is about to be made (the sound lock not held): DS_OK,
 // or the code that refuses it (a sink that plays one format only).
 plat::HRESULT SinkTakesFormat(const plat::WAVEFORMATEX& format, bool otherSecondaries);

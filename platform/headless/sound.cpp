@@ -13,7 +13,6 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/emulation/faults.h"
 #include "platform/emulation/results.h"
 #include "platform/emulation/sound.h"
 #include "platform/headless/backend.h"
@@ -96,10 +95,7 @@ namespace emulation {
 
 using namespace headless;
 
-plat::HRESULT OpenSoundDevice() {
-    if (gConfig.noSoundDevice || CallFails(FaultStep::DirectSoundCreate)) return DSERR_NODRIVER;
-    return plat::DS_OK;
-}
+plat::HRESULT OpenSoundDevice() { return gConfig.noSoundDevice ? DSERR_NODRIVER : plat::DS_OK; }
 
 void CloseSoundDevice() {}
 

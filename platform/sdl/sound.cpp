@@ -22,7 +22,6 @@ namespace {
 constexpr Uint16 DeviceBlockFrames = 512;  // about 12 ms at 44100 Hz: the position's step
 
 SDL_AudioDeviceID Device = 0;
-uint32_t DeviceUsers = 0;  // device objects made and not released
 plat::WAVEFORMATEX DeviceFormat = {};
 Uint8 DeviceSilence = 0;
 
@@ -90,21 +89,17 @@ namespace emulation {
 using namespace sdlhost;
 
 plat::HRESULT OpenSoundDevice() {
-    if (DeviceUsers == 0) {
-        // No sound server or card: no device, and the program goes on silent.
-        const bool started = StartSubsystem(SDL_INIT_AUDIO);
-        if (!started || !OpenDevice(emulation::ProbeFormat)) {
-            if (started) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-            std::fputs("vexmoor: no sound device: running silent\n", stderr);
-            return DSERR_NODRIVER;
-        }
+    // No sound server or card: no device, and the program goes on silent.
+    const bool started = StartSubsystem(SDL_INIT_AUDIO);
+    if (!started || !OpenDevice(emulation::ProbeFormat)) {
+        if (started) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        std::fputs("vexmoor: no sound device: running silent\n", stderr);
+        return DSERR_NODRIVER;
     }
-    ++DeviceUsers;
     return plat::DS_OK;
 }
 
 void CloseSoundDevice() {
-    if (DeviceUsers == 0 || --DeviceUsers != 0) return;
     CloseDevice();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }

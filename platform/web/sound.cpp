@@ -43,7 +43,6 @@ constexpr int MaxBlocksPerPump = 16;     // after a long stall: catch up, but no
 constexpr double SilentAfterMs = 1500;   // a clock still this long after the first ask: no device
 constexpr uint32_t ClockPollMs = 10;
 
-uint32_t DeviceUsers = 0;
 bool Silent = false;            // the clock stood still: no device for this run
 uint32_t Told = 0;              // the reasons the page has heard, one bit each
 WAVEFORMATEX DeviceFormat = emulation::ProbeFormat;
@@ -160,7 +159,7 @@ void TellSilent(const char* reason) {
 }  // namespace
 
 void SoundPump() {
-    if (DeviceUsers == 0 || !WebAudioReady()) return;
+    if (!WebAudioReady()) return;
     if (!AnyPlaying()) {
         if (ScheduledEndMs >= 0) SoundShutDown();  // stopped: what was handed over goes too
         return;
@@ -211,30 +210,24 @@ plat::HRESULT OpenSoundDevice() {
         TellSilent("no-context");
         return DSERR_NODRIVER;
     }
-    if (DeviceUsers == 0) {
-        // A context whose clock does not move has no output behind it
-        // (a browser without a sound device): waiting on it would stall
-        // the player for good.
-        const double askedMs = emscripten_get_now();
-        const double startClock = WebAudioNowMs();
-        while (WebAudioNowMs() <= startClock) {
-            if (emscripten_get_now() - askedMs >= SilentAfterMs) {
-                Silent = true;
-                TellSilent("clock-still");
-                return DSERR_NODRIVER;
-            }
-            emscripten_sleep(ClockPollMs);
+    // A context whose clock does not move has no output behind it (a
+    // browser without a sound device): waiting on it would stall the player
+    // for good.
+    const double askedMs = emscripten_get_now();
+    const double startClock = WebAudioNowMs();
+    while (WebAudioNowMs() <= startClock) {
+        if (emscripten_get_now() - askedMs >= SilentAfterMs) {
+            Silent = true;
+            TellSilent("clock-still");
+            return DSERR_NODRIVER;
         }
-        DeviceFormat = emulation::ProbeFormat;
+        emscripten_sleep(ClockPollMs);
     }
-    ++DeviceUsers;
+    DeviceFormat = emulation::ProbeFormat;
     return plat::DS_OK;
 }
 
-void CloseSoundDevice() {
-    if (DeviceUsers == 0 || --DeviceUsers != 0) return;
-    SoundShutDown();
-}
+void CloseSoundDevice() { SoundShutDown(); }
 
 plat::HRESULT SinkTakesFormat(const plat::WAVEFORMATEX& format, bool otherSecondaries) {
     if (SameFormat(format, DeviceFormat)) return plat::DS_OK;
