@@ -5,6 +5,7 @@
 
 #include "player/mix_vector.h"
 #include "player/records.h"
+#include "player/render.h"
 
 uint32_t TickSamplesLeft;
 #if VEXMOOR_VECTOR_MIX
@@ -241,49 +242,79 @@ void WatchLevels(const int32_t* values, uint32_t count, int32_t top, MixLevels& 
 
 }  // namespace
 
-void MixFrames(uint8_t* out, uint32_t frames) {
+void ReadyMixer() {
+#if VEXMOOR_VECTOR_MIX
+    if (MixPath == MixPathUnchosen) MixPath = ChooseMixPath();
+#endif
+}
+
+uint8_t* MixVoices(Channel* voices, uint32_t count, uint32_t chunk, int32_t* accumulator, uint8_t* out,
+                   MixLevels* levels) {
     const bool stereo = (StreamKind & OutputStereo) != 0;
     const bool sixteen = (StreamKind & Output16) != 0;
 #if VEXMOOR_VECTOR_MIX
-    if (MixPath == MixPathUnchosen) MixPath = ChooseMixPath();
     const int vector = MixPath >= MixPathVector ? MixVector : 0;
 #else
     constexpr int vector = 0;
+    (void)levels;
 #endif
+    bool first = true;
+    for (uint32_t c = 0; c < count; ++c) {
+        Channel& channel = voices[c];
+        if (!(channel.channelFlags & Active)) continue;
+        const int interpolate = channel.stepInt == 0 ? MixInterpolate : 0;
+        // A silent voice leaves the accumulator as it is, so the next
+        // voice may still be the one that stores.
+        if (channel.leftGain == 0 && (!stereo || channel.rightGain == 0)) {
+            SilentRoutines[interpolate ? 1 : 0](channel, chunk, accumulator);
+            continue;
+        }
+        MixRoutines[(stereo ? MixStereo : 0) | (first ? MixFirstVoice : 0) | interpolate | vector](channel, chunk,
+                                                                                                 accumulator);
+        first = false;
+    }
+    uint32_t values = stereo ? 2 * chunk : chunk;
+    if (first) std::memset(accumulator, 0, values * sizeof(int32_t));
+    uint32_t done = 0;
+#if VEXMOOR_VECTOR_MIX
+    // The vector conversion watches the levels of the blocks it converts.
+    if (vector) {
+        done = sixteen ? Convert16Avx2(accumulator, values, out, levels) : Convert8Avx2(accumulator, values, out, levels);
+        out += sixteen ? 2 * done : done;
+    }
+    if (levels) WatchLevels(accumulator + done, values - done, sixteen ? FullScale16 : FullScale8, *levels);
+#endif
+    return sixteen ? Convert16(accumulator + done, values - done, out) : Convert8(accumulator + done, values - done, out);
+}
+
+uint32_t SkipChunk(uint32_t frames, Channel* copies, uint32_t& copied) {
+    const uint32_t chunk = frames < TickSamplesLeft ? frames : TickSamplesLeft;
+    copied = 0;
+    for (uint32_t c = 0; c < Song.ChannelCount; ++c) {
+        Channel& channel = Channels[c];
+        if (!(channel.channelFlags & Active)) continue;
+        copies[copied++] = channel;
+        SilentRoutines[channel.stepInt == 0 ? 1 : 0](channel, chunk, nullptr);
+    }
+    TickSamplesLeft -= chunk;
+    if (TickSamplesLeft == 0) {
+        PlayerTick();
+        TickSamplesLeft = Song.SamplesPerTick;
+    }
+    return chunk;
+}
+
+void MixFrames(uint8_t* out, uint32_t frames) {
+    ReadyMixer();
     while (frames > 0) {
         uint32_t chunk = frames < TickSamplesLeft ? frames : TickSamplesLeft;
         frames -= chunk;
         TickSamplesLeft -= chunk;
-        bool first = true;
-        for (uint32_t c = 0; c < Song.ChannelCount; ++c) {
-            Channel& channel = Channels[c];
-            if (!(channel.channelFlags & Active)) continue;
-            const int interpolate = channel.stepInt == 0 ? MixInterpolate : 0;
-            // A silent voice leaves the accumulator as it is, so the next
-            // voice may still be the one that stores.
-            if (channel.leftGain == 0 && (!stereo || channel.rightGain == 0)) {
-                SilentRoutines[interpolate ? 1 : 0](channel, chunk, MixAccumulator);
-                continue;
-            }
-            MixRoutines[(stereo ? MixStereo : 0) | (first ? MixFirstVoice : 0) | interpolate | vector](
-                channel, chunk, MixAccumulator);
-            first = false;
-        }
-        uint32_t values = stereo ? 2 * chunk : chunk;
-        if (first) std::memset(MixAccumulator, 0, values * sizeof(int32_t));
-        uint32_t done = 0;
 #if VEXMOOR_VECTOR_MIX
-        // The vector conversion watches the levels of the blocks it converts.
-        if (vector) {
-            done = sixteen ? Convert16Avx2(MixAccumulator, values, out, LevelWatch)
-                           : Convert8Avx2(MixAccumulator, values, out, LevelWatch);
-            out += sixteen ? 2 * done : done;
-        }
-        if (LevelWatch)
-            WatchLevels(MixAccumulator + done, values - done, sixteen ? FullScale16 : FullScale8, *LevelWatch);
+        out = MixVoices(Channels, Song.ChannelCount, chunk, MixAccumulator, out, LevelWatch);
+#else
+        out = MixVoices(Channels, Song.ChannelCount, chunk, MixAccumulator, out, nullptr);
 #endif
-        out = sixteen ? Convert16(MixAccumulator + done, values - done, out)
-                      : Convert8(MixAccumulator + done, values - done, out);
         if (TickSamplesLeft == 0) {
             PlayerTick();
             TickSamplesLeft = Song.SamplesPerTick;

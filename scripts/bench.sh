@@ -7,7 +7,7 @@
 # and the plain loops (VEXMOOR_PLAIN_MIX=1). They inform; a slow figure does
 # not fail anything, only a benchmark that cannot run does.
 # Usage: scripts/bench.sh [BUILD_ROOT]   (default: ./build)
-# VEXMOOR_BENCH_PAIRS sets the timed pairs per figure (default 5).
+# VEXMOOR_BENCH_PAIRS sets the timed rounds per figure (default 5).
 set -euo pipefail
 case ${1:-} in
   -h | --help)
@@ -59,7 +59,7 @@ for path in "${paths[@]}"; do
   name=${path%%:*}
   setting=${path#*:}
   echo "-- side by side, mixer path $name${setting:+ ($setting)}: whole-process wall time," \
-    "median of ${VEXMOOR_BENCH_PAIRS:-5} alternating pairs"
+    "median of ${VEXMOOR_BENCH_PAIRS:-5} rounds in turn (ours with its default threads, ours with one, the peer)"
   env ${setting:+"$setting"} python3 "$top/scripts/bench_peers.py" "$measure" "$render" "${VEXMOOR_BENCH_PAIRS:-5}" \
     "$name" "$top/assets/module.xm:791" "$work/bench-8ch.xm:300" "$work/bench-16ch.xm:300" \
     "$work/bench-32ch.xm:300" || status=1

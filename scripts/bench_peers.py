@@ -1,9 +1,10 @@
 """Times vexmoor-render against xmp and openmpt123, side by side.
 
-For each module and output kind, runs our command and a peer's in
-alternation (which goes first swaps every pair), the same output length
-written to /dev/null, and prints the median of the pairs' time ratios and
-each side's peak resident memory.
+For each module and output kind, runs our command (with its default
+threads, and with --threads 1) and a peer's in alternation (the order turns
+every round), the same output length written to /dev/null, and prints the
+medians of the rounds' time ratios (ours over the peer's, one thread over
+the peer's), each side's median time and peak resident memory.
 Usage: bench_peers.py MEASURE RENDER PAIRS PATH MODULE:SECONDS...
 (MEASURE: the vexmoor-measure tool; PATH: the mixer path's name for the
 path column, the environment choosing it)
@@ -52,25 +53,30 @@ def main():
     MEASURE, render, pairs, path, jobs = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4], sys.argv[5:]
     if not shutil.which("xmp") and not shutil.which("openmpt123"):
         print("neither xmp nor openmpt123 is installed: no side-by-side figures")
-    print(f"{'module':<14} {'kind':<9} {'path':<7} {'peer':<11} {'ours/peer':>9} {'ours s':>8} {'peer s':>8}"
-          f" {'ours KiB':>9} {'peer KiB':>9}")
+    print(f"{'module':<14} {'kind':<9} {'path':<7} {'peer':<11} {'ours/peer':>9} {'1thr/peer':>9} {'ours s':>8}"
+          f" {'1thr s':>8} {'peer s':>8} {'ours KiB':>9} {'peer KiB':>9}")
     for job in jobs:
         module, seconds = job.rsplit(":", 1)
         name = os.path.basename(module).rsplit(".", 1)[0]
         for kind, flags, bits, stereo in KINDS:
             ours = [render, module, "-o", "/dev/null", "--loops", "10000", "--seconds", seconds, "--rate", str(RATE)] + flags
+            single = ours + ["--threads", "1"]
             for peer, theirs in peers(module, seconds, bits, stereo):
-                ratios, ourTimes, peerTimes, ourMem, peerMem = [], [], [], 0, 0
+                ratios, singleRatios, times, singleTimes, peerTimes, ourMem, peerMem = [], [], [], [], [], 0, 0
                 for i in range(pairs):
-                    order = [ours, theirs] if i % 2 == 0 else [theirs, ours]
+                    commands = [ours, single, theirs]
+                    order = commands[i % 3:] + commands[:i % 3]
                     result = {id(c): run(c) for c in order}
-                    (a, am), (b, bm) = result[id(ours)], result[id(theirs)]
+                    (a, am), (s1, _), (b, bm) = result[id(ours)], result[id(single)], result[id(theirs)]
                     ratios.append(a / b)
-                    ourTimes.append(a)
+                    singleRatios.append(s1 / b)
+                    times.append(a)
+                    singleTimes.append(s1)
                     peerTimes.append(b)
                     ourMem, peerMem = max(ourMem, am), max(peerMem, bm)
                 print(f"{name:<14} {kind:<9} {path:<7} {peer:<11} {statistics.median(ratios):>9.3f}"
-                      f" {statistics.median(ourTimes):>8.3f} {statistics.median(peerTimes):>8.3f}"
+                      f" {statistics.median(singleRatios):>9.3f} {statistics.median(times):>8.3f}"
+                      f" {statistics.median(singleTimes):>8.3f} {statistics.median(peerTimes):>8.3f}"
                       f" {ourMem:>9} {peerMem:>9}", flush=True)
 
 

@@ -3,8 +3,9 @@
 #   scripts/sanitize.sh asan BUILD_ROOT: the whole native suite under
 #     AddressSanitizer and UndefinedBehaviorSanitizer in BUILD_ROOT/asan.
 #   scripts/sanitize.sh tsan BUILD_ROOT: the player's threading tests (start,
-#     stop, free and load cycles on the headless and the SDL sound device, and
-#     the player's own output tests) under ThreadSanitizer in BUILD_ROOT/tsan.
+#     stop, free and load cycles on the headless and the SDL sound device,
+#     the player's own output tests, and the render tool mixing on several
+#     threads) under ThreadSanitizer in BUILD_ROOT/tsan.
 # Usage: scripts/sanitize.sh asan|tsan [BUILD_ROOT]   (default ./build)
 set -euo pipefail
 for arg in "$@"; do [ "$arg" != --help ] || { sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"; exit 0; }; done
@@ -57,9 +58,11 @@ tsan)
   for t in "${targets[@]}"; do
     exe=$(find "$dir/tests" -name "$t" -type f -perm -u+x | head -n 1)
     filter='*'
-    # The player's threads live in its output tests; the rest of its suite
-    # runs on one thread.
-    [ "$t" = player_tests ] && filter='PlayerTest.*Start*:PlayerTest.*Stream*:PlayerTest.*Output*:PlayerTest.*Fail*'
+    # The player's threads live in its output tests, and the render tool's
+    # in its threads tests (the tool is built here too); the rest of the
+    # suite runs on one thread.
+    [ "$t" = player_tests ] &&
+      filter='PlayerTest.*Start*:PlayerTest.*Stream*:PlayerTest.*Output*:PlayerTest.*Fail*:RenderThreads.*'
     echo "-- $t under ThreadSanitizer ($filter)"
     (cd "$dir" && "$exe" --gtest_filter="$filter" --gtest_brief=1) || status=1
   done

@@ -1,5 +1,8 @@
 #include "tests/fuzz/load_and_play.h"
 
+#include <cstdlib>
+#include <cstring>
+
 #include "player/mix_vector.h"
 #include "player/player.h"
 #include "player/render.h"
@@ -20,6 +23,32 @@ constexpr uint32_t TicksPlayed = 48;
 constexpr uint32_t MostFrames = 6000;
 constexpr uint32_t MostBytesPerFrame = 4;  // 16-bit stereo
 uint8_t Pcm[MostFrames * MostBytesPerFrame];
+// About one input in this many (by its last byte and its length, so that
+// the longest inputs, which the fuzzer makes often, are not all picked) is
+// also played in pieces, as the render tool's threads play it, and must
+// come out the same.
+constexpr size_t PiecesEvery = 8;
+uint8_t PiecesPcm[MostFrames * MostBytesPerFrame];
+Channel Copies[MaxChannels];
+
+// The voices moved on without mixing, and mixed from their copies: the
+// bytes of MixFrames, or the process stops here for the fuzzer to report.
+void PlayInPieces(const uint8_t* data, size_t size, uint32_t rate, uint32_t options, uint32_t amplification,
+                  uint32_t frames) {
+    if (ParseModule(data, size, nullptr, rate, options, amplification) != PlayerOk) std::abort();
+    render::Begin();
+    uint8_t* out = PiecesPcm;
+    for (uint32_t left = frames; left > 0;) {
+        uint32_t copied = 0;
+        const uint32_t chunk = SkipChunk(left, Copies, copied);
+        out = MixVoices(Copies, copied, chunk, MixAccumulator, out, nullptr);
+        left -= chunk;
+    }
+    const size_t bytes = size_t(out - PiecesPcm);
+    const bool same = bytes == size_t(frames) * render::BytesPerFrame() && std::memcmp(Pcm, PiecesPcm, bytes) == 0;
+    render::End();
+    if (!same) std::abort();
+}
 
 // The pitch tables are the same for every input: built on the first.
 bool BuildTablesOnce() {
@@ -50,8 +79,10 @@ bool LoadAndPlay(const uint8_t* data, size_t size) {
 #endif
     render::Begin();
     const uint64_t ticks = uint64_t(TicksPlayed) * Song.SamplesPerTick;
-    MixFrames(Pcm, ticks < MostFrames ? uint32_t(ticks) : MostFrames);
+    const uint32_t frames = ticks < MostFrames ? uint32_t(ticks) : MostFrames;
+    MixFrames(Pcm, frames);
     render::End();
+    if ((size + data[size - 1]) % PiecesEvery == 0) PlayInPieces(data, size, rate, options, amplification, frames);
 #if VEXMOOR_VECTOR_MIX
     MixPath = path;  // the caller's choice again (the replay test shares a process)
 #endif

@@ -87,6 +87,8 @@ TEST(RenderTool, RefusesBadOptionValuesBeforeAnyWork) {
         {{"--loops", "two"}, "--loops"},     {{"--loops", "+2"}, "--loops"},
         {{"--amp", "1001"}, "--amp"},        {{"--amp", "1.5"}, "--amp"},
         {{"--amp", "7x"}, "--amp"},
+        {{"--threads", "0"}, "--threads"},   {{"--threads", "65"}, "--threads"},
+        {{"--threads", "all"}, "--threads"},
         {{"--seconds", "-1"}, "--seconds"},  {{"--seconds", "nan"}, "--seconds"},
         {{"--seconds", "inf"}, "--seconds"}, {{"--seconds", "86401"}, "--seconds"},
         {{"--seconds", "1e999"}, "--seconds"}, {{"--seconds", "0x10"}, "--seconds"},
@@ -141,6 +143,7 @@ TEST(RenderTool, RefusesBadOptionValuesBeforeAnyWork) {
     // What is in range is taken.
     for (const std::vector<std::string> good : {std::vector<std::string>{"--rate", "100"}, {"--rate", "200000"},
                                                {"--loops", "1"}, {"--amp", "0"}, {"--amp", "1000"},
+                                               {"--threads", "1"}, {"--threads", "64"},
                                                {"--seconds", "0.25"}, {"--seconds", ".5"},
                                                {"--rate=48000", "--amp=3"}, {"--loops=2", "--seconds=1"},
                                                {"--stereo", "--stereo"}, {"--loops", "5000"}}) {

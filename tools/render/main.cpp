@@ -18,6 +18,7 @@
 #include "player/records.h"
 #include "tools/render/input_file.h"
 #include "tools/render/load_report.h"
+#include "tools/render/mix_threads.h"
 #include "tools/render/options.h"
 #include "tools/render/session.h"
 #include "tools/render/song_end.h"
@@ -276,10 +277,19 @@ int main(int argc, char** argv) {
     MixLevels levels;
     LevelWatch = &levels;
     uint32_t shownPercent = 101;
+    // More than a block: worker threads mix while this one runs the song.
+    const uint32_t threads =
+        request.threads ? request.threads : std::min(render::UsableCpus(), render::DefaultMixThreadsCap);
+    const bool threaded = ok && threads > 1 && plan.frames > BlockFrames &&
+                          render::StartMixThreads(threads, plan.frames, &levels);
     for (uint64_t done = 0; ok && done < plan.frames;) {
         uint32_t piece = uint32_t(std::min<uint64_t>(BlockFrames, plan.frames - done));
-        render::Mix(block, piece);
-        ok = out.Write(block, size_t(piece) * perFrame, error) && trace.error.empty();
+        const uint8_t* bytes = block;
+        if (threaded)
+            bytes = render::NextMixedBlock(piece);
+        else
+            render::Mix(block, piece);
+        ok = out.Write(bytes, size_t(piece) * perFrame, error) && trace.error.empty();
         if (!trace.error.empty()) error = trace.error;
         done += piece;
         uint32_t percent = uint32_t(done * 100 / plan.frames);
@@ -293,6 +303,7 @@ int main(int argc, char** argv) {
         }
     }
     if (progress && plan.frames > 0) std::fputc('\n', stderr);
+    if (threaded) render::StopMixThreads();
     LevelWatch = nullptr;
     const uint64_t fullScale = levels.fullScale;
     const uint32_t channels = Song.ChannelCount;

@@ -26,6 +26,7 @@ struct Request {
     Settings settings;
     double seconds = -1;        // -1: no cut
     uint32_t loops = 1;
+    uint32_t threads = 0;       // mixing threads; 0: the default
     bool info = false;
     bool quiet = false;
 };
