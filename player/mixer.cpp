@@ -248,6 +248,11 @@ void ReadyMixer() {
 #endif
 }
 
+namespace {
+
+// Mixes chunk frames of the active ones of count voices in channel order into
+// accumulator and converts them to the stream's format at out; returns the
+// end of what it wrote. The voices move on as they play.
 uint8_t* MixVoices(Channel* voices, uint32_t count, uint32_t chunk, int32_t* accumulator, uint8_t* out,
                    MixLevels* levels) {
     const bool stereo = (StreamKind & OutputStereo) != 0;
@@ -287,13 +292,16 @@ uint8_t* MixVoices(Channel* voices, uint32_t count, uint32_t chunk, int32_t* acc
     return sixteen ? Convert16(accumulator + done, values - done, out) : Convert8(accumulator + done, values - done, out);
 }
 
-uint32_t SkipChunk(uint32_t frames, Channel* copies, uint32_t& copied) {
+}  // namespace
+
+uint32_t SkipChunk(uint32_t frames, VoiceCopy* copies, uint32_t& copied) {
     const uint32_t chunk = frames < TickSamplesLeft ? frames : TickSamplesLeft;
     copied = 0;
     for (uint32_t c = 0; c < Song.ChannelCount; ++c) {
         Channel& channel = Channels[c];
         if (!(channel.channelFlags & Active)) continue;
-        copies[copied++] = channel;
+        copies[copied++] = VoiceCopy{channel.sample,   channel.position, channel.positionFrac, channel.leftGain,
+                                     channel.rightGain, channel.stepInt,  channel.stepFrac};
         SilentRoutines[channel.stepInt == 0 ? 1 : 0](channel, chunk, nullptr);
     }
     TickSamplesLeft -= chunk;
@@ -302,6 +310,26 @@ uint32_t SkipChunk(uint32_t frames, Channel* copies, uint32_t& copied) {
         TickSamplesLeft = Song.SamplesPerTick;
     }
     return chunk;
+}
+
+uint8_t* MixCopies(const VoiceCopy* voices, uint32_t count, uint32_t chunk, int32_t* accumulator, uint8_t* out,
+                   MixLevels* levels) {
+    // Whole channels again, the rest of each zero: the mixer reads only
+    // what the copy holds.
+    Channel channels[MaxChannels];
+    for (uint32_t c = 0; c < count; ++c) {
+        const VoiceCopy& v = voices[c];
+        channels[c] = Channel{};
+        channels[c].sample = v.sample;
+        channels[c].position = v.position;
+        channels[c].positionFrac = v.positionFrac;
+        channels[c].leftGain = v.leftGain;
+        channels[c].rightGain = v.rightGain;
+        channels[c].stepInt = v.stepInt;
+        channels[c].stepFrac = v.stepFrac;
+        channels[c].channelFlags = Active;
+    }
+    return MixVoices(channels, count, chunk, accumulator, out, levels);
 }
 
 void MixFrames(uint8_t* out, uint32_t frames) {

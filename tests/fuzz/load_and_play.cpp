@@ -29,7 +29,7 @@ uint8_t Pcm[MostFrames * MostBytesPerFrame];
 // come out the same.
 constexpr size_t PiecesEvery = 8;
 uint8_t PiecesPcm[MostFrames * MostBytesPerFrame];
-Channel Copies[MaxChannels];
+VoiceCopy Copies[MaxChannels];
 
 // The voices moved on without mixing, and mixed from their copies: the
 // bytes of MixFrames, or the process stops here for the fuzzer to report.
@@ -41,7 +41,7 @@ void PlayInPieces(const uint8_t* data, size_t size, uint32_t rate, uint32_t opti
     for (uint32_t left = frames; left > 0;) {
         uint32_t copied = 0;
         const uint32_t chunk = SkipChunk(left, Copies, copied);
-        out = MixVoices(Copies, copied, chunk, MixAccumulator, out, nullptr);
+        out = MixCopies(Copies, copied, chunk, MixAccumulator, out, nullptr);
         left -= chunk;
     }
     const size_t bytes = size_t(out - PiecesPcm);

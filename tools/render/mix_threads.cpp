@@ -14,10 +14,14 @@
 namespace render {
 namespace {
 
-constexpr uint32_t BlockFrames = 16384;  // as the tool writes on one thread
+// A block holds about this many voice-frames of mixing, so that handing it
+// to a worker and back costs little beside it, in whole 16384-frame pieces
+// from one to four.
+constexpr uint64_t BlockVoiceFrames = 1 << 20;
+constexpr uint32_t BlockPiece = 16384, MostBlockFrames = 4 * BlockPiece;
 // Chunks recorded per block: where ticks are only a few frames long, a
 // block ends sooner.
-constexpr uint32_t MaxChunks = 64;
+constexpr uint32_t MaxChunks = 256;
 constexpr uint32_t MaxBytesPerFrame = 4;
 // The slots beyond one per worker: the one being written out, and the one
 // being recorded.
@@ -33,8 +37,8 @@ struct Slot {
     uint32_t chunks = 0;
     uint32_t chunkFrames[MaxChunks];
     uint32_t chunkVoices[MaxChunks];  // the active voices recorded before each
-    std::unique_ptr<Channel[]> voices;  // MaxChunks x ChannelCount, taken in order
-    std::unique_ptr<uint8_t[]> bytes;   // BlockFrames x the frame's bytes
+    std::unique_ptr<VoiceCopy[]> voices;  // MaxChunks x ChannelCount, taken in order
+    std::unique_ptr<uint8_t[]> bytes;     // blockFrames x the frame's bytes
     MixLevels levels;
 };
 
@@ -61,6 +65,7 @@ struct Pipeline {
     bool handing = false;  // block handedBlocks - 1 is with the caller
     bool stopping = false;
     uint64_t framesLeft = 0;  // to record
+    uint32_t blockFrames = 0;
     MixLevels* levels = nullptr;
 };
 Pipeline gPipe;
@@ -68,11 +73,11 @@ Pipeline gPipe;
 // The calling thread's part: the song moved on by one block, its voices
 // kept. The slot is free, so no worker reads it.
 void Record(Slot& slot) {
-    const uint32_t want = uint32_t(std::min<uint64_t>(BlockFrames, gPipe.framesLeft));
+    const uint32_t want = uint32_t(std::min<uint64_t>(gPipe.blockFrames, gPipe.framesLeft));
     slot.frames = 0;
     slot.chunks = 0;
     slot.levels = MixLevels{};
-    Channel* voices = slot.voices.get();
+    VoiceCopy* voices = slot.voices.get();
     while (slot.frames < want && slot.chunks < MaxChunks) {
         uint32_t copied = 0;
         const uint32_t chunk = SkipChunk(want - slot.frames, voices, copied);
@@ -86,10 +91,10 @@ void Record(Slot& slot) {
 }
 
 void MixSlot(Slot& slot, int32_t* accumulator) {
-    Channel* voices = slot.voices.get();
+    const VoiceCopy* voices = slot.voices.get();
     uint8_t* out = slot.bytes.get();
     for (uint32_t c = 0; c < slot.chunks; ++c) {
-        out = MixVoices(voices, slot.chunkVoices[c], slot.chunkFrames[c], accumulator, out, &slot.levels);
+        out = MixCopies(voices, slot.chunkVoices[c], slot.chunkFrames[c], accumulator, out, &slot.levels);
         voices += slot.chunkVoices[c];
     }
 }
@@ -138,12 +143,14 @@ bool StartMixThreads(uint32_t threads, uint64_t frames, MixLevels* levels) {
     gPipe.handing = gPipe.stopping = false;
     gPipe.framesLeft = frames;
     gPipe.levels = levels;
+    const uint64_t pieces = BlockVoiceFrames / Song.ChannelCount / BlockPiece;
+    gPipe.blockFrames = uint32_t(std::min<uint64_t>(std::max<uint64_t>(pieces, 1) * BlockPiece, MostBlockFrames));
     gPipe.slotCount = threads + SpareSlots;
     gPipe.slots.reset(new Slot[gPipe.slotCount]);
     for (uint32_t i = 0; i < gPipe.slotCount; ++i) {
         // Left uninitialised: a page is touched only when a block needs it.
-        gPipe.slots[i].voices.reset(new Channel[size_t(MaxChunks) * Song.ChannelCount]);
-        gPipe.slots[i].bytes.reset(new uint8_t[size_t(BlockFrames) * MaxBytesPerFrame]);
+        gPipe.slots[i].voices.reset(new VoiceCopy[size_t(MaxChunks) * Song.ChannelCount]);
+        gPipe.slots[i].bytes.reset(new uint8_t[size_t(gPipe.blockFrames) * MaxBytesPerFrame]);
     }
     const size_t accumulatorValues = size_t(Song.SamplesPerTick) * 2;
     gPipe.workers.reset(new Worker[threads]);

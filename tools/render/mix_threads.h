@@ -23,7 +23,7 @@ uint32_t UsableCpus();
 // False when no worker could be started (nothing is left running); the
 // caller mixes on its own thread then. Memory is taken here, once.
 bool StartMixThreads(uint32_t threads, uint64_t frames, MixLevels* levels);
-// The next block of output in order (frames set, at most 16384), valid
+// The next block of output in order (frames set, at most 65536), valid
 // until the next call; null after the last.
 const uint8_t* NextMixedBlock(uint32_t& frames);
 // The workers ended and joined, their memory freed; before End.
