@@ -59,6 +59,7 @@ struct Pipeline {
     uint32_t slotCount = 0;
     std::unique_ptr<Worker[]> workers;
     uint32_t workerCount = 0;
+    std::unique_ptr<int32_t[]> ownAccumulator;  // the calling thread's, while it waits
     uint64_t recordedBlocks = 0;
     uint64_t takenBlocks = 0;
     uint64_t handedBlocks = 0;
@@ -123,6 +124,7 @@ void TakeLevels(MixLevels& into, const MixLevels& block) {
 void FreePipeline() {
     gPipe.workers.reset();
     gPipe.workerCount = 0;
+    gPipe.ownAccumulator.reset();
     gPipe.slots.reset();
     gPipe.slotCount = 0;
 }
@@ -153,11 +155,14 @@ bool StartMixThreads(uint32_t threads, uint64_t frames, MixLevels* levels) {
         gPipe.slots[i].bytes.reset(new uint8_t[size_t(gPipe.blockFrames) * MaxBytesPerFrame]);
     }
     const size_t accumulatorValues = size_t(Song.SamplesPerTick) * 2;
-    gPipe.workers.reset(new Worker[threads]);
+    gPipe.ownAccumulator.reset(new int32_t[accumulatorValues]);
+    // The calling thread is one of the threads: it mixes while it waits.
+    const uint32_t workers = threads - 1;
+    gPipe.workers.reset(new Worker[workers]);
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     pthread_attr_setstacksize(&attributes, WorkerStackBytes);
-    for (uint32_t i = 0; i < threads; ++i) {
+    for (uint32_t i = 0; i < workers; ++i) {
         Worker& worker = gPipe.workers[i];
         worker.accumulator.reset(new int32_t[accumulatorValues]);
         // Fewer threads than asked still mix the same bytes.
@@ -191,7 +196,18 @@ const uint8_t* NextMixedBlock(uint32_t& frames) {
     }
     if (gPipe.handedBlocks == gPipe.recordedBlocks) return nullptr;
     Slot& next = gPipe.slots[gPipe.handedBlocks % gPipe.slotCount];
-    gPipe.mixed.wait(hold, [&next] { return next.state == SlotState::Mixed; });
+    while (next.state != SlotState::Mixed) {
+        if (gPipe.takenBlocks == gPipe.recordedBlocks) {
+            gPipe.mixed.wait(hold);
+            continue;
+        }
+        // A block no worker has taken yet: mixed here rather than waited for.
+        Slot& slot = gPipe.slots[gPipe.takenBlocks++ % gPipe.slotCount];
+        hold.unlock();
+        MixSlot(slot, gPipe.ownAccumulator.get());
+        hold.lock();
+        slot.state = SlotState::Mixed;
+    }
     ++gPipe.handedBlocks;
     gPipe.handing = true;
     if (gPipe.levels) TakeLevels(*gPipe.levels, next.levels);
