@@ -292,10 +292,22 @@ uint8_t* MixVoices(Channel* voices, uint32_t count, uint32_t chunk, int32_t* acc
     return sixteen ? Convert16(accumulator + done, values - done, out) : Convert8(accumulator + done, values - done, out);
 }
 
+// The next chunk of at most frames frames: to the end of the tick at most.
+uint32_t NextChunk(uint32_t frames) { return frames < TickSamplesLeft ? frames : TickSamplesLeft; }
+
+// After a chunk has played: the tick, if the chunk ended it.
+void ChunkPlayed(uint32_t chunk) {
+    TickSamplesLeft -= chunk;
+    if (TickSamplesLeft == 0) {
+        PlayerTick();
+        TickSamplesLeft = Song.SamplesPerTick;
+    }
+}
+
 }  // namespace
 
 uint32_t SkipChunk(uint32_t frames, VoiceCopy* copies, uint32_t& copied) {
-    const uint32_t chunk = frames < TickSamplesLeft ? frames : TickSamplesLeft;
+    const uint32_t chunk = NextChunk(frames);
     copied = 0;
     for (uint32_t c = 0; c < Song.ChannelCount; ++c) {
         Channel& channel = Channels[c];
@@ -304,11 +316,7 @@ uint32_t SkipChunk(uint32_t frames, VoiceCopy* copies, uint32_t& copied) {
                                      channel.rightGain, channel.stepInt,  channel.stepFrac};
         SilentRoutines[channel.stepInt == 0 ? 1 : 0](channel, chunk, nullptr);
     }
-    TickSamplesLeft -= chunk;
-    if (TickSamplesLeft == 0) {
-        PlayerTick();
-        TickSamplesLeft = Song.SamplesPerTick;
-    }
+    ChunkPlayed(chunk);
     return chunk;
 }
 
@@ -335,17 +343,13 @@ uint8_t* MixCopies(const VoiceCopy* voices, uint32_t count, uint32_t chunk, int3
 void MixFrames(uint8_t* out, uint32_t frames) {
     ReadyMixer();
     while (frames > 0) {
-        uint32_t chunk = frames < TickSamplesLeft ? frames : TickSamplesLeft;
+        const uint32_t chunk = NextChunk(frames);
         frames -= chunk;
-        TickSamplesLeft -= chunk;
 #if VEXMOOR_VECTOR_MIX
         out = MixVoices(Channels, Song.ChannelCount, chunk, MixAccumulator, out, LevelWatch);
 #else
         out = MixVoices(Channels, Song.ChannelCount, chunk, MixAccumulator, out, nullptr);
 #endif
-        if (TickSamplesLeft == 0) {
-            PlayerTick();
-            TickSamplesLeft = Song.SamplesPerTick;
-        }
+        ChunkPlayed(chunk);
     }
 }
