@@ -72,6 +72,7 @@ e2e_start_xvfb() {
 e2e_start_sound() {
   export XDG_RUNTIME_DIR=$work/xdg HOME=$work
   mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+  rm -f "$work/sink.fifo"  # a second server in one run makes its own
   mkfifo "$work/sink.fifo"
   # The reader first: the pipe sink blocks until someone reads.
   cat "$work/sink.fifo" >"$work/capture.raw" &

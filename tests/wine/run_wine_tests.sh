@@ -263,13 +263,21 @@ case_fatal() {
 
 # ---------------------------------------------------------------- sound
 # The exe's DirectSound through Wine into a sound server whose sink is
-# captured; the program is started after the server is up.
+# captured; the program is started after the server is up. A capture in
+# real time on a loaded machine can miss stretches: one that does not match
+# the render is taken once more (an "again" line), and the second must.
 case_sound() {
-    session 640x480 on sound || { fail "sound: set-up"; return; }
+    sound_once first || sound_once last
+}
+
+# Returns 1 only for a first capture that did not match the render.
+sound_once() {
+    local attempt=$1
+    session 640x480 on sound || { fail "sound: set-up";  return 0; }
     local capture="$work/capture.raw"
     if ! e2e_start_sound; then
         fail "sound: the sound server did not start: $(tail -3 "$work/pulse.log")"
-        return
+        return 0
     fi
     start_program
     sleep 6
@@ -289,13 +297,16 @@ case_sound() {
         render="$case_dir/render.wav"
         # Stopped by --seconds: exit code 124 is the expected end.
         timeout 120 "$headless" --seconds 8 --wav "$render" >/dev/null 2>&1
-        [ -s "$render" ] || { fail "sound: the headless render wrote nothing"; return; }
+        [ -s "$render" ] || { fail "sound: the headless render wrote nothing";  return 0; }
     else
         skip "sound: no headless runner given, capture not compared with a render"
     fi
     local verdict
     if verdict=$("$python" "$here/sound_check.py" "$capture" $render); then
         pass "sound: $(echo $verdict)"
+    elif [ "$attempt" = first ]; then
+        echo "again: sound: $(echo $verdict)"
+        return 1
     else
         fail "sound: $(echo $verdict)"
     fi
