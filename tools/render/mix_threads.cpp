@@ -28,11 +28,9 @@ constexpr uint32_t MaxBytesPerFrame = 4;
 constexpr uint32_t SpareSlots = 2;
 constexpr size_t WorkerStackBytes = 1024 * 1024;  // the mixer needs little; sanitizers more
 
-enum class SlotState : uint8_t { Free, Recorded, Mixed };
-
 // One block on its way: the voices before each chunk, then its bytes.
 struct Slot {
-    SlotState state = SlotState::Free;
+    bool mixed = false;
     uint32_t frames = 0;
     uint32_t chunks = 0;
     uint32_t chunkFrames[MaxChunks];
@@ -49,8 +47,9 @@ struct Worker {
 
 // Blocks are numbered from 0 in song order; block b lives in slot b modulo
 // the slot count. The calling thread records and hands out; a worker takes
-// the next recorded block and mixes it. Everything below the lock is the
-// lock's.
+// the next recorded block and mixes it. The block handed out last stays the
+// caller's until its next call, which is the only place a slot is recorded
+// again. Everything below the lock is the lock's.
 struct Pipeline {
     std::mutex lock;
     std::condition_variable recorded;  // a block to mix, or the end
@@ -63,7 +62,6 @@ struct Pipeline {
     uint64_t recordedBlocks = 0;
     uint64_t takenBlocks = 0;
     uint64_t handedBlocks = 0;
-    bool handing = false;  // block handedBlocks - 1 is with the caller
     bool stopping = false;
     uint64_t framesLeft = 0;  // to record
     uint32_t blockFrames = 0;
@@ -110,7 +108,7 @@ void* WorkerMain(void* data) {
         hold.unlock();
         MixSlot(slot, accumulator);
         hold.lock();
-        slot.state = SlotState::Mixed;
+        slot.mixed = true;
         gPipe.mixed.notify_one();
     }
 }
@@ -142,7 +140,7 @@ bool StartMixThreads(uint32_t threads, uint64_t frames, MixLevels* levels) {
     ReadyMixer();
     threads = std::min(threads, MaxMixThreads);
     gPipe.recordedBlocks = gPipe.takenBlocks = gPipe.handedBlocks = 0;
-    gPipe.handing = gPipe.stopping = false;
+    gPipe.stopping = false;
     gPipe.framesLeft = frames;
     gPipe.levels = levels;
     const uint64_t pieces = BlockVoiceFrames / Song.ChannelCount / BlockPiece;
@@ -179,10 +177,6 @@ bool StartMixThreads(uint32_t threads, uint64_t frames, MixLevels* levels) {
 
 const uint8_t* NextMixedBlock(uint32_t& frames) {
     std::unique_lock<std::mutex> hold(gPipe.lock);
-    if (gPipe.handing) {
-        gPipe.slots[(gPipe.handedBlocks - 1) % gPipe.slotCount].state = SlotState::Free;
-        gPipe.handing = false;
-    }
     // Every free slot ahead is recorded before the wait: the workers then
     // have blocks to mix while this one is written.
     while (gPipe.framesLeft > 0 && gPipe.recordedBlocks - gPipe.handedBlocks < gPipe.slotCount) {
@@ -190,13 +184,13 @@ const uint8_t* NextMixedBlock(uint32_t& frames) {
         hold.unlock();
         Record(slot);
         hold.lock();
-        slot.state = SlotState::Recorded;
+        slot.mixed = false;
         ++gPipe.recordedBlocks;
         gPipe.recorded.notify_one();
     }
     if (gPipe.handedBlocks == gPipe.recordedBlocks) return nullptr;
     Slot& next = gPipe.slots[gPipe.handedBlocks % gPipe.slotCount];
-    while (next.state != SlotState::Mixed) {
+    while (!next.mixed) {
         if (gPipe.takenBlocks == gPipe.recordedBlocks) {
             gPipe.mixed.wait(hold);
             continue;
@@ -206,10 +200,9 @@ const uint8_t* NextMixedBlock(uint32_t& frames) {
         hold.unlock();
         MixSlot(slot, gPipe.ownAccumulator.get());
         hold.lock();
-        slot.state = SlotState::Mixed;
+        slot.mixed = true;
     }
     ++gPipe.handedBlocks;
-    gPipe.handing = true;
     if (gPipe.levels) TakeLevels(*gPipe.levels, next.levels);
     frames = next.frames;
     return next.bytes.get();
