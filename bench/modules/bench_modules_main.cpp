@@ -4,7 +4,7 @@
 #include <string>
 
 #include "bench/modules/bench_modules.h"
-#include "host/tool_support.h"
+#include "tools/support/tool_support.h"
 
 namespace {
 
@@ -16,12 +16,12 @@ const char Description[] =
 int main(int argc, char** argv) {
     std::string dir, error;
     int exitCode = 0;
-    if (!host::ReadFolderArgument(argc, argv, "vexmoor-bench-modules", "OUT_DIR", Description, dir, exitCode))
+    if (!tools::ReadFolderArgument(argc, argv, "vexmoor-bench-modules", "OUT_DIR", Description, dir, exitCode))
         return exitCode;
     for (uint16_t channels : {8, 16, 32}) {
         const std::string path = dir + "/bench-" + std::to_string(channels) + "ch.xm";
         const std::vector<uint8_t> image = benchmod::Make(channels).Build();
-        if (!host::WriteWholeFile(path, image.data(), image.size(), error)) {
+        if (!tools::WriteWholeFile(path, image.data(), image.size(), error)) {
             std::fprintf(stderr, "vexmoor-bench-modules: %s\n", error.c_str());
             return 1;
         }

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/tool_support.h"
+#include "tools/support/tool_support.h"
 #include "tools/art/art_fonts_drawn.h"
 #include "tools/art/png_io.h"
 
@@ -529,11 +529,11 @@ const char Description[] =
 int main(int argc, char** argv) {
     std::string dir, error;
     int exitCode = 0;
-    if (!host::ReadFolderArgument(argc, argv, "vexmoor_art_draw", "OUT_DIR", Description, dir, exitCode))
+    if (!tools::ReadFolderArgument(argc, argv, "vexmoor_art_draw", "OUT_DIR", Description, dir, exitCode))
         return exitCode;
     Palette palette = BuildPalette();
     const std::string paletteText = PaletteText(palette);
-    if (!host::WriteWholeFile(dir + "/palette.txt", paletteText.data(), paletteText.size(), error)) {
+    if (!tools::WriteWholeFile(dir + "/palette.txt", paletteText.data(), paletteText.size(), error)) {
         std::fprintf(stderr, "vexmoor_art_draw: %s\n", error.c_str());
         return 1;
     }

@@ -2,7 +2,7 @@
 
 #include <png.h>
 
-#include "host/writers.h"
+#include "tools/support/writers.h"
 
 #include <cerrno>
 #include <cstring>
@@ -115,7 +115,7 @@ bool WriteIndexedPng(const std::string& path, const IndexedImage& image, std::st
         return false;
     }
     errno = 0;
-    if (!host::WriteIndexedPng(path, uint32_t(image.width), uint32_t(image.height), image.pixels.data(),
+    if (!tools::WriteIndexedPng(path, uint32_t(image.width), uint32_t(image.height), image.pixels.data(),
                                image.palette.data(), uint32_t(colours))) {
         error = "cannot write " + path + ": " + std::strerror(errno ? errno : EIO);
         return false;

@@ -3,7 +3,7 @@
 //   vexmoor-compose SCORE_DIR [--xm OUT.xm] [--cpp OUT.cpp] [--info]
 #include <cstdio>
 
-#include "host/tool_support.h"
+#include "tools/support/tool_support.h"
 #include "tools/compose/song_facts.h"
 #include "tools/compose/xm_writer.h"
 
@@ -67,13 +67,13 @@ void PrintInfo(const compose::Score& score, size_t size) {
 int main(int argc, char** argv) {
     std::string scoreDir, xmPath, cppPath;
     bool info = false;
-    host::OptionReader options{{"--xm", "--cpp"}, {}, {}};
+    tools::OptionReader options{{"--xm", "--cpp"}, {}, {}};
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i], value;
-        const host::OptionReader::Result read =
-            arg.size() > 1 && arg[0] == '-' ? options.Read(argc, argv, i, arg, value) : host::OptionReader::Flag;
-        if (read == host::OptionReader::Repeated) return Usage(arg + " is given twice");
-        if (read == host::OptionReader::ValueNotTaken) return Usage("unknown option " + std::string(argv[i]));
+        const tools::OptionReader::Result read =
+            arg.size() > 1 && arg[0] == '-' ? options.Read(argc, argv, i, arg, value) : tools::OptionReader::Flag;
+        if (read == tools::OptionReader::Repeated) return Usage(arg + " is given twice");
+        if (read == tools::OptionReader::ValueNotTaken) return Usage("unknown option " + std::string(argv[i]));
         if (arg == "-h" || arg == "--help") {
             std::fputs(HelpText, stdout);
             return 0;
@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
         if (arg == "--info") {
             info = true;
         } else if (arg == "--xm" || arg == "--cpp") {
-            if (read == host::OptionReader::ValueMissing || value.empty()) return Usage(arg + " needs a file name");
+            if (read == tools::OptionReader::ValueMissing || value.empty()) return Usage(arg + " needs a file name");
             (arg == "--xm" ? xmPath : cppPath) = value;
         } else if (arg.size() > 1 && arg[0] == '-') {
             return Usage("unknown option " + arg);
@@ -101,8 +101,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string source = cppPath.empty() ? std::string() : compose::ModuleSource(image);
-    if ((!xmPath.empty() && !host::WriteWholeFile(xmPath, image.data(), image.size(), error)) ||
-        (!cppPath.empty() && !host::WriteWholeFile(cppPath, source.data(), source.size(), error))) {
+    if ((!xmPath.empty() && !tools::WriteWholeFile(xmPath, image.data(), image.size(), error)) ||
+        (!cppPath.empty() && !tools::WriteWholeFile(cppPath, source.data(), source.size(), error))) {
         std::fprintf(stderr, "vexmoor-compose: %s\n", error.c_str());
         return 1;
     }

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/tool_support.h"
+#include "tools/support/tool_support.h"
 #include "tools/compose/wav_levels.h"
 
 namespace {
@@ -52,13 +52,13 @@ int main(int argc, char** argv) {
     std::string wavPath;
     double from = 0, seconds = -1;
     bool check = false;
-    host::OptionReader options{{"--from", "--seconds"}, {}, {}};
+    tools::OptionReader options{{"--from", "--seconds"}, {}, {}};
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i], value;
-        const host::OptionReader::Result read =
-            arg.size() > 1 && arg[0] == '-' ? options.Read(argc, argv, i, arg, value) : host::OptionReader::Flag;
-        if (read == host::OptionReader::Repeated) return Usage(arg + " is given twice");
-        if (read == host::OptionReader::ValueNotTaken) return Usage("unknown option " + std::string(argv[i]));
+        const tools::OptionReader::Result read =
+            arg.size() > 1 && arg[0] == '-' ? options.Read(argc, argv, i, arg, value) : tools::OptionReader::Flag;
+        if (read == tools::OptionReader::Repeated) return Usage(arg + " is given twice");
+        if (read == tools::OptionReader::ValueNotTaken) return Usage("unknown option " + std::string(argv[i]));
         if (arg == "-h" || arg == "--help") {
             std::fputs(HelpText, stdout);
             return 0;
@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
         if (arg == "--check") {
             check = true;
         } else if (arg == "--from" || arg == "--seconds") {
-            if (read == host::OptionReader::ValueMissing) return Usage(arg + " needs a value");
+            if (read == tools::OptionReader::ValueMissing) return Usage(arg + " needs a value");
             if (!ParseSeconds(value.c_str(), arg == "--from" ? from : seconds))
                 return Usage(arg + " must be a number of seconds from 0 to 86400, not \"" + value + "\"");
         } else if (arg.size() > 1 && arg[0] == '-') {

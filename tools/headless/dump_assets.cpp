@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "assets/assets.h"
-#include "host/writers.h"
+#include "tools/support/writers.h"
 
 namespace headless {
 namespace {
@@ -88,10 +88,10 @@ bool DumpAssets(const std::string& directory, std::string& error) {
     std::vector<uint8_t> twoColours(768, 0);
     twoColours[2] = 0x60;                                   // paper: dark blue
     twoColours[3] = twoColours[4] = twoColours[5] = 0xFF;   // ink: white
-    if (!host::WriteIndexedPng(directory + "/logo.png", LogoWidth, LogoHeight, logo.data(), palette.data(), 256) ||
-        !host::WriteIndexedPng(directory + "/intro-font.png", IntroFontWidth * FontScale,
+    if (!tools::WriteIndexedPng(directory + "/logo.png", LogoWidth, LogoHeight, logo.data(), palette.data(), 256) ||
+        !tools::WriteIndexedPng(directory + "/intro-font.png", IntroFontWidth * FontScale,
                                IntroFontHeight * FontScale, font.data(), palette.data(), 256) ||
-        !host::WriteIndexedPng(directory + "/loader-font.png", sheetWidth, sheetHeight, loader.data(),
+        !tools::WriteIndexedPng(directory + "/loader-font.png", sheetWidth, sheetHeight, loader.data(),
                                twoColours.data(), 256)) {
         error = "cannot write the pictures in " + directory;
         return false;

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "host/tool_support.h"
+#include "tools/support/tool_support.h"
 #include "tools/headless/options.h"
 
 namespace headless {
@@ -239,7 +239,7 @@ ParseResult ParseOptions(int argc, const char* const* argv, Options& options, st
     OutputFiles& files = options.outputs;
     bool haveCommandLine = false;
     std::string scriptPath;
-    host::OptionReader reader{{"--script", "--frames", "--seconds", "--refresh", "--refuse", "--fail", "--raw",
+    tools::OptionReader reader{{"--script", "--frames", "--seconds", "--refresh", "--refuse", "--fail", "--raw",
                                "--png", "--keep", "--rgb", "--wav", "--cmdline", "--dump-assets", "--trace",
                                "--clock-start", "--poll-cost", "--watchdog"},
                               {"--refuse", "--fail"},
@@ -247,18 +247,18 @@ ParseResult ParseOptions(int argc, const char* const* argv, Options& options, st
     for (int i = 1; i < argc; ++i) {
         const std::string whole = argv[i];
         std::string option, value;
-        const host::OptionReader::Result read = reader.Read(argc, argv, i, option, value);
-        if (read == host::OptionReader::ValueNotTaken) {
+        const tools::OptionReader::Result read = reader.Read(argc, argv, i, option, value);
+        if (read == tools::OptionReader::ValueNotTaken) {
             const bool flag = option == "--help" || option == "--nosound-device" || option == "--counts" ||
                               option == "--verbose";
             error = "unknown option \"" + whole + "\" (" + (flag ? option + " takes no value; " : "") + "see --help)";
             return ParseResult::Error;
         }
-        if (read == host::OptionReader::ValueMissing) {
+        if (read == tools::OptionReader::ValueMissing) {
             error = option + ": a value is missing";
             return ParseResult::Error;
         }
-        if (read == host::OptionReader::Repeated) {
+        if (read == tools::OptionReader::Repeated) {
             error = option + ": given twice (only --refuse and --fail may be repeated)";
             return ParseResult::Error;
         }
@@ -284,7 +284,7 @@ ParseResult ParseOptions(int argc, const char* const* argv, Options& options, st
             c.verbose = true;
             continue;
         }
-        if (read != host::OptionReader::Value) {
+        if (read != tools::OptionReader::Value) {
             error = "unknown option \"" + option + "\" (see --help)";
             return ParseResult::Error;
         }
@@ -389,7 +389,7 @@ ParseResult ParseOptions(int argc, const char* const* argv, Options& options, st
         const std::string path = scriptPath == "-" ? "./-" : scriptPath;
         std::vector<uint8_t> bytes;
         std::string reason;
-        if (!host::ReadWholeFile(path, MaxScriptBytes, bytes, reason)) {
+        if (!tools::ReadWholeFile(path, MaxScriptBytes, bytes, reason)) {
             error = "--script: cannot read " + scriptPath + reason.substr(std::string("cannot read " + path).size());
             return ParseResult::Error;
         }

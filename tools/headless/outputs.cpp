@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "host/output_file.h"
-#include "host/writers.h"
+#include "tools/support/output_file.h"
+#include "tools/support/writers.h"
 #include "tools/headless/outputs.h"
 
 namespace headless {
@@ -31,7 +31,7 @@ OutputFiles gFiles;
 std::FILE* gRaw = nullptr;
 std::FILE* gRgb = nullptr;
 auto& gRgbBytes = *new std::vector<uint8_t>;  // one frame as RGB: grows with the mode
-host::WavFile gWav;
+tools::WavFile gWav;
 bool gWavFormatKnown = false;
 std::mutex& gWavLock = *new std::mutex;  // the player thread may write at exit
 
@@ -85,7 +85,7 @@ bool CheckOutputs(std::string& error) {
         const std::string& path;
     } files[] = {{"--raw", gFiles.raw}, {"--rgb", gFiles.rgb}, {"--wav", gFiles.wav}, {"--trace", gFiles.trace}};
     for (const auto& f : files) {
-        if (f.path.empty() || host::CheckOutputPath(f.path, error)) continue;
+        if (f.path.empty() || tools::CheckOutputPath(f.path, error)) continue;
         error = std::string(f.option) + ": " + error;
         return false;
     }
@@ -99,7 +99,7 @@ bool CheckOutputs(std::string& error) {
             error = "--png: cannot make the folder " + dir + ": " + std::strerror(EEXIST);
             return false;
         }
-        if (stat(dir.c_str(), &info) != 0 && !host::CheckOutputPath(dir, error)) {
+        if (stat(dir.c_str(), &info) != 0 && !tools::CheckOutputPath(dir, error)) {
             error = "--png: cannot make the folder " + dir + error.substr(error.rfind(':'));
             return false;
         }
@@ -155,7 +155,7 @@ void WriteFrame(const Frame& frame) {
             char name[32];
             std::snprintf(name, sizeof name, "/frame-%05u.png", frame.number);
             errno = 0;
-            if (!host::WriteIndexedPng(gFiles.pngDir + name, frame.width, frame.height, frame.pixels, frame.palette,
+            if (!tools::WriteIndexedPng(gFiles.pngDir + name, frame.width, frame.height, frame.pixels, frame.palette,
                                        256))
                 NoteFailure("--png", gFiles.pngDir + name, errno);
         }
@@ -165,7 +165,7 @@ void WriteFrame(const Frame& frame) {
 void WriteSoundFormat(const plat::WAVEFORMATEX& format) {
     std::lock_guard<std::mutex> hold(gWavLock);
     if (gFiles.wav.empty() || gWavFormatKnown) return;
-    gWavFormatKnown = gWav.Open(gFiles.wav, host::WavFormat{format.wFormatTag, format.nChannels,
+    gWavFormatKnown = gWav.Open(gFiles.wav, tools::WavFormat{format.wFormatTag, format.nChannels,
                                                              format.nSamplesPerSec, format.nAvgBytesPerSec,
                                                              format.nBlockAlign, format.wBitsPerSample});
     if (!gWavFormatKnown) NoteFailure("--wav", gFiles.wav, errno);
@@ -198,7 +198,7 @@ std::string FinishOutputs() {
         std::lock_guard<std::mutex> hold(gWavLock);
         if (!gFiles.wav.empty() && !gWavFormatKnown) {
             // Nothing ever played: an empty file in the program's stream format.
-            gWavFormatKnown = gWav.Open(gFiles.wav, host::WavFormat{});  // 16-bit mono 44.1 kHz
+            gWavFormatKnown = gWav.Open(gFiles.wav, tools::WavFormat{});  // 16-bit mono 44.1 kHz
             if (!gWavFormatKnown) NoteFailure("--wav", gFiles.wav, errno);
         }
         if (gWav.file && !gWav.Finish()) NoteFailure("--wav", gFiles.wav, gWav.error);

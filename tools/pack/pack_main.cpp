@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "host/tool_support.h"
+#include "tools/support/tool_support.h"
 #include "tools/pack/packed_sources.h"
 
 namespace {
@@ -16,11 +16,11 @@ const char Description[] =
 int main(int argc, char** argv) {
     std::string dir, error;
     int exitCode = 0;
-    if (!host::ReadFolderArgument(argc, argv, "vexmoor_pack", "DIR", Description, dir, exitCode)) return exitCode;
+    if (!tools::ReadFolderArgument(argc, argv, "vexmoor_pack", "DIR", Description, dir, exitCode)) return exitCode;
     const PackedSources sources = WritePackedSources();
     for (const auto& [name, text] : {std::pair<const char*, const std::string&>{"packed_streams.h", sources.header},
                                      {"packed_streams.cpp", sources.source}}) {
-        if (!host::WriteWholeFile(dir + "/" + name, text.data(), text.size(), error)) {
+        if (!tools::WriteWholeFile(dir + "/" + name, text.data(), text.size(), error)) {
             std::fprintf(stderr, "vexmoor_pack: %s\n", error.c_str());
             return 1;
         }

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "host/tool_support.h"
+#include "tools/support/tool_support.h"
 
 namespace render {
 
@@ -97,7 +97,7 @@ bool ReadModuleFile(const std::string& path, ModuleImage& image, std::string& er
     }
     // A stream (or a file that cannot be mapped): what was read, then the rest.
     image.held.assign(start, start + got);
-    if (!host::ReadToEnd(fd, name, MaxModuleBytes, image.held, error)) {
+    if (!tools::ReadToEnd(fd, name, MaxModuleBytes, image.held, error)) {
         if (error.find(": larger than") != std::string::npos) error = "cannot read " + name + ": " + tooLarge;
         return false;
     }

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "host/output_file.h"
+#include "tools/support/output_file.h"
 #include "player/mix_levels.h"
 #include "player/records.h"
 #include "tools/render/input_file.h"
@@ -44,7 +44,7 @@ int Usage(const std::string& message) {
 // Memory runs out only where a module or its stream is huge: one line, and
 // the temporaries go as they do on a signal.
 void MemoryRanOut() {
-    host::RemoveOpenTemporaries();
+    tools::RemoveOpenTemporaries();
     static const char line[] = "vexmoor-render: out of memory\n";
     ssize_t ignored = write(STDERR_FILENO, line, sizeof line - 1);
     (void)ignored;
@@ -182,7 +182,7 @@ bool AmpFromLevels(const MixLevels& levels, uint32_t channels, uint32_t amp, uin
 // The trace, a block at a time; the first write error stops it and is
 // reported at the end.
 struct TraceOut {
-    host::OutputFile file;
+    tools::OutputFile file;
     std::string pending;
     std::string error;
     bool Flush() {
@@ -229,7 +229,7 @@ int main(int argc, char** argv) {
     if (!request.tracePath.empty() && !request.info && SameFile(request.outPath, request.tracePath))
         return Usage("-o and --trace name the same file: " + request.outPath);
     std::set_new_handler(MemoryRanOut);
-    host::RemoveTemporariesOnSignals();
+    tools::RemoveTemporariesOnSignals();
     const std::string what = request.modulePath == "-" ? "standard input" : request.modulePath;
     render::ModuleImage image;
     if (!render::ReadModuleFile(request.modulePath, image, error)) return Fail(error);
@@ -250,7 +250,7 @@ int main(int argc, char** argv) {
                      std::to_string(render::MaxWavDataBytes / render::BytesPerFrame() / request.settings.rate) +
                      " s, the most one file holds");
 
-    host::OutputFile out;
+    tools::OutputFile out;
     if (!out.Open(request.outPath, error)) return Fail(error);
     TraceOut trace;
     const bool tracing = !request.tracePath.empty();

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "host/writers.h"
+#include "tools/support/writers.h"
 #include "player/render.h"
 
 namespace render {
@@ -91,13 +91,13 @@ std::string TraceLine() {
 }
 
 std::vector<uint8_t> WavHeader(const Settings& settings, uint32_t dataBytes) {
-    host::WavFormat format;
+    tools::WavFormat format;
     format.channels = settings.stereo ? 2 : 1;
     format.bitsPerSample = settings.eightBit ? 8 : 16;
     format.blockAlign = uint16_t(format.channels * format.bitsPerSample / 8);
     format.samplesPerSecond = settings.rate;
     format.bytesPerSecond = settings.rate * format.blockAlign;
-    return host::WavHeader(format, dataBytes);
+    return tools::WavHeader(format, dataBytes);
 }
 
 }  // namespace render

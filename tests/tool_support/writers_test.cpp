@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/writers.h"
+#include "tools/support/writers.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
 
@@ -23,7 +23,7 @@ TEST(Writers, AnIndexedPngReadsBackItsPixelsAndPalette) {
     uint8_t palette[768];
     for (int i = 0; i < 768; ++i) palette[i] = uint8_t(i * 7);
     const std::string path = support::TempFolder("writers") + "/picture.png";
-    ASSERT_TRUE(host::WriteIndexedPng(path, 3, 2, pixels, palette, 256));
+    ASSERT_TRUE(tools::WriteIndexedPng(path, 3, 2, pixels, palette, 256));
     const std::vector<uint8_t> png = Slurp(path);
     ASSERT_GT(png.size(), 8u);
     std::vector<uint8_t> packed;
@@ -58,8 +58,8 @@ TEST(Writers, AnIndexedPngReadsBackItsPixelsAndPalette) {
 
 TEST(Writers, AWavFileCarriesItsFormatAndSizes) {
     const std::string path = support::TempFolder("writers") + "/sound.wav";
-    host::WavFile wav;
-    ASSERT_TRUE(wav.Open(path, host::WavFormat{1, 1, 44100, 88200, 2, 16}));
+    tools::WavFile wav;
+    ASSERT_TRUE(wav.Open(path, tools::WavFormat{1, 1, 44100, 88200, 2, 16}));
     const uint8_t bytes[5] = {1, 2, 3, 4, 5};
     wav.Append(bytes, 5);
     wav.Finish();
@@ -85,7 +85,7 @@ TEST(Writers, ThePaletteHoldsTheColoursGiven) {
     } cases[] = {{2, true}, {256, true}, {0, false}, {257, false}};
     for (const auto& c : cases) {
         const std::string path = folder + "/" + std::to_string(c.colours) + ".png";
-        EXPECT_EQ(host::WriteIndexedPng(path, 2, 2, pixels, palette, c.colours), c.written) << c.colours;
+        EXPECT_EQ(tools::WriteIndexedPng(path, 2, 2, pixels, palette, c.colours), c.written) << c.colours;
         if (!c.written) continue;
         const std::vector<uint8_t> png = Slurp(path);
         const size_t plte = 8 + 12 + 13;  // after the signature and the header chunk
@@ -96,7 +96,7 @@ TEST(Writers, ThePaletteHoldsTheColoursGiven) {
 }
 
 TEST(Writers, AWavHeaderDescribesTheDataAfterIt) {
-    const std::vector<uint8_t> h = host::WavHeader(host::WavFormat{1, 2, 22050, 88200, 4, 16}, 1000);
+    const std::vector<uint8_t> h = tools::WavHeader(tools::WavFormat{1, 2, 22050, 88200, 4, 16}, 1000);
     ASSERT_EQ(h.size(), 44u);
     auto le32 = [&](size_t at) { return uint32_t(h[at]) | h[at + 1] << 8 | h[at + 2] << 16 | uint32_t(h[at + 3]) << 24; };
     EXPECT_EQ(std::string(h.begin(), h.begin() + 4), "RIFF");

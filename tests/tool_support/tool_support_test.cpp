@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "host/output_file.h"
-#include "host/tool_support.h"
+#include "tools/support/output_file.h"
+#include "tools/support/tool_support.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
-using Reader = host::OptionReader;
+using Reader = tools::OptionReader;
 
 }  // namespace
 
@@ -80,7 +80,7 @@ TEST(ToolSupport, WholeFilesAreReadWithinTheirLimit) {
         SCOPED_TRACE(c.path);
         std::vector<uint8_t> data{1, 2, 3};
         std::string error;
-        EXPECT_EQ(host::ReadWholeFile(c.path, c.limit, data, error), c.read);
+        EXPECT_EQ(tools::ReadWholeFile(c.path, c.limit, data, error), c.read);
         if (c.read) EXPECT_EQ(std::string(data.begin(), data.end()), c.text);
         else EXPECT_EQ(error, c.text);
     }
@@ -104,7 +104,7 @@ TEST(ToolSupport, OutputsAreCheckedWithoutBeingTouched) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         std::string error;
-        EXPECT_EQ(host::CheckOutputPath(c.path, error), c.error.empty());
+        EXPECT_EQ(tools::CheckOutputPath(c.path, error), c.error.empty());
         EXPECT_EQ(error, c.error);
     }
     EXPECT_EQ(support::ReadFile(dir + "/old"), "old");
@@ -120,7 +120,7 @@ TEST(ToolSupport, AnOutputFileReplacesTheOldOneOnlyWhenCommitted) {
     for (bool commit : {false, true}) {
         SCOPED_TRACE(commit);
         ASSERT_TRUE(support::WriteFile(path, "old"));
-        host::OutputFile out;
+        tools::OutputFile out;
         std::string error;
         ASSERT_TRUE(out.Open(path, error)) << error;
         const std::string temp = out.tempPath;

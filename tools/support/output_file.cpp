@@ -1,4 +1,4 @@
-#include "host/output_file.h"
+#include "tools/support/output_file.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace host {
+namespace tools {
 namespace {
 
 // The temporaries open now, for the signal handler: fixed slots, since a
@@ -216,4 +216,4 @@ bool CheckOutputPath(const std::string& path, std::string& error) {
     return access(folder.c_str(), W_OK | X_OK) == 0 || Refuse(path, errno, error);
 }
 
-}  // namespace host
+}  // namespace tools

@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <string>
 
-namespace host {
+namespace tools {
 
 struct OutputFile {
     std::string path;      // as given ("-": standard output)
@@ -51,4 +51,4 @@ void RemoveOpenTemporaries();
 // exists and can be written. On failure, error is "cannot write PATH: REASON".
 bool CheckOutputPath(const std::string& path, std::string& error);
 
-}  // namespace host
+}  // namespace tools

@@ -1,4 +1,4 @@
-// File writers of the host-side programs (the headless runner and the
+// File writers of the native programs (the headless runner and the
 // tools; never the exe): 8-bit indexed PNG pictures and PCM WAV sound.
 #pragma once
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace host {
+namespace tools {
 
 // An 8-bit indexed PNG of width x height palette indices (rows of `width`
 // bytes) with `colours` red, green, blue entries (1 to 256) at palette. No
@@ -42,4 +42,4 @@ struct WavFile {
     bool Finish();  // false when any write failed
 };
 
-}  // namespace host
+}  // namespace tools

@@ -1,9 +1,9 @@
 // The command line of the tools that write into one folder.
 #include <cstdio>
 
-#include "host/tool_support.h"
+#include "tools/support/tool_support.h"
 
-namespace host {
+namespace tools {
 namespace {
 
 const char HelpTail[] =
@@ -38,4 +38,4 @@ bool ReadFolderArgument(int argc, char** argv, const char* tool, const char* arg
     return false;
 }
 
-}  // namespace host
+}  // namespace tools

@@ -1,9 +1,9 @@
 // PCM WAV files: the header alone, or a file written as the sound comes.
 #include <cerrno>
 
-#include "host/writers.h"
+#include "tools/support/writers.h"
 
-namespace host {
+namespace tools {
 namespace {
 
 constexpr uint32_t HeaderBytes = 44;
@@ -85,4 +85,4 @@ bool WavFile::Finish() {
     return error == 0;
 }
 
-}  // namespace host
+}  // namespace tools

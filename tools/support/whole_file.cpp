@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/tool_support.h"
+#include "tools/support/tool_support.h"
 
-namespace host {
+namespace tools {
 
 bool WriteWholeFile(const std::string& path, const void* data, size_t size, std::string& error) {
     errno = 0;
@@ -60,4 +60,4 @@ bool ReadToEnd(int fd, const std::string& name, size_t limit, std::vector<uint8_
     }
 }
 
-}  // namespace host
+}  // namespace tools

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace host {
+namespace tools {
 
 // Reads the command line of a tool that takes one folder: "-h"/"--help"
 // prints "usage: TOOL ARG", the description (whole lines) and the option and
@@ -51,4 +51,4 @@ struct OptionReader {
     Result Read(int argc, const char* const* argv, int& i, std::string& name, std::string& value);
 };
 
-}  // namespace host
+}  // namespace tools

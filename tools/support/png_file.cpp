@@ -1,9 +1,9 @@
 // Indexed PNG files through zlib.
 #include <zlib.h>
 
-#include "host/writers.h"
+#include "tools/support/writers.h"
 
-namespace host {
+namespace tools {
 namespace {
 
 void Put32(std::vector<uint8_t>& out, uint32_t value) {
@@ -49,4 +49,4 @@ bool WriteIndexedPng(const std::string& path, uint32_t width, uint32_t height, c
     return std::fclose(file) == 0 && written;
 }
 
-}  // namespace host
+}  // namespace tools

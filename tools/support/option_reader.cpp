@@ -1,9 +1,9 @@
 // Options as "--name value" or "--name=value", each single-value option once.
 #include <algorithm>
 
-#include "host/tool_support.h"
+#include "tools/support/tool_support.h"
 
-namespace host {
+namespace tools {
 
 OptionReader::Result OptionReader::Read(int argc, const char* const* argv, int& i, std::string& name,
                                         std::string& value) {
@@ -24,4 +24,4 @@ OptionReader::Result OptionReader::Read(int argc, const char* const* argv, int& 
     return Value;
 }
 
-}  // namespace host
+}  // namespace tools
