@@ -65,18 +65,21 @@ bool Replayed;
 
 // Brings a lost stream back after a time-out: restored, both halves mixed
 // afresh (a lost buffer's contents are gone), the one the play position is in
-// first, then played again from where it stopped. Returns whether the stream
-// plays (or never stopped); false keeps the thread retrying. `stalled`: the
-// last try restored and mixed but Play was refused.
+// first, then played again from where it stopped. A stream that is not lost
+// but stopped was lost and restored by a notification's fill in between (a
+// loss before or during that fill): its other half is gone too, so it is
+// mixed afresh and played the same way. Returns whether the stream plays (or
+// never stopped); false keeps the thread retrying. `stalled`: the last try
+// restored and mixed but Play was refused.
 bool ResumeStream(uint32_t playingHalf, bool stalled) {
     plat::DWORD status = 0;
     plat::IDirectSoundBuffer_GetStatus(StreamBuffer, &status);
-    if (status & plat::DSBSTATUS_BUFFERLOST) {
-        if (plat::IDirectSoundBuffer_Restore(StreamBuffer) != plat::DS_OK) return false;
+    const bool lost = (status & plat::DSBSTATUS_BUFFERLOST) != 0;
+    if (!lost && !stalled && (status & plat::DSBSTATUS_PLAYING)) return true;  // only a late notification
+    if (lost || !stalled) {
+        if (lost && plat::IDirectSoundBuffer_Restore(StreamBuffer) != plat::DS_OK) return false;
         FillHalf(playingHalf);
         FillHalf(HalfSize - playingHalf);
-    } else if (!stalled) {
-        return true;  // a late notification, or a Stop: nothing was lost
     }
     if (plat::IDirectSoundBuffer_Play(StreamBuffer, 0, 0, plat::DSBPLAY_LOOPING) != plat::DS_OK) return false;
     Replayed = true;

@@ -33,6 +33,10 @@ void ResetWindows();
 // ---- sound.cpp
 bool NextSoundEvent(uint64_t* micros);
 void SoundAdvance(uint64_t nowMicros);  // play positions up to now: the sound hook, notifications
+// The script's lose:sound:fill: the next advance that signals a notification
+// loses the sound buffers before it lets go of the sound lock, so the thread
+// the notification wakes finds them lost when it comes to fill.
+void LoseSoundAtNextNotification();
 void ResetSound();
 
 // ---- display.cpp

@@ -25,7 +25,7 @@ constexpr int ExitStuck = 125;       // the program would have waited for ever
 
 enum class EventKind : uint8_t {
     Esc, Space, Pause, LButton, RButton, AltF4, Deactivate, Activate, Key, Quit,
-    LoseSurface, LoseSound
+    LoseSurface, LoseSound, LoseSoundAtFill
 };
 
 // One line of an input script: before presented frame `frame` (from 1).

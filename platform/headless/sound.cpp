@@ -24,8 +24,11 @@ using plat::IDirectSoundBuffer;
 
 // The main thread plays, the player thread locks. Never destroyed, so a
 // player thread still running at exit finds it.
-std::mutex& gSoundLock = *new std::mutex;
+// Recursive: an advance that loses the buffers (lose:sound:fill) holds it
+// through the loss.
+std::recursive_mutex& gSoundLock = *new std::recursive_mutex;
 bool gStreamChosen = false;
+bool gLoseAtNotification = false;
 auto& gPlayed = *new std::vector<uint8_t>;
 
 uint64_t PlayedBy(const IDirectSoundBuffer& b, uint64_t now) {
@@ -54,7 +57,7 @@ void MoveBuffer(IDirectSoundBuffer& b, uint64_t now) {
 }  // namespace
 
 bool NextSoundEvent(uint64_t* micros) {
-    std::lock_guard<std::mutex> hold(gSoundLock);
+    std::lock_guard<std::recursive_mutex> hold(gSoundLock);
     bool found = false;
     emulation::ForEachPlaying([&](IDirectSoundBuffer& b) {
         const uint64_t size = b.memory.size();
@@ -76,14 +79,25 @@ bool NextSoundEvent(uint64_t* micros) {
 }
 
 void SoundAdvance(uint64_t now) {
-    std::lock_guard<std::mutex> hold(gSoundLock);
+    std::lock_guard<std::recursive_mutex> hold(gSoundLock);
+    uint64_t due = 0;
+    const bool loses = gLoseAtNotification && NextSoundEvent(&due) && due <= now;
     emulation::ForEachPlaying([&](IDirectSoundBuffer& b) { MoveBuffer(b, now); });
+    if (!loses) return;
+    gLoseAtNotification = false;
+    emulation::LoseSoundBuffers();
+}
+
+void LoseSoundAtNextNotification() {
+    std::lock_guard<std::recursive_mutex> hold(gSoundLock);
+    gLoseAtNotification = true;
 }
 
 void ResetSound() {
     emulation::ResetSound();
-    std::lock_guard<std::mutex> hold(gSoundLock);
+    std::lock_guard<std::recursive_mutex> hold(gSoundLock);
     gStreamChosen = false;
+    gLoseAtNotification = false;
     gPlayed.clear();
 }
 

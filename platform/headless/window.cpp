@@ -65,6 +65,7 @@ void Inject(const ScriptEvent& event) {
     case EventKind::Quit: emulation::PostQuit(event.value); break;
     case EventKind::LoseSurface: emulation::LosePrimarySurface(); break;
     case EventKind::LoseSound: emulation::LoseSoundBuffers(); break;
+    case EventKind::LoseSoundAtFill: LoseSoundAtNextNotification(); break;
     }
 }
 

@@ -96,7 +96,28 @@ const std::vector<Case>& Cases() {
          Outcome::Resumes, nullptr},
         {"SoundLostPlayFailsOnce", {"--lose", "300 lose:sound", "--fail", "Play@2"}, Outcome::Resumes, nullptr},
         {"SoundLostTwice", {"--lose", "300 lose:sound", "--lose", "420 lose:sound"}, Outcome::Resumes, nullptr},
+        // Lost after a notification was signalled and before the fill it
+        // woke: the fill restores the buffer, which then still has to play.
+        {"SoundLostBeforeFill", {"--lose", "300 lose:sound:fill"}, Outcome::Resumes, nullptr},
+        {"SoundLostBeforeFirstFill", {"--lose", "1 lose:sound:fill"}, Outcome::Resumes, nullptr},
     };
+    return cases;
+}
+
+// A loss on each frame of the first second: the first ones come before the
+// player thread has served the notification Play gave at once.
+const std::vector<Case>& EarlyLossCases() {
+    static const std::vector<Case> cases = [] {
+        static std::vector<std::string> names;
+        constexpr int FramesInFirstSecond = 60;
+        for (int frame = 1; frame <= FramesInFirstSecond; ++frame) names.push_back("SoundLostAtFrame" + std::to_string(frame));
+        std::vector<Case> made;
+        for (int frame = 1; frame <= FramesInFirstSecond; ++frame) {
+            made.push_back(Case{names[size_t(frame - 1)].c_str(), {"--lose", std::to_string(frame) + " lose:sound"},
+                                Outcome::Resumes, nullptr});
+        }
+        return made;
+    }();
     return cases;
 }
 
@@ -207,6 +228,8 @@ TEST_P(FaultMatrix, RunEndsAsItShould) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryStep, FaultMatrix, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(EarlySoundLoss, FaultMatrix, ::testing::ValuesIn(EarlyLossCases()),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace

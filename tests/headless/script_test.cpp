@@ -42,7 +42,7 @@ TEST(Script, ParsesEventsCommentsAndBlankLinesInFrameOrder) {
 
 TEST(Script, EveryEventNameParses) {
     for (const char* name : {"esc", "space", "pause", "lbutton", "rbutton", "altf4", "deactivate", "activate",
-                             "key:0xFF", "quit:0", "lose:surface", "lose:sound"}) {
+                             "key:0xFF", "quit:0", "lose:surface", "lose:sound", "lose:sound:fill"}) {
         std::vector<headless::ScriptEvent> events;
         std::string error;
         EXPECT_TRUE(headless::ParseScript(std::string("1 ") + name + "\n", "s", events, error)) << name << error;

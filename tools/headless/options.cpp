@@ -113,6 +113,7 @@ const EventName gEventNames[] = {
     {"activate", EventKind::Activate},
     {"lose:surface", EventKind::LoseSurface},
     {"lose:sound", EventKind::LoseSound},
+    {"lose:sound:fill", EventKind::LoseSoundAtFill},
 };
 
 }  // namespace
@@ -195,7 +196,8 @@ std::string HelpText() {
         "  --cmdline TEXT     the whole command line, verbatim\n"
         "  --script FILE      input script: lines 'FRAME EVENT'; EVENT is esc, space, pause,\n"
         "                     lbutton, rbutton, altf4, deactivate, activate, key:0xNN, quit:N,\n"
-        "                     lose:surface or lose:sound; '#' starts a comment\n"
+        "                     lose:surface, lose:sound or lose:sound:fill (lost at the next\n"
+        "                     notification, before the player's fill); '#' starts a comment\n"
         "  --frames N         stop after N presented frames (exit code 124)\n"
         "  --seconds S        stop after S seconds of virtual time (exit code 124)\n"
         "  --refresh HZ       vertical blanks per second (default 60)\n"
