@@ -10,6 +10,7 @@
 #include "platform/emulation/colour_fill.h"
 #include "platform/emulation/faults.h"
 #include "platform/emulation/handles.h"
+#include "platform/emulation/kernel.h"
 #include "platform/emulation/messages.h"
 #include "platform/emulation/trace.h"
 #include "platform/emulation/results.h"
@@ -60,6 +61,7 @@ HandleTable<IDirectDraw> gDraws;
 HandleTable<IDirectDrawSurface> gSurfaces;
 HandleTable<IDirectDrawPalette> gPalettes;
 IDirectDrawSurface* gPrimary = nullptr;  // the object, not its handle
+uint64_t gModeSetMicros = 0;  // when the last mode was set: vertical blank 0
 const PALETTEENTRY gBlack[256] = {};
 
 bool Offered(DWORD width, DWORD height, DWORD bits) {
@@ -147,6 +149,18 @@ void ResetDisplay() {
     gSurfaces.Clear();
     gPalettes.Clear();
     gPrimary = nullptr;
+    gModeSetMicros = 0;
+}
+
+uint64_t BlankWaitEnds(DWORD flags, uint64_t nowMicros) {
+    // Blank k at floor(k * 1000000 / RefreshHz) us after the mode was set; a
+    // wait that starts exactly on a blank waits for the next one.
+    const uint64_t since = nowMicros > gModeSetMicros ? nowMicros - gModeSetMicros : 0;
+    uint64_t k = since * RefreshHz / 1000000u;
+    while (k * 1000000u / RefreshHz <= since) ++k;
+    uint64_t ends = gModeSetMicros + k * 1000000u / RefreshHz;
+    if (flags == DDWAITVB_BLOCKEND) ends += 1000000u / RefreshHz / 20;  // the blank lasts a twentieth
+    return ends;
 }
 
 DisplayCounts LiveDisplayObjects() { return DisplayCounts{gDraws.Count(), gSurfaces.Count(), gPalettes.Count()}; }
@@ -201,6 +215,7 @@ HRESULT IDirectDraw_SetDisplayMode(LPDIRECTDRAW drawHandle, DWORD width, DWORD h
     directDraw->width = width;
     directDraw->height = height;
     directDraw->bits = bitsPerPixel;
+    gModeSetMicros = KernelNowMicros();
     return DD_OK;
 }
 

@@ -66,6 +66,18 @@ void PresentUnlocked(const Picture& picture);  // the primary was unlocked
 void PresentFilled(const Picture& picture);    // the primary was colour-filled
 void PresentPoint(plat::DWORD flags);    // WaitForVerticalBlank: wait for the blank
 
+// ---- the emulated display's refresh, for the backends whose host has a
+// refresh of its own (SDL's monitor, the page's animation frames): the modes
+// refresh at RefreshHz on the backend's clock (KernelNowMicros), vertical
+// blank k beginning k/RefreshHz s after SetDisplayMode set the mode, so the
+// program's frames keep real time whatever the host's rate. The host's
+// refresh only decides which of those frames reach its screen.
+constexpr uint32_t RefreshHz = 60;
+// When WaitForVerticalBlank with these flags, called at nowMicros, returns:
+// the next blank's beginning strictly after now (DDWAITVB_BLOCKBEGIN), or its
+// end, a twentieth of the period later (DDWAITVB_BLOCKEND).
+uint64_t BlankWaitEnds(plat::DWORD flags, uint64_t nowMicros);
+
 // ---- the display's state, for the backend
 bool PrimaryPicture(Picture& picture);   // false without a primary surface
 DisplayMode CurrentMode();               // 0x0x0 before a mode is set

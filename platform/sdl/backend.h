@@ -43,24 +43,32 @@ bool ReadShownPicture(std::vector<uint8_t>& rgb, uint32_t width, uint32_t height
 // FOLDER/input.script as the headless runner's script, so that a test can
 // replay the run there and compare frame by frame.
 void StartRecording();   // once the window exists
-void RecordFrame();      // after each vertical blank's present
+void NoteModeSet(uint64_t micros);  // when the mode was set, on the kernel's clock
+void RecordFrame(uint32_t frame);  // after a vertical blank's present of the program's frame (0: the fill)
+uint32_t BlankWaitsSoFar();        // display.cpp: WaitForVerticalBlank calls since the mode was set
+uint64_t SoundFramesTaken();       // sound.cpp: frames the device has taken from playing buffers
 void RecordInput(plat::UINT message, plat::WPARAM wParam);
 
 // Placement of a width x height picture scaled by the largest whole number
 // that fits into an output of outWidth x outHeight (at least 1), centred.
 SDL_Rect FitWholeScale(int width, int height, int outWidth, int outHeight);
 
-// Keeps presentation to the display's refresh when presenting does not wait
-// for it (no vsync from the driver, as on a virtual X server): after a
-// present that came back before a refresh period had passed since the last
-// one, the caller sleeps until that period is over. Presents that do wait
-// for the refresh are left alone. Times in nanoseconds.
-struct RefreshPacer {
-    int64_t periodNs = 16666667;  // 60 Hz until the display says otherwise
-    int64_t lastNs = -1;          // when the last refresh was taken to happen
-    // Called right after a present returned at nowNs; returns the time to
-    // sleep until (nowNs when no sleep is needed).
-    int64_t AfterPresent(int64_t nowNs);
+// The monitor's refresh, as far as presenting sees it. A present with vsync
+// comes back at the monitor's next refresh, so presenting at a blank of the
+// emulated display holds the program until then: it presents only when that
+// refresh comes before the blank is due or at most LateNs after it, which
+// the program's next frame absorbs (its wait is for the blank after). So a
+// monitor slower than 60 Hz takes every refresh it offers and the program
+// never falls behind its blanks. Without vsync (a virtual X server, an
+// unthrottled screen) every blank presents. Times in nanoseconds.
+struct HostRefresh {
+    static constexpr int64_t LateNs = 1000000000 / 60 / 2;  // half an emulated frame
+    int64_t periodNs = 16666667;  // the monitor's refresh period; 0: unknown
+    bool waits = false;           // a present waits for the refresh (vsync)
+    int64_t lastNs = -1;          // when the last present came back: a refresh
+    // Whether to present now, at nowNs, when the program's wait ends at dueNs.
+    bool PresentsBefore(int64_t nowNs, int64_t dueNs) const;
+    void Presented(int64_t returnedNs) { lastNs = returnedNs; }
 };
 
 // Translates one SDL event into window messages for the queue (or into a

@@ -2,24 +2,30 @@
 // unlocked frame goes through the palette it was unlocked with into a
 // texture, scaled by whole numbers into the window.
 //
-// Where the picture reaches the screen: WaitForVerticalBlank presents the
-// texture (the frame unlocked after the previous wait, in the colours of its
-// Unlock) and returns once the display has taken it at its refresh (SDL's
-// vsync). So the program's copy after the wait is shown at the next refresh,
-// like a display scanning out memory, and each frame keeps its own palette,
-// exactly as the headless capture records it. When the driver's vsync does
-// not hold presents back, a refresh-rate timer stands in for it
-// (RefreshPacer), so the program still paces at the display's rate. A colour
-// fill is shown at once: at start and at the exit it is the last thing the
-// program draws.
+// When: the emulated display refreshes at its own 60 Hz (emulation's
+// BlankWaitEnds), so WaitForVerticalBlank returns at the next of its blanks
+// on the monotonic clock, whatever the monitor's rate, and the intro keeps
+// real time. The monitor only decides which frames reach it: at each wait
+// the texture (the frame unlocked after the previous wait, in the colours of
+// its Unlock, exactly as the headless capture records it) is presented when
+// the monitor's next refresh comes before the blank is much overdue
+// (HostRefresh), with vsync; a monitor slower than 60 Hz shows fewer frames,
+// a faster one shows each at least once. A colour fill is shown at once: at
+// start and at the exit it is the last thing the program draws.
+//
+// VEXMOOR_SDL_TEST_REFRESH=HZ (for tests) stands in for the monitor: it
+// reports HZ and each present waits for the next of its refreshes, as vsync
+// does; 0 reports none and presents never wait (an unthrottled screen).
 #include <SDL.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
 #include "platform/emulation/display.h"
+#include "platform/emulation/kernel.h"
 #include "platform/sdl/backend.h"
 
 namespace sdlhost {
@@ -27,11 +33,14 @@ namespace sdlhost {
 namespace {
 
 constexpr int DefaultRefreshHz = 60;
+constexpr int64_t NanosPerSecond = 1000000000;
 
 SDL_Renderer* Renderer = nullptr;
 SDL_Texture* Texture = nullptr;  // ARGB, the mode's size
 int TextureWidth = 0, TextureHeight = 0;
-RefreshPacer Pacer;
+HostRefresh Host;
+int64_t TestRefreshNs = -1;  // VEXMOOR_SDL_TEST_REFRESH's period; 0 none; -1 not asked for
+uint32_t BlankWaits = 0;     // WaitForVerticalBlank calls since the mode was set
 bool ReportedRenderer = false;
 // What the last present put in the window, read back when asked to keep it
 // (the frame recorder, the tests): ARGB over the picture's placement.
@@ -39,12 +48,25 @@ bool KeepShown = false;
 std::vector<uint32_t> Shown;
 SDL_Rect ShownPlace = {0, 0, 0, 0};
 
+// The monotonic clock, as the kernel's KernelNowMicros reads it.
 int64_t NowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
-void TakeRefreshRate() {
+void SleepUntilNs(int64_t when) {
+    std::this_thread::sleep_until(std::chrono::steady_clock::time_point(std::chrono::nanoseconds(when)));
+}
+
+void TakeRefreshRate(bool vsync) {
+    if (const char* asked = SDL_getenv("VEXMOOR_SDL_TEST_REFRESH")) {
+        const long hz = std::strtol(asked, nullptr, 10);
+        TestRefreshNs = hz > 0 ? NanosPerSecond / hz : 0;
+        Host.periodNs = TestRefreshNs;
+        Host.waits = TestRefreshNs > 0;
+        return;
+    }
+    Host.waits = vsync;
     SDL_DisplayMode mode;
     int hz = DefaultRefreshHz;
     SDL_Window* window = MainSdlWindow();
@@ -52,7 +74,7 @@ void TakeRefreshRate() {
     if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 && mode.refresh_rate > 0) {
         hz = mode.refresh_rate;
     }
-    Pacer.periodNs = 1000000000LL / hz;
+    Host.periodNs = NanosPerSecond / hz;
 }
 
 bool MakeRenderer() {
@@ -64,15 +86,13 @@ bool MakeRenderer() {
         std::fprintf(stderr, "vexmoor: no renderer: %s\n", SDL_GetError());
         return false;
     }
+    SDL_RendererInfo info;
+    const bool vsync = SDL_GetRendererInfo(Renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
     if (!ReportedRenderer && SDL_getenv("VEXMOOR_SDL_VERBOSE") != nullptr) {
-        SDL_RendererInfo info;
-        if (SDL_GetRendererInfo(Renderer, &info) == 0) {
-            std::fprintf(stderr, "vexmoor: renderer %s, vsync %s\n", info.name,
-                         (info.flags & SDL_RENDERER_PRESENTVSYNC) ? "asked" : "not offered");
-        }
+        std::fprintf(stderr, "vexmoor: renderer %s, vsync %s\n", info.name, vsync ? "asked" : "not offered");
         ReportedRenderer = true;
     }
-    TakeRefreshRate();
+    TakeRefreshRate(vsync);
     return true;
 }
 
@@ -116,11 +136,19 @@ void Present() {
         }
     }
     SDL_RenderPresent(Renderer);
+    if (TestRefreshNs > 0) {
+        // The stand-in monitor: the present comes back at its next refresh.
+        const int64_t now = NowNs();
+        SleepUntilNs((now / TestRefreshNs + 1) * TestRefreshNs);
+    }
+    Host.Presented(NowNs());
 }
 
 }  // namespace
 
 void RedrawScreen() { Present(); }
+
+uint32_t BlankWaitsSoFar() { return BlankWaits; }
 
 void ForgetWindow() { DropRenderer(); }
 
@@ -159,6 +187,8 @@ bool DisplayTaken(plat::HWND) { return Renderer != nullptr || MakeRenderer(); }
 bool DisplayModeSet(const DisplayMode& mode) {
     DropTexture();
     if (Renderer == nullptr) return false;
+    BlankWaits = 0;
+    NoteModeSet(KernelNowMicros());
     TextureWidth = static_cast<int>(mode.width);
     TextureHeight = static_cast<int>(mode.height);
     Texture = SDL_CreateTexture(Renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, TextureWidth,
@@ -182,12 +212,16 @@ void PresentFilled(const Picture& picture) {
     Present();
 }
 
-void PresentPoint(plat::DWORD) {
-    Present();
-    RecordFrame();
-    int64_t now = NowNs();
-    int64_t wake = Pacer.AfterPresent(now);
-    if (wake > now) std::this_thread::sleep_for(std::chrono::nanoseconds(wake - now));
+void PresentPoint(plat::DWORD flags) {
+    const int64_t due = int64_t(BlankWaitEnds(flags, KernelNowMicros())) * 1000;
+    // The first wait shows the set-up's fill; from the second on, each shows
+    // the frame unlocked before it.
+    const uint32_t frame = BlankWaits++;
+    if (Host.PresentsBefore(NowNs(), due)) {
+        Present();
+        RecordFrame(frame);
+    }
+    SleepUntilNs(due);
 }
 
 }  // namespace emulation

@@ -1,5 +1,5 @@
 // Turning the 8-bit surface into what the display shows: the whole-number
-// scaling and the pacing to the refresh.
+// scaling and which blanks reach the monitor.
 #include "platform/sdl/backend.h"
 
 namespace sdlhost {
@@ -20,17 +20,12 @@ SDL_Rect FitWholeScale(int width, int height, int outWidth, int outHeight) {
     return place;
 }
 
-int64_t RefreshPacer::AfterPresent(int64_t nowNs) {
-    // An eighth of a period of slack: a refresh a little slower than the
-    // display reports still counts as waited for.
-    if (lastNs < 0 || nowNs >= lastNs + periodNs - periodNs / 8) {
-        lastNs = nowNs;  // the present waited for a refresh
-        return nowNs;
-    }
-    // Back too early: the refresh is due one period after the last one.
-    // Counting from that time, not from waking, keeps the cadence exact.
-    lastNs += periodNs;
-    return lastNs;
+bool HostRefresh::PresentsBefore(int64_t nowNs, int64_t dueNs) const {
+    if (!waits || periodNs <= 0 || lastNs < 0) return true;
+    // The monitor's next refresh after now, counted from the last one seen.
+    int64_t next = lastNs + periodNs;
+    if (next <= nowNs) next += ((nowNs - next) / periodNs + 1) * periodNs;
+    return next <= dueNs + LateNs;
 }
 
 }  // namespace sdlhost

@@ -3,13 +3,19 @@
 // vertical blanks presented (the mode's size, RGB, read back from the
 // window), from the first program frame on, and FOLDER/input.script the
 // keys and buttons in the headless script's words, each with the number of
-// the frame they came before.
+// the frame they came before. FOLDER/shown.txt has a line per picture: the
+// program's frame it shows, the microseconds since the mode was set when it
+// was shown, the sound frames the device had taken by then, and the CRC-32
+// of its RGB bytes. VEXMOOR_SDL_RECORD_PICTURES=0 leaves frames.rgb empty
+// (a long run's pictures are then known by their CRC alone).
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/emulation/kernel.h"
 #include "platform/sdl/backend.h"
 
 namespace sdlhost {
@@ -17,8 +23,32 @@ namespace {
 
 std::FILE* Frames = nullptr;
 std::FILE* Script = nullptr;
-uint32_t Presents = 0;  // vertical blanks so far
+std::FILE* Shown = nullptr;
+bool KeepPictures = true;
+uint64_t ModeSetMicros = 0;
 std::vector<uint8_t> Picture;
+
+// CRC-32 (the zlib polynomial, reflected), by a table made once.
+uint32_t Crc32(const uint8_t* bytes, size_t count) {
+    static uint32_t table[256];
+    if (table[1] == 0) {
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            table[i] = c;
+        }
+    }
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < count; ++i) crc = table[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
+}
+
+void StopRecording(const char* what) {
+    std::fprintf(stderr, "vexmoor: cannot write the recorded %s\n", what);
+    if (Frames != nullptr) std::fclose(Frames);
+    if (Shown != nullptr) std::fclose(Shown);
+    Frames = Shown = nullptr;
+}
 
 }  // namespace
 
@@ -27,31 +57,41 @@ void StartRecording() {
     if (folder == nullptr || Frames != nullptr) return;
     Frames = std::fopen((std::string(folder) + "/frames.rgb").c_str(), "wb");
     Script = std::fopen((std::string(folder) + "/input.script").c_str(), "w");
-    if (Frames == nullptr || Script == nullptr) {
+    Shown = std::fopen((std::string(folder) + "/shown.txt").c_str(), "w");
+    const char* pictures = SDL_getenv("VEXMOOR_SDL_RECORD_PICTURES");
+    KeepPictures = pictures == nullptr || std::strcmp(pictures, "0") != 0;
+    if (Frames == nullptr || Script == nullptr || Shown == nullptr) {
         std::fprintf(stderr, "vexmoor: cannot record into %s\n", folder);
         return;
     }
     KeepShownPictures(true);
 }
 
-// The first blank shows the set-up's fill; from the second on, each shows
-// the frame unlocked before it: that is the headless runner's frame
-// Presents - 1.
-void RecordFrame() {
-    if (Frames == nullptr || ++Presents < 2) return;
+void NoteModeSet(uint64_t micros) { ModeSetMicros = micros; }
+
+// Frame 0 is the set-up's fill; frame n is the headless runner's frame n.
+void RecordFrame(uint32_t frame) {
+    if (Frames == nullptr || frame < 1) return;
+    const uint64_t now = emulation::KernelNowMicros();
     const emulation::DisplayMode mode = emulation::CurrentMode();
     if (!ReadShownPicture(Picture, mode.width, mode.height)) return;
-    if (std::fwrite(Picture.data(), 1, Picture.size(), Frames) != Picture.size() || std::fflush(Frames) != 0) {
-        std::fprintf(stderr, "vexmoor: cannot write the recorded frames\n");
-        std::fclose(Frames);
-        Frames = nullptr;
+    if (KeepPictures && (std::fwrite(Picture.data(), 1, Picture.size(), Frames) != Picture.size() ||
+                         std::fflush(Frames) != 0)) {
+        StopRecording("frames");
+        return;
+    }
+    if (std::fprintf(Shown, "%u %llu %llu %lu\n", frame, static_cast<unsigned long long>(now - ModeSetMicros),
+                     static_cast<unsigned long long>(SoundFramesTaken()),
+                     static_cast<unsigned long>(Crc32(Picture.data(), Picture.size()))) < 0 ||
+        std::fflush(Shown) != 0) {
+        StopRecording("frame times");
     }
 }
 
 void RecordInput(plat::UINT message, plat::WPARAM wParam) {
     if (Script == nullptr) return;
-    // Queued now, taken before the next frame: the frames presented so far plus one.
-    const unsigned frame = Presents + 1;
+    // Queued now, taken before the next frame: the blanks waited for so far plus one.
+    const unsigned frame = BlankWaitsSoFar() + 1;
     if (message == plat::WM_LBUTTONDOWN) {
         std::fprintf(Script, "%u lbutton\n", frame);
     } else if (message == plat::WM_RBUTTONDOWN) {

@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -22,6 +23,7 @@ namespace {
 constexpr Uint16 DeviceBlockFrames = 512;  // about 12 ms at 44100 Hz: the position's step
 
 SDL_AudioDeviceID Device = 0;
+std::atomic<uint64_t> FramesTaken{0};  // by the callback, while a buffer played
 plat::WAVEFORMATEX DeviceFormat = {};
 Uint8 DeviceSilence = 0;
 
@@ -48,13 +50,17 @@ void MixInto(uint8_t* block, const uint8_t* source, size_t bytes, uint16_t bits)
 // SDL holds the device lock while it runs the callback.
 void SDLCALL DeviceCallback(void*, Uint8* stream, int length) {
     std::memset(stream, DeviceSilence, static_cast<size_t>(length));
+    bool played = false;
     emulation::ForEachPlaying([&](plat::IDirectSoundBuffer& buffer) {
+        played = true;
         size_t at = 0;
         emulation::TakeSound(buffer, static_cast<uint64_t>(length), [&](const uint8_t* bytes, size_t count) {
             MixInto(stream + at, bytes, count, buffer.format.wBitsPerSample);
             at += count;
         });
     });
+    const uint32_t frameBytes = uint32_t(DeviceFormat.nBlockAlign);
+    if (played && frameBytes != 0) FramesTaken.fetch_add(uint64_t(length) / frameBytes, std::memory_order_relaxed);
 }
 
 void CloseDevice() {
@@ -82,6 +88,9 @@ bool OpenDevice(const plat::WAVEFORMATEX& format) {
 }
 
 }  // namespace
+
+uint64_t SoundFramesTaken() { return FramesTaken.load(std::memory_order_relaxed); }
+
 }  // namespace sdlhost
 
 namespace emulation {

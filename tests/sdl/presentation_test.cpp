@@ -1,7 +1,8 @@
-// The picture's placement, the palette look-up and the pacing to the refresh.
+// The picture's placement, the palette look-up and which blanks reach the monitor.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/sdl/backend.h"
@@ -48,42 +49,77 @@ TEST(ExpandPicture, EachIndexTakesItsPaletteColourAndThePitchIsKept) {
     EXPECT_EQ(out[0], 0xFF8000FCu);
 }
 
-constexpr int64_t Period = 16666667;  // 60 Hz
-
-TEST(RefreshPacer, PresentsThatReturnAtOnceAreHeldToTheRefreshCadence) {
-    sdlhost::RefreshPacer pacer;
-    pacer.periodNs = Period;
-    int64_t now = 1000000000;
-    EXPECT_EQ(pacer.AfterPresent(now), now);  // the first one sets the cadence
-    int64_t start = now;
-    for (int frame = 1; frame <= 120; ++frame) {
-        now += 300000;  // the frame's work and an immediate present: 0.3 ms
-        int64_t wake = pacer.AfterPresent(now);
-        ASSERT_EQ(wake, start + frame * Period) << frame;
-        now = wake + 50000;  // waking a little late does not drift the cadence
+// The program at the emulated display's 60 Hz on a monitor of `hz` whose
+// presents wait for its refresh (vsync), phase `phaseNs` after the first
+// blank: each frame's work takes workNs, then the program waits for the next
+// blank, presenting when HostRefresh says so. Counts the presents and the
+// blanks whose wait came back after the blank following it (a lost frame).
+struct Simulated {
+    int presents = 0, lost = 0;
+    int64_t latestNs = 0;  // the latest a wait came back after its blank
+};
+Simulated Simulate(int hz, int64_t phaseNs, int64_t workNs, int blanks) {
+    constexpr int64_t Blank = 1000000000 / 60;
+    const int64_t period = 1000000000 / hz;
+    // Times from Start (the clock is never near 0); the monitor refreshes at
+    // Start + phaseNs + m * period, and the set-up's fill saw the one before the first blank's.
+    constexpr int64_t Start = int64_t(10) * 1000000000;
+    const auto nextRefresh = [&](int64_t after) {
+        const int64_t m = (after - Start - phaseNs + period) / period;  // after - Start - phase > -period
+        return Start + phaseNs + m * period;
+    };
+    sdlhost::HostRefresh host;
+    host.periodNs = period;
+    host.waits = true;
+    host.Presented(Start + phaseNs - period);
+    Simulated out;
+    int64_t now = Start, expected = Start + Blank;
+    for (int k = 0; k < blanks; ++k) {
+        now += workNs;
+        const int64_t due = Start + ((now - Start) / Blank + 1) * Blank;
+        if (due != expected) ++out.lost;
+        expected = due + Blank;
+        if (host.PresentsBefore(now, due)) {
+            now = nextRefresh(now);  // the present comes back at the monitor's next refresh
+            host.Presented(now);
+            ++out.presents;
+        }
+        if (now - due > out.latestNs) out.latestNs = now - due;
+        if (now < due) now = due;
     }
+    return out;
 }
 
-TEST(RefreshPacer, PresentsThatWaitForTheRefreshAreLeftAlone) {
-    sdlhost::RefreshPacer pacer;
-    pacer.periodNs = Period;
-    // A display a little slower than it reports, and one a little faster.
-    for (int64_t real : {Period + 20000, Period - 1000000}) {
-        int64_t now = 5000000000;
-        pacer.lastNs = -1;
-        for (int frame = 0; frame < 240; ++frame) {
-            ASSERT_EQ(pacer.AfterPresent(now), now) << real << " frame " << frame;
-            now += real;
+TEST(HostRefresh, EveryBlankKeepsItsFrameAndTheMonitorTakesWhatItCan) {
+    constexpr int Blanks = 1200;  // 20 seconds
+    for (int hz : {30, 50, 60, 75, 120, 144, 240}) {
+        const int64_t period = 1000000000 / hz;
+        for (int64_t phase : {int64_t(0), period / 3, period / 2, period - 200000}) {
+            for (int64_t work : {int64_t(300000), int64_t(3000000)}) {
+                const Simulated run = Simulate(hz, phase, work, Blanks);
+                const std::string where = std::to_string(hz) + " Hz, phase " + std::to_string(phase) + ", work " +
+                                          std::to_string(work);
+                EXPECT_EQ(run.lost, 0) << where;
+                EXPECT_LE(run.latestNs, sdlhost::HostRefresh::LateNs) << where;
+                // A slower monitor shows nearly every refresh it has; a faster one every blank.
+                const int most = hz < 60 ? Blanks * hz / 60 + 1 : Blanks;
+                EXPECT_LE(run.presents, most) << where;
+                EXPECT_GE(run.presents, most * 9 / 10) << where;
+            }
         }
     }
 }
 
-TEST(RefreshPacer, AFrameSlowerThanTheRefreshIsNotDelayedFurther) {
-    sdlhost::RefreshPacer pacer;
-    pacer.periodNs = Period;
-    pacer.AfterPresent(0);
-    EXPECT_EQ(pacer.AfterPresent(3 * Period), 3 * Period);
-    EXPECT_EQ(pacer.AfterPresent(3 * Period + 1000), 4 * Period);
+TEST(HostRefresh, WithoutVsyncOrBeforeTheFirstPresentEveryBlankPresents) {
+    sdlhost::HostRefresh host;
+    host.periodNs = 1000000000 / 30;
+    host.waits = true;
+    EXPECT_TRUE(host.PresentsBefore(1000, 2000));  // no refresh seen yet
+    host.Presented(0);
+    EXPECT_FALSE(host.PresentsBefore(1000000, 16666667));  // the refresh at 33.3 ms is too late
+    EXPECT_TRUE(host.PresentsBefore(17666667, 33333333));
+    host.waits = false;
+    EXPECT_TRUE(host.PresentsBefore(1000000, 16666667));
 }
 
 }  // namespace
