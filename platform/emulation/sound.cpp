@@ -106,6 +106,18 @@ void VisitBuffers(void (*visit)(IDirectSoundBuffer& buffer, void* context), void
     gBuffers.ForEach([&](IDirectSoundBuffer*, IDirectSoundBuffer& b) { visit(b, context); });
 }
 
+namespace {
+bool gDeviceGone = false;  // the host's device is away: nothing is restored
+}  // namespace
+
+void SoundDeviceGone(bool gone) {
+    {
+        Held hold;
+        gDeviceGone = gone;  // first: no Restore gets in before the loss
+    }
+    if (gone) LoseSoundBuffers();
+}
+
 void LoseSoundBuffers() {
     Held hold;
     gBuffers.ForEach([&](IDirectSoundBuffer*, IDirectSoundBuffer& b) {
@@ -120,6 +132,7 @@ void ResetSound() {
     gNotifies.Clear();
     gBuffers.Clear();
     gDevices.Clear();
+    gDeviceGone = false;
 }
 
 SoundCounts CountSound() {
@@ -289,7 +302,7 @@ HRESULT IDirectSoundBuffer_Restore(LPDIRECTSOUNDBUFFER bufferHandle) {
     Held hold;
     IDirectSoundBuffer* buffer = gBuffers.Find(bufferHandle);
     if (!buffer) return DSERR_INVALIDPARAM;
-    if (CallFails(FaultStep::SoundRestore)) return DSERR_BUFFERLOST;
+    if (CallFails(FaultStep::SoundRestore) || gDeviceGone) return DSERR_BUFFERLOST;
     buffer->lost = false;
     return DS_OK;
 }

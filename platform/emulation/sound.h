@@ -94,6 +94,11 @@ void ForEachPlaying(Visitor visit);
 
 // ---- for the backend
 void LoseSoundBuffers();  // every secondary stops and is lost until Restore
+// The host's sound device went away (gone) or is back. While it is gone every
+// secondary buffer is lost (DSBSTATUS_BUFFERLOST) and Restore answers
+// DSERR_BUFFERLOST, as a Windows program sees a device taken away; once it
+// is back, the program's own restore path brings the sound back.
+void SoundDeviceGone(bool gone);
 void ResetSound();        // frees every object (between runs)
 struct SoundCounts {
     uint32_t devices, buffers, notifies;

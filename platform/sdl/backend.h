@@ -47,6 +47,10 @@ void NoteModeSet(uint64_t micros);  // when the mode was set, on the kernel's cl
 void RecordFrame(uint32_t frame);  // after a vertical blank's present of the program's frame (0: the fill)
 uint32_t BlankWaitsSoFar();        // display.cpp: WaitForVerticalBlank calls since the mode was set
 uint64_t SoundFramesTaken();       // sound.cpp: frames the device has taken from playing buffers
+// sound.cpp, from the message pump: the device went away (SDL's
+// SDL_AUDIODEVICEREMOVED of that device), and the retries while it is away.
+void SoundDeviceRemoved(SDL_AudioDeviceID which);
+void RetrySoundDevice();
 void RecordInput(plat::UINT message, plat::WPARAM wParam);
 
 // Placement of a width x height picture scaled by the largest whole number

@@ -135,12 +135,11 @@ void Present() {
             }
         }
     }
+    // The stand-in monitor takes the picture at its next refresh after the
+    // present is asked for, and the present comes back then, as with vsync.
+    const int64_t refresh = TestRefreshNs > 0 ? (NowNs() / TestRefreshNs + 1) * TestRefreshNs : 0;
     SDL_RenderPresent(Renderer);
-    if (TestRefreshNs > 0) {
-        // The stand-in monitor: the present comes back at its next refresh.
-        const int64_t now = NowNs();
-        SleepUntilNs((now / TestRefreshNs + 1) * TestRefreshNs);
-    }
+    if (TestRefreshNs > 0) SleepUntilNs(refresh);
     Host.Presented(NowNs());
 }
 

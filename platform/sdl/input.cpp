@@ -110,6 +110,9 @@ int TranslateEvent(const SDL_Event& event) {
             return 1;
         case SDL_WINDOWEVENT:
             return PostWindowEvent(event.window);
+        case SDL_AUDIODEVICEREMOVED:
+            if (event.adevice.iscapture == 0) SoundDeviceRemoved(event.adevice.which);
+            return 0;
         case SDL_QUIT:
             // A request to end from outside (the session, a signal): the same
             // road as closing the window.

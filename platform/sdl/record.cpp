@@ -7,9 +7,13 @@
 // program's frame it shows, the microseconds since the mode was set when it
 // was shown, the sound frames the device had taken by then, and the CRC-32
 // of its RGB bytes. VEXMOOR_SDL_RECORD_PICTURES=0 leaves frames.rgb empty
-// (a long run's pictures are then known by their CRC alone).
+// (a long run's pictures are then known by their CRC alone), and
+// VEXMOOR_SDL_RECORD_UNCHECKED=X0,Y0,X1,Y1 blacks out that rectangle
+// (inclusive) before the CRC: the status line's frame-rate digits, which
+// count real time where the headless run counts its virtual time.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -25,6 +29,9 @@ std::FILE* Frames = nullptr;
 std::FILE* Script = nullptr;
 std::FILE* Shown = nullptr;
 bool KeepPictures = true;
+struct Area {
+    int x0 = 0, y0 = 0, x1 = -1, y1 = -1;  // inclusive; empty unless asked for
+} Unchecked;
 uint64_t ModeSetMicros = 0;
 std::vector<uint8_t> Picture;
 
@@ -60,6 +67,10 @@ void StartRecording() {
     Shown = std::fopen((std::string(folder) + "/shown.txt").c_str(), "w");
     const char* pictures = SDL_getenv("VEXMOOR_SDL_RECORD_PICTURES");
     KeepPictures = pictures == nullptr || std::strcmp(pictures, "0") != 0;
+    if (const char* area = SDL_getenv("VEXMOOR_SDL_RECORD_UNCHECKED")) {
+        Area asked;
+        if (std::sscanf(area, "%d,%d,%d,%d", &asked.x0, &asked.y0, &asked.x1, &asked.y1) == 4) Unchecked = asked;
+    }
     if (Frames == nullptr || Script == nullptr || Shown == nullptr) {
         std::fprintf(stderr, "vexmoor: cannot record into %s\n", folder);
         return;
@@ -79,6 +90,11 @@ void RecordFrame(uint32_t frame) {
                          std::fflush(Frames) != 0)) {
         StopRecording("frames");
         return;
+    }
+    for (int y = std::max(Unchecked.y0, 0); y <= Unchecked.y1 && y < int(mode.height); ++y) {
+        for (int x = std::max(Unchecked.x0, 0); x <= Unchecked.x1 && x < int(mode.width); ++x) {
+            std::memset(&Picture[(size_t(y) * mode.width + size_t(x)) * 3], 0, 3);
+        }
     }
     if (std::fprintf(Shown, "%u %llu %llu %lu\n", frame, static_cast<unsigned long long>(now - ModeSetMicros),
                      static_cast<unsigned long long>(SoundFramesTaken()),

@@ -5,6 +5,12 @@
 //
 // The device runs at the format of the secondary buffers (the first one
 // made decides; SDL converts to what the hardware takes).
+//
+// A device that goes away (the sound server ends, the card is unplugged:
+// SDL's SDL_AUDIODEVICEREMOVED) is opened again at once; while that fails,
+// the buffers are lost to the program (emulation's SoundDeviceGone), one
+// line says so, and the message pump tries again every RetryMs until the
+// device is back, when the program's own restore path plays the music again.
 #include <SDL.h>
 
 #include <algorithm>
@@ -22,7 +28,15 @@ namespace {
 
 constexpr Uint16 DeviceBlockFrames = 512;  // about 12 ms at 44100 Hz: the position's step
 
+constexpr Uint32 RetryMs = 500;
+
 SDL_AudioDeviceID Device = 0;
+// The sound lock: the callback and every DirectSound call take it, so it
+// stays the same lock while the device is closed and opened again.
+SDL_mutex* SoundMutex = nullptr;
+bool DeviceLost = false;  // removed, not yet opened again
+bool SaidRetrying = false;
+Uint32 RetryAtMs = 0;
 std::atomic<uint64_t> FramesTaken{0};  // by the callback, while a buffer played
 plat::WAVEFORMATEX DeviceFormat = {};
 Uint8 DeviceSilence = 0;
@@ -50,6 +64,7 @@ void MixInto(uint8_t* block, const uint8_t* source, size_t bytes, uint16_t bits)
 // SDL holds the device lock while it runs the callback.
 void SDLCALL DeviceCallback(void*, Uint8* stream, int length) {
     std::memset(stream, DeviceSilence, static_cast<size_t>(length));
+    emulation::LockSound();
     bool played = false;
     emulation::ForEachPlaying([&](plat::IDirectSoundBuffer& buffer) {
         played = true;
@@ -59,6 +74,7 @@ void SDLCALL DeviceCallback(void*, Uint8* stream, int length) {
             at += count;
         });
     });
+    emulation::UnlockSound();
     const uint32_t frameBytes = uint32_t(DeviceFormat.nBlockAlign);
     if (played && frameBytes != 0) FramesTaken.fetch_add(uint64_t(length) / frameBytes, std::memory_order_relaxed);
 }
@@ -91,6 +107,32 @@ bool OpenDevice(const plat::WAVEFORMATEX& format) {
 
 uint64_t SoundFramesTaken() { return FramesTaken.load(std::memory_order_relaxed); }
 
+void SoundDeviceRemoved(SDL_AudioDeviceID which) {
+    if (Device == 0 || which != Device) return;
+    CloseDevice();
+    DeviceLost = true;
+    SaidRetrying = false;
+    RetryAtMs = SDL_GetTicks();  // at once
+    RetrySoundDevice();
+}
+
+void RetrySoundDevice() {
+    if (!DeviceLost || !SDL_TICKS_PASSED(SDL_GetTicks(), RetryAtMs)) return;
+    RetryAtMs = SDL_GetTicks() + RetryMs;
+    // The driver may still hold its connection to a server that is gone: it
+    // starts afresh.
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 && OpenDevice(DeviceFormat)) {
+        DeviceLost = false;
+        emulation::SoundDeviceGone(false);
+        SDL_PauseAudioDevice(Device, 0);
+        return;
+    }
+    emulation::SoundDeviceGone(true);
+    if (!SaidRetrying) std::fputs("vexmoor: sound device lost: retrying\n", stderr);
+    SaidRetrying = true;
+}
+
 }  // namespace sdlhost
 
 namespace emulation {
@@ -110,6 +152,7 @@ plat::HRESULT OpenSoundDevice() {
 
 void CloseSoundDevice() {
     CloseDevice();
+    DeviceLost = false;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
@@ -125,10 +168,12 @@ void SinkStarted() {
 }
 
 void LockSound() {
-    if (Device != 0) SDL_LockAudioDevice(Device);
+    // Made before any thread but the program's can come here: the first
+    // DirectSound call is the program's DirectSoundCreate. SDL's mutexes are
+    // recursive.
+    if (SoundMutex == nullptr) SoundMutex = SDL_CreateMutex();
+    SDL_LockMutex(SoundMutex);
 }
-void UnlockSound() {
-    if (Device != 0) SDL_UnlockAudioDevice(Device);
-}
+void UnlockSound() { SDL_UnlockMutex(SoundMutex); }
 
 }  // namespace emulation

@@ -39,6 +39,7 @@ plat::HWND TheWindow = nullptr;      // and its handle
 void PumpEvents() {
     SDL_Event event;
     while (SDL_WasInit(SDL_INIT_VIDEO) && SDL_PollEvent(&event)) TranslateEvent(event);
+    RetrySoundDevice();
 }
 
 }  // namespace

@@ -7,12 +7,18 @@ run.
       the program ran 60 frames a second of real time within 2 after SECONDS
       from its first frame, every frame shown was shown within 2 frames of
       its moment, and each picture is the headless frame of its number
+      (HEADLESS.crc "-": the pictures are not compared)
+  rate_check.py crc WIDTH HEIGHT X0 Y0 X1 Y1 < FRAMES.rgb
+      the CRC-32 of each RGB frame (the headless runner's --rgb) with the
+      rectangle blacked out, one per line, as the recorder computes it
+      with VEXMOOR_SDL_RECORD_UNCHECKED
   rate_check.py sync SHOWN.txt SECONDS
       after SECONDS the frames kept real time within a frame, and the
       sound's play position kept with them within a frame plus what the
       sound device's own clock (at most 500 ppm off) moves it
 """
 import sys
+import zlib
 
 RATE = 60
 SOUND_RATE = 44100
@@ -26,8 +32,10 @@ def read_shown(path):
 
 def check_frames(shown_path, crc_path, seconds, label):
     shown = read_shown(shown_path)
-    with open(crc_path) as f:
-        reference = [int(line) for line in f if line.strip()]
+    reference = None
+    if crc_path != "-":
+        with open(crc_path) as f:
+            reference = [int(line) for line in f if line.strip()]
     if len(shown) < 2:
         print(f"{label}: nothing was shown")
         return False
@@ -37,6 +45,8 @@ def check_frames(shown_path, crc_path, seconds, label):
     for frame, micros, _, crc in shown:
         moment = first_frame + (micros - first_us) * RATE / 1e6
         worst = max(worst, abs(frame - moment))
+        if reference is None:
+            continue
         if frame > len(reference):
             print(f"{label}: frame {frame} is past the headless run's {len(reference)}")
             return False
@@ -50,7 +60,8 @@ def check_frames(shown_path, crc_path, seconds, label):
     expected = (last_us - first_us) * RATE / 1e6
     print(f"{label}: {len(at)} pictures shown in {(last_us - first_us) / 1e6:.2f} s; the program ran "
           f"{ran} frames where real time is {expected:.1f} ({ran - expected:+.1f}); the picture is at most "
-          f"{worst:.1f} frames off its moment; every picture is the headless frame of its number")
+          f"{worst:.1f} frames off its moment" +
+          ("" if reference is None else "; every picture is the headless frame of its number"))
     if abs(ran - expected) > MOST_OFF or (seconds - (last_us - first_us) / 1e6) > 0.5:
         print(f"{label}: not {RATE} frames a second within {MOST_OFF} after {seconds} s")
         return False
@@ -99,7 +110,23 @@ def check_sync(shown_path, seconds):
     return abs(picture - sound) <= 1 + span * RATE * 500e-6
 
 
+def print_crcs(width, height, x0, y0, x1, y1):
+    size = width * height * 3
+    source = sys.stdin.buffer
+    while True:
+        frame = bytearray(source.read(size))
+        if len(frame) < size:
+            return True
+        for y in range(max(y0, 0), min(y1, height - 1) + 1):
+            start = (y * width + max(x0, 0)) * 3
+            end = (y * width + min(x1, width - 1) + 1) * 3
+            frame[start:end] = bytes(end - start)
+        print(zlib.crc32(frame))
+
+
 def main(argv):
+    if len(argv) == 8 and argv[1] == "crc":
+        return print_crcs(*(int(a) for a in argv[2:]))
     if len(argv) == 6 and argv[1] == "frames":
         return check_frames(argv[2], argv[3], float(argv[4]), argv[5])
     if len(argv) == 4 and argv[1] == "sync":
