@@ -30,10 +30,12 @@ extern PageOptions Options;
 void ReadPageOptions();
 
 // ---- kernel.cpp: the one thread's scheduling
-// The browser's turn, then whatever became due meanwhile (sound blocks and
-// the threads they wake). frame: wait for the next animation frame (the
-// display's refresh); otherwise a short sleep.
-void GiveBrowserTurn(bool frame);
+// The browser's turn (a short sleep), then whatever became due meanwhile
+// (sound blocks and the threads they wake).
+void GiveBrowserTurn();
+// Turns until dueMicros on the page's clock (the emulated display's blank),
+// the sound and the threads it wakes served meanwhile.
+void WaitUntil(uint64_t dueMicros);
 // Runs every created thread that can go on, until each blocks again or ends.
 void RunReadyThreads();
 // The main thread gives the browser a turn when it has not had one for a
@@ -42,7 +44,7 @@ void YieldIfOverdue();
 [[noreturn]] void Park();  // the program has ended: nothing runs again
 
 // ---- display.cpp
-void DrawPendingPicture();  // in the animation frame: the picture of the last wait
+void DrawPendingPicture();  // in an animation frame: the picture of the last Unlock
 
 // ---- sound.cpp
 void SoundPump();           // the device takes the blocks it needs now

@@ -2,15 +2,19 @@
 // unlocked frame goes through the palette it was unlocked with into an RGBA
 // picture, put on a canvas of the mode's own size through its 2D context.
 //
-// Where the picture reaches the screen: WaitForVerticalBlank returns in the
-// browser's next animation frame, where the picture of the last Unlock is put
-// on the canvas; the browser shows it at its next refresh. So each frame is
-// shown one refresh after its Unlock, in the colours of that Unlock, exactly
-// as the headless capture records it. A colour fill is put on the canvas at
-// once: at the exit it is the last thing the program draws.
+// When: the emulated display refreshes at its own 60 Hz on the page's clock
+// (emulation's BlankWaitEnds), so WaitForVerticalBlank sleeps until the next
+// of its blanks whatever the browser's frame rate, and the intro keeps real
+// time. The browser's animation frames only decide which frames reach the
+// screen: each one puts the picture of the last Unlock on the canvas, in the
+// colours of that Unlock, exactly as the headless capture records it. A page
+// slower than 60 frames a second shows fewer of them, a faster one some
+// twice (drawn once). A colour fill is put on the canvas at once: at the
+// exit it is the last thing the program draws.
 #include <emscripten.h>
 
 #include "platform/emulation/display.h"
+#include "platform/emulation/kernel.h"
 #include "platform/web/backend.h"
 
 namespace webhost {
@@ -22,6 +26,8 @@ constexpr uint32_t MaxHeight = 480;
 
 uint32_t Rgba[MaxWidth * MaxHeight];  // the bytes R, G, B, A: what the canvas shows next
 uint32_t PictureWidth = 0, PictureHeight = 0;
+uint32_t PictureFrame = 0;  // the program's frame it is: Unlocks since the mode was set
+uint32_t Unlocks = 0;
 bool PicturePending = false;
 
 // The frame through the palette it came with, into the picture.
@@ -46,7 +52,23 @@ EM_JS(void, WebSetCanvasSize, (int width, int height), {
     if (Module["onDisplayMode"]) Module["onDisplayMode"](width, height);
 });
 
-EM_JS(void, WebPutPicture, (const uint8_t* rgba, int width, int height), {
+// A new picture asks for the next animation frame, unless one is asked for
+// already: that frame puts the newest picture on the canvas. No picture, no
+// frame asked for (a waiting program costs the page nothing).
+EM_JS(void, WebAskFrame, (), {
+    if (Module["vexmoorFrameAsked"]) return;
+    Module["vexmoorFrameAsked"] = requestAnimationFrame(function() {
+        Module["vexmoorFrameAsked"] = 0;
+        Module["_WebDrawPendingPicture"]();
+    });
+});
+
+EM_JS(void, WebForgetFrame, (), {
+    if (Module["vexmoorFrameAsked"]) cancelAnimationFrame(Module["vexmoorFrameAsked"]);
+    Module["vexmoorFrameAsked"] = 0;
+});
+
+EM_JS(void, WebPutPicture, (const uint8_t* rgba, int width, int height, int frame), {
     if (Module["onPicture"]) Module["onPicture"](HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
     var canvas = Module["canvas"];
     if (!canvas) return;
@@ -57,7 +79,7 @@ EM_JS(void, WebPutPicture, (const uint8_t* rgba, int width, int height), {
     }
     image.data.set(HEAPU8.subarray(rgba, rgba + width * height * 4));
     Module["vexmoorContext"].putImageData(image, 0, 0);
-    if (Module["onFramePresented"]) Module["onFramePresented"]();
+    if (Module["onFramePresented"]) Module["onFramePresented"](frame);
 });
 
 namespace webhost {
@@ -65,8 +87,15 @@ namespace webhost {
 void DrawPendingPicture() {
     if (!PicturePending) return;
     PicturePending = false;
-    WebPutPicture(reinterpret_cast<const uint8_t*>(Rgba), static_cast<int>(PictureWidth), static_cast<int>(PictureHeight));
+    WebPutPicture(reinterpret_cast<const uint8_t*>(Rgba), static_cast<int>(PictureWidth), static_cast<int>(PictureHeight),
+                  static_cast<int>(PictureFrame));
 }
+
+}  // namespace webhost
+
+extern "C" EMSCRIPTEN_KEEPALIVE void WebDrawPendingPicture() { webhost::DrawPendingPicture(); }
+
+namespace webhost {
 
 }  // namespace webhost
 
@@ -78,18 +107,26 @@ bool ModeRefused(const DisplayMode& mode) { return ListsMode(Options.refused, Op
 
 bool DisplayModeSet(const DisplayMode& mode) {
     WebSetCanvasSize(static_cast<int>(mode.width), static_cast<int>(mode.height));
+    Unlocks = 0;
     return mode.width <= MaxWidth && mode.height <= MaxHeight;
 }
 
-void DisplayClosed() { PicturePending = false; }
+void DisplayClosed() {
+    PicturePending = false;
+    WebForgetFrame();
+}
 
-void PresentUnlocked(const Picture& picture) { TakePicture(picture); }
+void PresentUnlocked(const Picture& picture) {
+    PictureFrame = ++Unlocks;
+    TakePicture(picture);
+    WebAskFrame();
+}
 
 void PresentFilled(const Picture& picture) {
     TakePicture(picture);
     DrawPendingPicture();
 }
 
-void PresentPoint(plat::DWORD) { GiveBrowserTurn(true); }
+void PresentPoint(plat::DWORD flags) { WaitUntil(BlankWaitEnds(flags, KernelNowMicros())); }
 
 }  // namespace emulation

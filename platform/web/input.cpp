@@ -74,8 +74,11 @@ bool PageActive() {
     return true;
 }
 
-EM_BOOL OnFocus(int type, const EmscriptenFocusEvent*, void*) {
-    emulation::NoteActivation(type == EMSCRIPTEN_EVENT_FOCUS && PageActive());
+// A visible page is the active application: a blur (a click in the address
+// bar, another window taking the keyboard) leaves the picture running; only
+// a hidden page (another tab, a minimised window) is inactive.
+EM_BOOL OnFocus(int, const EmscriptenFocusEvent*, void*) {
+    emulation::NoteActivation(PageActive());
     return EM_FALSE;
 }
 

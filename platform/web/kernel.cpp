@@ -21,7 +21,7 @@ constexpr size_t MaxThreads = 2;
 constexpr size_t ThreadStackBytes = 128 * 1024;  // at least what CreateThread asks for
 constexpr size_t UnwindBytes = 16 * 1024;        // a suspended stack's saved calls
 constexpr int PumpSleepMs = 4;        // a wait that is not a frame: back this soon
-constexpr int SoundTickMs = 20;       // a frame wait looks at the sound at least this often
+constexpr uint64_t SoundTickMs = 20;  // a timed wait looks at the sound at least this often
 constexpr double OverdueTurnMs = 50;  // the longest the main thread keeps the page
 
 // A created thread: its fiber, its stack and, while it is blocked, its wait.
@@ -89,35 +89,27 @@ void RunReadyThreads() {
 
 void YieldIfOverdue() {
     if (Running != nullptr) return;
-    if (emscripten_get_now() - LastTurnMs >= OverdueTurnMs) GiveBrowserTurn(false);
+    if (emscripten_get_now() - LastTurnMs >= OverdueTurnMs) GiveBrowserTurn();
 }
 
 }  // namespace webhost
 
-// The browser's turn: until the next animation frame (frame set) or the
-// time-out, or earlier when a sound block ends (sound.cpp calls
-// Module.vexmoorWake), since the sound's own clock drives the player's fills
-// while a hidden page draws no frames. 1 when the frame came.
-EM_JS(int, WebWaitAnimationFrame, (int frame, int timeoutMs), {
-    return Asyncify.handleSleep(function(wakeUp) {
-        var done = false, timer = 0, request = 0;
-        function finish(drew) {
+// The browser's turn: until the time-out, or earlier when a sound block ends
+// (sound.cpp calls Module.vexmoorWake), since the sound's own clock drives
+// the player's fills. The animation frames that come meanwhile put the
+// newest picture on the canvas (display.cpp).
+EM_JS(void, WebSleep, (int timeoutMs), {
+    Asyncify.handleSleep(function(wakeUp) {
+        var done = false, timer = 0;
+        function finish() {
             if (done) return;
             done = true;
             Module["vexmoorWake"] = null;
             if (timer) clearTimeout(timer);
-            if (request) cancelAnimationFrame(request);
-            wakeUp(drew);
+            wakeUp();
         }
         Module["vexmoorWake"] = finish;
-        if (frame) {
-            request = requestAnimationFrame(function() {
-                request = 0;
-                Module["_WebDrawPendingPicture"]();
-                finish(1);
-            });
-        }
-        timer = setTimeout(function() { timer = 0; finish(0); }, timeoutMs);
+        timer = setTimeout(function() { timer = 0; finish(); }, timeoutMs);
     });
 });
 
@@ -125,23 +117,25 @@ EM_JS(void, WebParkForever, (), {
     Asyncify.handleSleep(function() {});
 });
 
-extern "C" EMSCRIPTEN_KEEPALIVE void WebDrawPendingPicture() { webhost::DrawPendingPicture(); }
-
 namespace webhost {
 
-void GiveBrowserTurn(bool frame) {
-    if (frame) {
-        // The picture waits for its frame; the sound goes on meanwhile.
-        while (WebWaitAnimationFrame(1, SoundTickMs) == 0) {
-            SoundPump();
-            RunReadyThreads();
-        }
-    } else {
-        WebWaitAnimationFrame(0, PumpSleepMs);
-    }
+void GiveBrowserTurn() {
+    WebSleep(PumpSleepMs);
     LastTurnMs = emscripten_get_now();
     SoundPump();
     RunReadyThreads();
+}
+
+void WaitUntil(uint64_t dueMicros) {
+    // Turns of at most SoundTickMs, so the sound is looked at meanwhile;
+    // rounded up to whole milliseconds, so the wait ends at or after due.
+    for (uint64_t now = NowMicros(); now < dueMicros; now = NowMicros()) {
+        const uint64_t left = (dueMicros - now + 999) / 1000;
+        WebSleep(static_cast<int>(left < SoundTickMs ? left : SoundTickMs));
+        SoundPump();
+        RunReadyThreads();
+    }
+    LastTurnMs = emscripten_get_now();
 }
 
 void Park() {
@@ -168,7 +162,7 @@ void BlockWait(KernelObject* const* objects, DWORD count, bool waitAll, uint64_t
     webhost::RunReadyThreads();
     DWORD index = 0;
     if (TakeSignalled(objects, count, waitAll, false, index)) return;
-    webhost::GiveBrowserTurn(false);
+    webhost::GiveBrowserTurn();
 }
 
 void KernelChanged() {}  // the blocked fibers are looked at each turn

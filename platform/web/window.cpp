@@ -60,7 +60,7 @@ void PumpInput() {
     webhost::RunReadyThreads();
 }
 
-void AwaitInput() { webhost::GiveBrowserTurn(false); }
+void AwaitInput() { webhost::GiveBrowserTurn(); }
 void CursorShown(plat::HCURSOR cursor) { WebShowCursor(cursor != nullptr ? 1 : 0); }  // null hides it over the canvas
 void ShowMessageBox(plat::HWND, const char* caption, const std::string& text) { WebMessageBox(text.c_str(), caption); }
 plat::HICON IconResource(const char*) { return &webhost::ModuleIcon; }
@@ -78,7 +78,7 @@ BOOL WaitMessage() {
         bool arrived = emulation::AnythingQueued();
         emulation::DispatchSent();
         if (arrived) return 1;
-        GiveBrowserTurn(false);
+        GiveBrowserTurn();
     }
 }
 

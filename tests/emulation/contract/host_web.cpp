@@ -5,6 +5,7 @@
 // page's onPicture), kept here.
 #include <emscripten.h>
 
+#include "platform/emulation/kernel.h"
 #include "platform/emulation/results.h"
 #include "platform/emulation/window_manager.h"
 #include "platform/web/backend.h"
@@ -69,9 +70,9 @@ DWORD Serve(void* parameter) {
     return 0;
 }
 
-// A hidden page draws a frame a second at most: the picture waits for it,
-// the sound does not.
-void TheSoundsClockDrivesTheFillsWhileThePictureWaits() {
+// A long wait of the main thread (here a second): the sound's own clock
+// drives the fills meanwhile.
+void TheSoundsClockDrivesTheFillsWhileTheMainThreadWaits() {
     constexpr WAVEFORMATEX Mono16 = {WAVE_FORMAT_PCM, 1, 44100, 88200, 2, 16, 0};
     constexpr DWORD Half = 8820;  // 0.1 s
     LPDIRECTSOUND sound = nullptr;
@@ -89,14 +90,12 @@ void TheSoundsClockDrivesTheFillsWhileThePictureWaits() {
     CHECK_IS(IDirectSoundNotify_SetNotificationPositions(static_cast<LPDIRECTSOUNDNOTIFY>(notify), 2, positions), DS_OK);
     HANDLE thread = CreateThread(nullptr, 16384, Serve, &served, 0, nullptr);
     CHECK_IS(IDirectSoundBuffer_Play(buffer, 0, 0, DSBPLAY_LOOPING), DS_OK);
-    ContractFrameDelay(1000);
-    webhost::GiveBrowserTurn(true);  // the display's wait for its next frame
+    webhost::GiveBrowserTurn();
     const int servedBefore = served.count;
     const DWORD before = timeGetTime();
-    webhost::GiveBrowserTurn(true);  // and the one after: a second
+    webhost::WaitUntil(emulation::KernelNowMicros() + 1000000);
     const DWORD waited = timeGetTime() - before;
-    ContractFrameDelay(16);
-    CHECK_THAT(waited >= 900);
+    CHECK_THAT(waited >= 999);
     CHECK_THAT(served.count - servedBefore >= 7);  // about ten halves in that second
     SetEvent(served.stop);
     CHECK_IS(WaitForSingleObject(thread, Patience), WAIT_OBJECT_0);
@@ -105,6 +104,25 @@ void TheSoundsClockDrivesTheFillsWhileThePictureWaits() {
     IDirectSoundBuffer_Release(buffer);
     IDirectSound_Release(sound);
     for (HANDLE handle : {thread, served.halves[0], served.halves[1], served.stop}) CloseHandle(handle);
+}
+
+// The display's blanks keep 60 a second on the page's clock whatever the
+// page's animation frames: 30 or 240 of them a second, or a hidden page's one.
+void TheBlanksKeepSixtyASecondWhateverThePagesFrames() {
+    const Display display = OpenDisplay();
+    const LPDIRECTDRAW draw = display.draw;
+    for (int delay : {33, 4, 1000}) {
+        ContractFrameDelay(delay);
+        CHECK_IS(IDirectDraw_WaitForVerticalBlank(draw, DDWAITVB_BLOCKBEGIN, nullptr), DD_OK);
+        const uint64_t before = emulation::KernelNowMicros();
+        for (int blank = 0; blank < 30; ++blank) {
+            CHECK_IS(IDirectDraw_WaitForVerticalBlank(draw, DDWAITVB_BLOCKBEGIN, nullptr), DD_OK);
+        }
+        // Half a second, each wait ending at or a little after its blank.
+        const uint64_t waited = emulation::KernelNowMicros() - before;
+        CHECK_THAT(waited >= 499000 && waited < 520000);
+    }
+    ContractFrameDelay(16);
 }
 
 // Last: a still clock leaves the whole run silent.
@@ -122,8 +140,8 @@ void AStillClockRunsSilentAfterASecondAndAHalf() {
 
 const Case WebCases[] = {
     {"no context: DirectSoundCreate fails and the page is told", NoContextTellsThePage},
-    {"the sound's clock drives the fills while the picture waits for its frame",
-     TheSoundsClockDrivesTheFillsWhileThePictureWaits},
+    {"the sound's clock drives the fills while the main thread waits", TheSoundsClockDrivesTheFillsWhileTheMainThreadWaits},
+    {"the blanks keep 60 a second whatever the page's frames", TheBlanksKeepSixtyASecondWhateverThePagesFrames},
     {"a still clock: silent after 1.5 s, the page is told, for the whole run", AStillClockRunsSilentAfterASecondAndAHalf},
 };
 

@@ -26,7 +26,7 @@ for file in "$top"/platform/emulation/*.cpp "$top"/platform/web/*.cpp "$top"/tes
   esac
 done
 if ! emcc -O1 -std=c++17 -fno-exceptions -fno-rtti -I"$top" "${sources[@]}" -o "$work/contract.js" \
-    -sASYNCIFY=1 "-sASYNCIFY_IMPORTS=['WebWaitAnimationFrame','WebParkForever','WebMessageBox']" \
+    -sASYNCIFY=1 "-sASYNCIFY_IMPORTS=['WebSleep','WebParkForever','WebMessageBox']" \
     -sASYNCIFY_STACK_SIZE=16384 -sENVIRONMENT=node -sEXIT_RUNTIME=1 -sINITIAL_MEMORY=33554432 -sTOTAL_STACK=1048576 \
     -sSUPPORT_LONGJMP=0 -sSINGLE_FILE=1 --pre-js "$top/tests/emulation/contract/node_page.js" >"$work/build.log" 2>&1; then
   cat "$work/build.log"
