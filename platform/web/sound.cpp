@@ -13,14 +13,22 @@
 // Hz where the browser allows it; an AudioBuffer of another rate is
 // resampled by Web Audio.
 //
-// No sound device: when the page has no running context, or the context's
-// clock has not moved SilentAfterMs after the program asks for the device
-// (at its start), DirectSoundCreate answers DSERR_NODRIVER and the program runs
-// silent, as with -nos (a page without a context is asked again at each
-// DirectSoundCreate; a still clock is final for the run). The page is told
-// once for each reason: Module.onSilent(reason) if
-// the page gave it, and a "vexmoor:silent" event on window with
-// detail.reason, "no-context" or "clock-still".
+// No sound device: when the page has no context, DirectSoundCreate answers
+// DSERR_NODRIVER and the program runs silent, as with -nos (asked again at
+// each DirectSoundCreate). A context is taken at once, so the picture runs
+// from the first frame, and the device is watched while it is open: a
+// context that does not run (suspended or interrupted by the browser), a
+// clock that has not moved for StillMs (a browser without a device: Firefox
+// keeps it at 0), or a page that found no output to list (the page's
+// enumerateDevices, where the browser lists outputs: Chromium's fallback
+// output keeps the clock moving) is a device gone: the buffers are lost to
+// the program (emulation's SoundDeviceGone) and nothing is handed to Web
+// Audio. Once the context runs again with a moving clock (the page resumes
+// it at the next gesture or when it is visible again), the device is back
+// and the program's own restore path plays the music again. The page is told
+// each time: Module.onSilent(reason) and a "vexmoor:silent" event on window
+// with detail.reason ("no-context", "clock-still", "suspended",
+// "no-output"), and Module.onSound() when the music can play again.
 #include <emscripten.h>
 
 #include <algorithm>
@@ -40,11 +48,13 @@ constexpr uint32_t BlockFrames = 1024;   // about 23 ms at 44100 Hz: the positio
 constexpr double LeadMs = 100;           // handed to Web Audio ahead of its clock
 constexpr double StartAheadMs = 10;      // the first block, or one after a gap, starts this late
 constexpr int MaxBlocksPerPump = 16;     // after a long stall: catch up, but not for ever
-constexpr double SilentAfterMs = 1500;   // a clock still this long after the first ask: no device
-constexpr uint32_t ClockPollMs = 10;
+constexpr double StillMs = 1000;         // a clock still this long: no device behind it
 
-bool Silent = false;            // the clock stood still: no device for this run
-uint32_t Told = 0;              // the reasons the page has heard, one bit each
+bool Open = false;              // between OpenSoundDevice and CloseSoundDevice
+bool Gone = false;              // the device is away: the buffers are lost
+double LastClockMs = -1;        // the context's clock when it last moved
+double ClockMovedAtMs = 0;      // the page's time then
+bool ClockEverMoved = false;    // since the device was taken
 WAVEFORMATEX DeviceFormat = emulation::ProbeFormat;
 int32_t Mix[BlockFrames * 2];
 float Planes[BlockFrames * 2];  // channel after channel, as Web Audio takes them
@@ -95,6 +105,14 @@ EM_JS(int, WebAudioReady, (), {
 
 EM_JS(double, WebAudioNowMs, (), {
     return Module["audioContext"].currentTime * 1000;
+});
+
+// The page found no output where the browser lists them (its enumerateDevices).
+EM_JS(int, WebAudioNoOutput, (), { return Module["audioContext"]["vexmoorNoOutput"] ? 1 : 0; });
+EM_JS(int, WebAudioRunning, (), { return Module["audioContext"].state == "running" ? 1 : 0; });
+
+EM_JS(void, WebTellSound, (), {
+    if (typeof Module["onSound"] === "function") Module["onSound"]();
 });
 
 EM_JS(void, WebTellSilent, (const char* reason), {
@@ -149,17 +167,41 @@ EM_JS(double, WebAudioOutputMs, (), {
 namespace webhost {
 namespace {
 
-void TellSilent(const char* reason) {
-    const uint32_t bit = reason[0] == 'n' ? 1u : 2u;  // "no-context", "clock-still"
-    if (Told & bit) return;
-    Told |= bit;
-    WebTellSilent(reason);
+void TellSilent(const char* reason) { WebTellSilent(reason); }
+
+// Whether the device can play now; tells the program and the page when that changes.
+bool DevicePlays() {
+    const double page = emscripten_get_now();
+    const double clock = WebAudioNowMs();
+    if (clock != LastClockMs) {
+        ClockEverMoved = ClockEverMoved || LastClockMs >= 0;
+        LastClockMs = clock;
+        ClockMovedAtMs = page;
+    }
+    const char* away = WebAudioNoOutput() ? "no-output" : nullptr;
+    if (away == nullptr && page - ClockMovedAtMs >= StillMs) {
+        // Still since the device was taken: nothing behind it; stopped later:
+        // the browser suspended or interrupted the context, or its device went.
+        away = !ClockEverMoved || WebAudioRunning() ? "clock-still" : "suspended";
+    }
+    if ((away != nullptr) == Gone) return !Gone;
+    Gone = away != nullptr;
+    if (Gone) {
+        SoundShutDown();  // nothing more is handed over, and what was goes
+        emulation::SoundDeviceGone(true);
+        TellSilent(away);
+    } else {
+        emulation::SoundDeviceGone(false);
+        WebTellSound();
+    }
+    return !Gone;
 }
 
 }  // namespace
 
 void SoundPump() {
-    if (!WebAudioReady()) return;
+    if (!WebAudioReady() || !Open) return;
+    if (!DevicePlays()) return;
     if (!AnyPlaying()) {
         if (ScheduledEndMs >= 0) SoundShutDown();  // stopped: what was handed over goes too
         return;
@@ -194,7 +236,8 @@ void SoundShutDown() {
 }
 
 double SoundLatencyMs() {
-    if (LeadCount == 0) return -1;
+    // Where nothing plays there is no latency to tell.
+    if (LeadCount == 0 || Gone || !Open) return -1;
     return LeadSumMs / LeadCount + WebAudioOutputMs();
 }
 
@@ -205,29 +248,26 @@ namespace emulation {
 using namespace webhost;
 
 plat::HRESULT OpenSoundDevice() {
-    if (Silent) return DSERR_NODRIVER;
     if (!WebAudioReady()) {
         TellSilent("no-context");
         return DSERR_NODRIVER;
     }
-    // A context whose clock does not move has no output behind it (a
-    // browser without a sound device): waiting on it would stall the player
-    // for good.
-    const double askedMs = emscripten_get_now();
-    const double startClock = WebAudioNowMs();
-    while (WebAudioNowMs() <= startClock) {
-        if (emscripten_get_now() - askedMs >= SilentAfterMs) {
-            Silent = true;
-            TellSilent("clock-still");
-            return DSERR_NODRIVER;
-        }
-        emscripten_sleep(ClockPollMs);
-    }
+    // Taken at once: whether a device plays behind it is watched from now on.
     DeviceFormat = emulation::ProbeFormat;
+    Open = true;
+    Gone = false;
+    LastClockMs = WebAudioNowMs();
+    ClockMovedAtMs = emscripten_get_now();
+    ClockEverMoved = false;
     return plat::DS_OK;
 }
 
-void CloseSoundDevice() { SoundShutDown(); }
+void CloseSoundDevice() {
+    SoundShutDown();
+    Open = false;
+    if (Gone) emulation::SoundDeviceGone(false);
+    Gone = false;
+}
 
 plat::HRESULT SinkTakesFormat(const plat::WAVEFORMATEX& format, bool otherSecondaries) {
     if (SameFormat(format, DeviceFormat)) return plat::DS_OK;

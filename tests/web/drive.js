@@ -275,7 +275,18 @@ async function missingFeatures() {
 // ---------------------------------------------------- every frame, in order
 // Before the page's own script: every picture put on the canvas is read
 // back from the canvas and its RGB hashed (CRC-32), in window.__frames.
+// The page draws the newest frame at each animation frame, so a display of
+// 60 Hz beside the program's own 60 may skip one: animation frames come
+// every 4 ms here, and each frame the program makes is drawn.
 function recordFrames() {
+  const pending = [];
+  window.requestAnimationFrame = (callback) => {
+    if (pending.push(callback) === 1) {
+      setTimeout(() => pending.splice(0).forEach((asked) => asked(performance.now())), 4);
+    }
+    return pending.length;
+  };
+  window.cancelAnimationFrame = () => {};
   const table = new Int32Array(256);
   for (let n = 0; n < 256; ++n) {
     let c = n;

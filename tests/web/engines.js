@@ -2,7 +2,7 @@
 // states each check once:
 //
 //   engine = await startEngine(name, work)   name: chromium, firefox, webkit
-//   tab = await engine.open(url, { setup, viewport, touch, focus })
+//   tab = await engine.open(url, { setup, setupArg, viewport, touch, focus })
 //   tab.evaluate(fn, arg)  tab.key("Escape" | "Space")  tab.click(selector)
 //   tab.tap(x, y)  tab.twoFingerTap(x, y)  tab.close()
 //   engine.complaints   console errors and warnings, failed requests
@@ -44,7 +44,7 @@ async function puppeteerEngine(name, options) {
     browser,
     complaints,
     lacks: {},
-    async open(url, { setup, viewport, touch, focus = true } = {}) {
+    async open(url, { setup, setupArg, viewport, touch, focus = true } = {}) {
       const page = await browser.newPage();
       const label = () => url.replace(/^.*\//, "/");
       watch(page, complaints, label);
@@ -61,7 +61,7 @@ async function puppeteerEngine(name, options) {
       if (viewport || touch) {
         await page.setViewport({ width: 1024, height: 768, ...viewport, hasTouch: !!touch, isMobile: !!touch });
       }
-      if (setup) await page.evaluateOnNewDocument(setup);
+      if (setup) await page.evaluateOnNewDocument(setup, setupArg);
       await page.goto(url, { waitUntil: "load" });
       return {
         page,
@@ -184,9 +184,11 @@ async function webkitEngine(work) {
 }
 
 // soundless: the browser is kept from the sound server (a machine without
-// a sound device).
-async function startEngine(name, work, { headless = false, soundless = false } = {}) {
-  const env = soundless ? { ...process.env, PULSE_SERVER: "unix:" + path.join(work, "no-sound-server"), XDG_RUNTIME_DIR: path.join(work, "no-sound") } : process.env;
+// a sound device); args: more command-line switches for Chromium; display:
+// the X display to show it on (the caller's DISPLAY by default).
+async function startEngine(name, work, { headless = false, soundless = false, args = [], display } = {}) {
+  let env = soundless ? { ...process.env, PULSE_SERVER: "unix:" + path.join(work, "no-sound-server"), XDG_RUNTIME_DIR: path.join(work, "no-sound") } : process.env;
+  if (display) env = { ...env, DISPLAY: display };
   if (name === "webkit") return webkitEngine(work);
   if (name === "chromium") {
     return puppeteerEngine(name, {
@@ -197,7 +199,7 @@ async function startEngine(name, work, { headless = false, soundless = false } =
       args: ["--no-sandbox", "--no-first-run", "--no-default-browser-check", "--password-store=basic",
              "--disable-gpu", "--window-position=0,0", "--window-size=1024,768",
              // A file:// page may be opened next to the served one.
-             "--allow-file-access-from-files"],
+             "--allow-file-access-from-files", ...args],
     });
   }
   return puppeteerEngine(name, {

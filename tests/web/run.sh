@@ -10,6 +10,7 @@
 # root, the pinned puppeteer-core from npm into SITE_DIR-modules).
 # VEXMOOR_WEB_ENGINES=chromium,firefox,webkit chooses the engines (all three
 # by default; one that is not installed is named and left out).
+# VEXMOOR_WEB_RATES=1 runs rates.js (every animation-frame rate) instead of drive.js.
 # Exit 0 passed, 1 failed, 77 skipped (a tool is missing and cannot be installed).
 for arg in "$@"; do [ "$arg" != --help ] || { sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"; exit 0; }; done
 set -u
@@ -92,5 +93,10 @@ e2e_wait_for 10 sh -c "grep -q ' port ' '$work/server.log'" || fail "the static 
 port=$(server_port)
 echo "page served at http://127.0.0.1:$port/"
 
+# VEXMOOR_WEB_RATES=1: the page at every animation-frame rate instead (rates.js).
+if [ "${VEXMOOR_WEB_RATES:-0}" = 1 ]; then
+  NODE_PATH=$modules/node_modules node "$here/rates.js" "http://127.0.0.1:$port/" "$work" "$headless" "$engines"
+  exit
+fi
 NODE_PATH=$modules/node_modules node "$here/drive.js" "http://127.0.0.1:$port/" "$refs" "$work/capture.raw" "$work" \
   "$site" "$headless" "$engines"

@@ -40,6 +40,8 @@ EM_JS(int, ContractToldSilent, (const char* reason), {
     return Module["silentReasons"].indexOf(UTF8ToString(reason)) >= 0 ? 1 : 0;
 });
 
+EM_JS(int, ContractToldSound, (), { return Module["soundBack"] || 0; });
+
 EM_JS(void, ContractFrameDelay, (int milliseconds), { Module["frameDelayMs"] = milliseconds; });
 
 namespace contract {
@@ -125,24 +127,43 @@ void TheBlanksKeepSixtyASecondWhateverThePagesFrames() {
     ContractFrameDelay(16);
 }
 
-// Last: a still clock leaves the whole run silent.
-void AStillClockRunsSilentAfterASecondAndAHalf() {
+// Last: a context whose clock stands still has no device behind it. The
+// device is taken at once (the picture is not held up); within a second and
+// a half the buffers are lost and the page is told; once a clock moves again
+// they can be restored, and the page hears that the sound is back.
+void AStillClockLosesTheBuffersUntilAClockMoves() {
+    constexpr WAVEFORMATEX Mono16 = {WAVE_FORMAT_PCM, 1, 44100, 88200, 2, 16, 0};
     ContractSetContext(1, 1);
     LPDIRECTSOUND sound = nullptr;
+    LPDIRECTSOUNDBUFFER buffer = nullptr;
     const DWORD before = timeGetTime();
-    CHECK_IS(DirectSoundCreate(nullptr, &sound, nullptr), emulation::DSERR_NODRIVER);
-    const DWORD waited = timeGetTime() - before;
-    CHECK_THAT(waited >= 1500 && waited < 3000);
+    CHECK_IS(DirectSoundCreate(nullptr, &sound, nullptr), DS_OK);
+    CHECK_THAT(timeGetTime() - before < 100);
+    CHECK_IS(IDirectSound_SetCooperativeLevel(sound, SomeWindow, DSSCL_PRIORITY), DS_OK);
+    DSBUFFERDESC description = {20, 0, 17640, 0, &Mono16};
+    CHECK_IS(IDirectSound_CreateSoundBuffer(sound, &description, &buffer, nullptr), DS_OK);
+    CHECK_IS(IDirectSoundBuffer_Play(buffer, 0, 0, DSBPLAY_LOOPING), DS_OK);
+    webhost::WaitUntil(emulation::KernelNowMicros() + 1500000);
     CHECK_IS(ContractToldSilent("clock-still"), 1);
+    DWORD status = 0;
+    CHECK_IS(IDirectSoundBuffer_GetStatus(buffer, &status), DS_OK);
+    CHECK_IS(status & DSBSTATUS_BUFFERLOST, DSBSTATUS_BUFFERLOST);
+    CHECK_IS(IDirectSoundBuffer_Restore(buffer), emulation::DSERR_BUFFERLOST);
     ContractSetContext(1, 0);
-    CHECK_IS(DirectSoundCreate(nullptr, &sound, nullptr), emulation::DSERR_NODRIVER);  // final for the run
+    webhost::WaitUntil(emulation::KernelNowMicros() + 100000);
+    CHECK_IS(ContractToldSound(), 1);
+    CHECK_IS(IDirectSoundBuffer_Restore(buffer), DS_OK);
+    CHECK_IS(IDirectSoundBuffer_Play(buffer, 0, 0, DSBPLAY_LOOPING), DS_OK);
+    IDirectSoundBuffer_Release(buffer);
+    IDirectSound_Release(sound);
 }
 
 const Case WebCases[] = {
     {"no context: DirectSoundCreate fails and the page is told", NoContextTellsThePage},
     {"the sound's clock drives the fills while the main thread waits", TheSoundsClockDrivesTheFillsWhileTheMainThreadWaits},
     {"the blanks keep 60 a second whatever the page's frames", TheBlanksKeepSixtyASecondWhateverThePagesFrames},
-    {"a still clock: silent after 1.5 s, the page is told, for the whole run", AStillClockRunsSilentAfterASecondAndAHalf},
+    {"a still clock: the buffers are lost within 1.5 s and the page is told, until a clock moves",
+     AStillClockLosesTheBuffersUntilAClockMoves},
 };
 
 }  // namespace

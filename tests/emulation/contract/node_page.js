@@ -61,5 +61,6 @@
   };
   globalThis.cancelAnimationFrame = function (request) { clearTimeout(request); };
   Module["silentReasons"] = [];
+  Module["onSound"] = function () { Module["soundBack"] = 1; };
   window.addEventListener("vexmoor:silent", function (event) { Module["silentReasons"].push(event.detail.reason); });
 })();
