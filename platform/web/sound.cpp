@@ -237,7 +237,7 @@ void SoundShutDown() {
 
 double SoundLatencyMs() {
     // Where nothing plays there is no latency to tell.
-    if (LeadCount == 0 || Gone || !Open) return -1;
+    if (LeadCount == 0 || Gone) return -1;
     return LeadSumMs / LeadCount + WebAudioOutputMs();
 }
 
@@ -262,11 +262,11 @@ plat::HRESULT OpenSoundDevice() {
     return plat::DS_OK;
 }
 
+// Gone stays as it was until the next device: the closing note asks it.
 void CloseSoundDevice() {
     SoundShutDown();
     Open = false;
     if (Gone) emulation::SoundDeviceGone(false);
-    Gone = false;
 }
 
 plat::HRESULT SinkTakesFormat(const plat::WAVEFORMATEX& format, bool otherSecondaries) {

@@ -216,18 +216,18 @@ async function noKeys() {
   await framesAtLeast(tab, frames + 300, 30);
   const later = await state(tab);
   check(later.state === "running" && later.frames >= frames + 300, "?nok: Esc and a click are ignored");
-  // The page losing the focus deactivates the program: it waits, and the
-  // picture stands still, until the focus comes back.
+  // A visible page is the active application: the page losing the focus (a
+  // click in the address bar) leaves the program's frames running, 60 a
+  // second of the program's own whatever the browser draws (a hidden page
+  // waits: hiddenTab).
   await tab.evaluate(() => window.dispatchEvent(new FocusEvent("blur")));
   await sleep(500);
-  const paused = (await state(tab)).frames;
+  const blurred = (await state(tab)).frame;
   await sleep(1000);
-  const stillPaused = (await state(tab)).frames;
+  const runsOn = (await state(tab)).frame;
   await tab.evaluate(() => window.dispatchEvent(new FocusEvent("focus")));
-  await framesAtLeast(tab, stillPaused + 31, 20);  // WebKitGTK draws 30 frames a second or fewer here
-  const resumed = (await state(tab)).frames;
-  check(stillPaused === paused && resumed > stillPaused + 30,
-    "inactive without the focus, active again with it (frames " + paused + ", " + stillPaused + ", " + resumed + ")");
+  check(runsOn >= blurred + 50,
+    "still active without the focus, the picture running (program frames " + blurred + ", a second later " + runsOn + ")");
   await tab.evaluate(() => { Object.defineProperty(document, "hidden", { value: true, configurable: true }); Object.defineProperty(document, "visibilityState", { value: "hidden", configurable: true }); document.dispatchEvent(new Event("visibilitychange")); });
   await sleep(500);
   const hidden = (await state(tab)).frames;

@@ -148,7 +148,7 @@ void AStillClockLosesTheBuffersUntilAClockMoves() {
     DWORD status = 0;
     CHECK_IS(IDirectSoundBuffer_GetStatus(buffer, &status), DS_OK);
     CHECK_IS(status & DSBSTATUS_BUFFERLOST, DSBSTATUS_BUFFERLOST);
-    CHECK_IS(IDirectSoundBuffer_Restore(buffer), emulation::DSERR_BUFFERLOST);
+    CHECK_IS(IDirectSoundBuffer_Restore(buffer), DSERR_BUFFERLOST);
     ContractSetContext(1, 0);
     webhost::WaitUntil(emulation::KernelNowMicros() + 100000);
     CHECK_IS(ContractToldSound(), 1);
