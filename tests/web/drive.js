@@ -211,11 +211,12 @@ async function noKeys() {
   await framesAtLeast(tab, 120, 10);
   await tab.key("Escape");
   await tab.click("#screen");
-  // Past the length of an exit fade, whatever the engine's frame rate.
-  const frames = (await state(tab)).frames;
-  await framesAtLeast(tab, frames + 300, 30);
+  // Past the length of an exit fade, in the program's frames (60 a second,
+  // whatever the engine draws).
+  const frames = (await state(tab)).frame;
+  await until(tab, (n) => window.vexmoorPage.frame >= n, frames + 300, 30);
   const later = await state(tab);
-  check(later.state === "running" && later.frames >= frames + 300, "?nok: Esc and a click are ignored");
+  check(later.state === "running" && later.frame >= frames + 300, "?nok: Esc and a click are ignored");
   // A visible page is the active application: the page losing the focus (a
   // click in the address bar) leaves the program's frames running, 60 a
   // second of the program's own whatever the browser draws (a hidden page
