@@ -157,21 +157,25 @@ TEST(RenderToolFiles, LongNamesGetATemporaryWithinTheLimit) {
     }
 }
 
-// INT, TERM and HUP in the middle of a render: the process ends by the
-// signal, the old WAV and trace stay, and the temporaries go.
+// A signal in the middle of a render, any that ends the process: the
+// process ends by it, the old WAV and trace stay, and the temporaries go.
+// Even KILL leaves nothing: the new files have no name until they are done.
 TEST(RenderToolFiles, ASignalRemovesTheTemporaries) {
     Fixture f;
     const std::string d = f.dir;
-    for (const char* signal : {"INT", "TERM", "HUP"}) {
+    for (const char* signal : {"INT", "TERM", "HUP", "QUIT", "USR1", "USR2", "ALRM", "VTALRM", "PROF", "XCPU",
+                               "PWR", "KILL"}) {
         SCOPED_TRACE(signal);
         ASSERT_TRUE(support::WriteFile(d + "/out.wav", "old wav"));
         ASSERT_TRUE(support::WriteFile(d + "/trace.txt", "old trace"));
         // The tool replaces the shell (exec), so that the signal reaches it as
-        // it would from a terminal; a watcher sends it once the temporary has
-        // data. Hours of sound would take seconds: it is cut long before.
-        // The watcher gives up after ten seconds.
-        ToolRun r = Shell("cd '" + d + "' || exit 9; ( n=0; while ! ls -A | grep -q '^\\.out\\.wav\\.part' && "
-                          "[ $n -lt 1000 ]; do n=$((n + 1)); sleep 0.01; done; sleep 0.1; kill -" + signal +
+        // it would from a terminal; a watcher sends it once the new file has
+        // data (a hidden name or a file without one among the process's
+        // open files). Hours of sound would take seconds: it is cut long
+        // before. The watcher gives up after ten seconds. No core files.
+        ToolRun r = Shell("cd '" + d + "' || exit 9; ulimit -c 0; ( n=0; while ! { ls -A | grep -q '^\\.out\\.wav\\.part' "
+                          "|| ls -l /proc/$$/fd 2>/dev/null | grep -q '(deleted)'; } && [ $n -lt 1000 ]; do "
+                          "n=$((n + 1)); sleep 0.01; done; sleep 0.1; kill -" + signal +
                           " $$ ) & exec \"$R\" song.xm -o out.wav --loops 10000 --trace trace.txt");
         EXPECT_EQ(r.code, -1) << "ended by the signal: " << r.err;
         EXPECT_EQ(support::ReadFile(d + "/out.wav"), "old wav");
