@@ -178,5 +178,59 @@ for entry in "${refusals[@]}"; do
   rm -rf "$work/build" "$work/here"/*
 done
 
+# ------------------------------------------ the web build's folder
+# scripts/web/build.sh writes into a new or empty folder or one it wrote
+# (its manifest lists its files) and replaces only its own files there;
+# any other folder is one line, exit 2, and left as it was. The build is a
+# stand-in that makes the page's files in the tree's site folder.
+webbin=$work/webbin
+mkdir -p "$webbin"
+printf '#!/bin/sh\nexec "$@"\n' >"$webbin/emcmake"
+cat >"$webbin/cmake" <<'EOF2'
+#!/bin/sh
+[ "$1" = --build ] || exit 0
+mkdir -p "$2/site" && for f in index.html vexmoor.js vexmoor.wasm favicon.ico preview.png; do echo "new $f" >"$2/site/$f"; done
+EOF2
+chmod +x "$webbin/emcmake" "$webbin/cmake"
+web_build() {  # web_build DIR...: in $work/here, exit code in $code, standard error in $err
+  set +e
+  (cd "$work/here" && PATH="$webbin:$PATH" bash "$tree/scripts/web/build.sh" "$@" >"$work/stdout" 2>"$work/stderr")
+  code=$?
+  set -e
+  err=$(cat "$work/stderr")
+}
+sites=$work/sites
+mkdir -p "$sites/mine/sub" "$sites/checksums"
+echo precious >"$sites/mine/notes.txt"
+echo precious >"$sites/mine/index.html"
+echo "# the files scripts/web/build.sh wrote here: it replaces only these" >"$sites/forged.txt"
+snapshot_sites() { (cd "$sites" && find . -printf '%p %s\n' | sort && cat mine/notes.txt mine/index.html); }
+before_sites=$(snapshot_sites)
+for dir in "$sites/mine" "$sites/mine/notes.txt" "$sites"; do
+  web_build "$dir" "$work/web-tree"
+  [ "$code" = 2 ] && [ "$(wc -l <"$work/stderr")" = 1 ] && [[ "$err" == *"$dir"* ]] ||
+    fail "web build into $dir: exit $code, not one line naming the folder and exit 2: $err"
+done
+(cd "$sites/mine" && set +e && PATH="$webbin:$PATH" bash "$tree/scripts/web/build.sh" . "$work/web-tree" \
+  >"$work/stdout" 2>"$work/stderr"; echo $? >"$work/code")
+[ "$(cat "$work/code")" = 2 ] || fail "web build into . (a folder of other files): exit $(cat "$work/code")"
+[ "$(snapshot_sites)" = "$before_sites" ] || fail "a refused web build changed a folder"
+[ ! -e "$work/web-tree" ] || fail "a refused web build built"
+# A new folder: the page and its manifest; an earlier page's file it no
+# longer has goes, a file put there by someone else stays.
+web_build "$sites/new/site" "$work/web-tree"
+[ "$code" = 0 ] || fail "web build into a new folder: exit $code: $err"
+[ "$(cat "$sites/new/site/vexmoor.js" 2>/dev/null)" = "new vexmoor.js" ] || fail "web build: no page in the new folder"
+printf 'old.js\n' >>"$sites/new/site/.vexmoor-site"
+echo old >"$sites/new/site/old.js"
+echo mine >"$sites/new/site/robots.txt"
+web_build "$sites/new/site" "$work/web-tree"
+[ "$code" = 0 ] || fail "web build into its own folder: exit $code: $err"
+[ ! -e "$sites/new/site/old.js" ] && [ "$(cat "$sites/new/site/robots.txt")" = mine ] &&
+  [ "$(ls -A "$sites/new/site" | tr '\n' ' ')" = ".vexmoor-site favicon.ico index.html preview.png robots.txt vexmoor.js vexmoor.wasm " ] ||
+  fail "web build into its own folder: $(ls -A "$sites/new/site" | tr '\n' ' ')"
+[ -z "$(ls -A "$work/here")" ] || fail "web build left files in the working folder"
+rm -rf "$sites" "$work/web-tree"
+
 [ "$failures" = 0 ] || { echo "$failures failures" >&2; exit 1; }
 echo "all ${#cases[@]} + ${#refusals[@]} refusals and ${#helps[@]} help texts as expected; $checked scripts answer --help"
