@@ -232,5 +232,73 @@ web_build "$sites/new/site" "$work/web-tree"
 [ -z "$(ls -A "$work/here")" ] || fail "web build left files in the working folder"
 rm -rf "$sites" "$work/web-tree"
 
+# ------------------------------------------ scripts/web/run.sh and its server
+# A busy --port and a TMPDIR that cannot take the server's log are one
+# line each before the page is built; the server ends with the script,
+# even when the script is killed outright. The build is a stand-in that
+# makes a page.
+webrun=$work/webrun
+mkdir -p "$webrun/scripts/web"
+cp "$source_dir/scripts/web/run.sh" "$webrun/scripts/web/"
+printf '#!/bin/sh\ntouch "%s/built"\nmkdir -p "$1" && echo page >"$1/index.html"\n' "$work" >"$webrun/scripts/web/build.sh"
+chmod +x "$webrun/scripts/web/build.sh"
+run_web() {  # run_web ENV...: exit code in $code, standard error in $err
+  rm -f "$work/built"
+  set +e
+  (cd "$work/here" && env -u DISPLAY -u WAYLAND_DISPLAY BUILD_ROOT="$work/webroot" "$@" \
+    bash "$webrun/scripts/web/run.sh" ${busy_port:+--port "$busy_port"} >"$work/stdout" 2>"$work/stderr")
+  code=$?
+  set -e
+  err=$(cat "$work/stderr")
+}
+python3 -c 'import socket, sys, time
+s = socket.socket()
+s.bind(("127.0.0.1", 0))
+s.listen()
+print(s.getsockname()[1], flush=True)
+time.sleep(60)' >"$work/listener.port" &
+listener=$!
+for _ in $(seq 100); do [ -s "$work/listener.port" ] && break; sleep 0.05; done
+busy_port=$(cat "$work/listener.port")
+run_web
+[ "$code" = 1 ] && [ "$(wc -l <"$work/stderr")" = 1 ] && [[ "$err" == *"port $busy_port is busy"* ]] &&
+  [ ! -e "$work/built" ] || fail "web/run.sh --port $busy_port (busy): exit $code, built: $([ -e "$work/built" ] && echo yes), $err"
+kill "$listener" 2>/dev/null || true
+wait "$listener" 2>/dev/null || true
+if [ "$(id -u)" = 0 ]; then
+  mkdir -p "$work/fulltmp"
+  mount -t tmpfs -o size=16k tmpfs "$work/fulltmp"
+  head -c 1048576 /dev/zero >"$work/fulltmp/filler" 2>/dev/null || true
+  busy_port=
+  run_web TMPDIR="$work/fulltmp"
+  umount "$work/fulltmp"
+  [ "$code" = 1 ] && [ "$(wc -l <"$work/stderr")" = 1 ] && [[ "$err" == *"TMPDIR ($work/fulltmp)"* ]] &&
+    [ ! -e "$work/built" ] || fail "web/run.sh with a full TMPDIR: exit $code, built: $([ -e "$work/built" ] && echo yes), $err"
+else
+  echo "SKIPPED: web/run.sh with a full TMPDIR: needs root (a small tmpfs)"
+fi
+(cd "$work/here" && exec env -u DISPLAY -u WAYLAND_DISPLAY BUILD_ROOT="$work/webroot" \
+  bash "$webrun/scripts/web/run.sh" >"$work/served" 2>&1) &
+runner=$!
+for _ in $(seq 100); do grep -q 'served at' "$work/served" && break; sleep 0.05; done
+served_port=$(sed -n 's|.*http://127.0.0.1:\([0-9]*\)/.*|\1|p' "$work/served")
+if [ -z "$served_port" ]; then
+  fail "web/run.sh did not serve: $(cat "$work/served")"
+  kill "$runner" 2>/dev/null || true
+else
+  server=$(ps -o pid= --ppid "$runner" | tr -d ' ')
+  kill -KILL "$runner"
+  wait "$runner" 2>/dev/null || true
+  gone=0
+  for _ in $(seq 40); do
+    python3 -c 'import socket, sys; socket.create_connection(("127.0.0.1", int(sys.argv[1])), 1)' "$served_port" \
+      2>/dev/null || { gone=1; break; }
+    sleep 0.05
+  done
+  [ "$gone" = 1 ] || fail "the page's server on port $served_port goes on after kill -9 of web/run.sh"
+  [ "$gone" = 1 ] || for pid in $server; do kill "$pid" 2>/dev/null || true; done
+fi
+rm -rf "$work/webroot"
+
 [ "$failures" = 0 ] || { echo "$failures failures" >&2; exit 1; }
 echo "all ${#cases[@]} + ${#refusals[@]} refusals and ${#helps[@]} help texts as expected; $checked scripts answer --help"
