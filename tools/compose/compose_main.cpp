@@ -5,7 +5,7 @@
 
 #include "tools/support/tool_support.h"
 #include "tools/compose/song_facts.h"
-#include "tools/compose/xm_writer.h"
+#include "tools/compose/score_module.h"
 
 namespace {
 
@@ -46,14 +46,12 @@ void PrintInstruments(const compose::Score& score, const std::vector<compose::Sy
     }
 }
 
-void PrintInfo(const compose::Score& score, size_t size) {
-    const compose::SongFacts f = compose::Survey(score);
-    const double seconds = static_cast<double>(f.loopTicks) * 882.0 / 44100.0;
+void PrintInfo(const compose::Score& score, const compose::SongFacts& f, size_t size) {
     std::printf("size %zu bytes\nloop %llu rows, %llu ticks, %.2f s\n", size,
                 static_cast<unsigned long long>(f.loopRows), static_cast<unsigned long long>(f.loopTicks),
-                seconds);
+                f.loopSeconds);
     std::printf("packed patterns:");
-    for (const compose::Pattern& p : score.patterns) std::printf(" %zu", compose::PackedPatternSize(p));
+    for (const compose::Pattern& p : score.patterns) std::printf(" %zu", compose::PackedPatternSize(p, score.channels));
     std::printf("\ndistinct notes %zu:", f.notes.size());
     static const char* const names[] = {"C-", "C#", "D-", "D#", "E-", "F-", "F#", "G-", "G#", "A-", "A#", "B-"};
     for (int n : f.notes) std::printf(" %s%d", names[(n - 1) % 12], (n - 1) / 12);
@@ -107,7 +105,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (info) {
-        PrintInfo(score, image.size());
+        compose::SongFacts facts;
+        if (!compose::Survey(score, image, facts, error)) {
+            std::fprintf(stderr, "vexmoor-compose: the player refuses the module: %s\n", error.c_str());
+            return 1;
+        }
+        PrintInfo(score, facts, image.size());
         PrintInstruments(score, samples);
     }
     return 0;
