@@ -130,6 +130,40 @@ OptionOutcome ReadOption(const std::vector<Option<Target>>& rows, OptionReader& 
     return OptionOutcome::Taken;
 }
 
+// The command line of a tool of one operand (what: "WAV file") and the
+// options of rows, in any order: an argument that starts with '-', other
+// than "-" alone, is an option. Reading stops where a setter sets
+// target.stop (--help, --version). False with the reason for a bad command
+// line: an unknown option, a value missing, refused or given twice, a
+// second operand or none.
+template <typename Target>
+bool ReadOperandAndOptions(int argc, const char* const* argv, const std::vector<Option<Target>>& rows,
+                           const char* what, Target& target, std::string& operand, std::string& reason) {
+    OptionReader reader = ReaderFor(rows);
+    for (int i = 1; i < argc && !target.stop; ++i) {
+        const std::string arg = argv[i];
+        if (arg.size() < 2 || arg[0] != '-') {
+            if (!operand.empty()) return reason = "one " + std::string(what) + " only, but got " + operand + " and " + arg, false;
+            operand = arg;
+            continue;
+        }
+        std::string name, value;
+        const Option<Target>* row = nullptr;
+        switch (ReadOption(rows, reader, argc, argv, i, target, name, value, row, reason)) {
+            case OptionOutcome::Taken: break;
+            case OptionOutcome::Unknown: return reason = "unknown option " + name, false;
+            case OptionOutcome::ValueNotTaken: return reason = "unknown option " + arg, false;
+            case OptionOutcome::ValueMissing:
+                return reason = name + (row && row->kind == ValueKind::File ? " needs a file name" : " needs a value"), false;
+            case OptionOutcome::EmptyFile: return reason = name + " needs a file name", false;
+            case OptionOutcome::Repeated: return reason = name + " is given twice", false;
+            case OptionOutcome::Refused: return false;
+        }
+    }
+    if (!target.stop && operand.empty()) return reason = "no " + std::string(what) + " given", false;
+    return true;
+}
+
 // One option's lines of help: "  -s, --name VALUE" padded to column, then
 // the help's lines, each one after the first indented to column.
 std::string OptionHelp(const char* shortName, const char* name, const char* valueName, const std::string& help,
