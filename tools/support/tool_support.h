@@ -2,6 +2,7 @@
 // files, so that every tool words its refusals the same way.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -125,6 +126,12 @@ OptionOutcome ReadOption(const std::vector<Option<Target>>& rows, OptionReader& 
     if (read == OptionReader::ValueMissing) return OptionOutcome::ValueMissing;
     if (read == OptionReader::Repeated) return OptionOutcome::Repeated;
     if (!row) return OptionOutcome::Unknown;
+    // The reader knows names: a value under the row's other name came before.
+    if (read == OptionReader::Value && !row->repeatable && row->shortName) {
+        const std::string other = name == row->name ? row->shortName : row->name;
+        if (std::find(reader.seen.begin(), reader.seen.end(), other) != reader.seen.end())
+            return OptionOutcome::Repeated;
+    }
     if (row->kind == ValueKind::File && value.empty()) return OptionOutcome::EmptyFile;
     if (row->set && !row->set(target, value, error)) return OptionOutcome::Refused;
     return OptionOutcome::Taken;
