@@ -14,11 +14,11 @@ struct Picked {
     std::vector<std::string> modes;
     bool loud = false;
     uint64_t count = 0;
-    bool stop = false;
+    tools::Stop stop = tools::Stop::None;
 };
 
 using Row = tools::Option<Picked>;
-const std::vector<Row> Rows = {
+const std::vector<Row> Rows = tools::WithHelpAndVersion<Picked>({
     {"--out", "-o", tools::ValueKind::File, "FILE", false, "where it goes",
      [](Picked& p, const std::string& v, std::string&) { return p.out = v, true; }},
     {nullptr, nullptr, tools::ValueKind::None, nullptr, false, "More:", nullptr},
@@ -30,9 +30,7 @@ const std::vector<Row> Rows = {
      }},
     {"--loud", nullptr, tools::ValueKind::None, nullptr, false, "louder",
      [](Picked& p, const std::string&, std::string&) { return p.loud = true; }},
-    {"--help", "-h", tools::ValueKind::None, nullptr, false, "this text",
-     [](Picked& p, const std::string&, std::string&) { return p.stop = true; }},
-};
+});
 
 }  // namespace
 
@@ -75,7 +73,7 @@ TEST(OptionTable, RowsTakeTheirValuesAndNameWhatTheyRefuse) {
             EXPECT_EQ(picked.count, 3u);
             EXPECT_TRUE(picked.loud);
         }
-        if (c.lastName == "-h") EXPECT_TRUE(picked.stop);
+        if (c.lastName == "-h") EXPECT_EQ(picked.stop, tools::Stop::Help);
     }
 }
 
@@ -88,7 +86,8 @@ TEST(OptionTable, TheHelpIsTheRowsInOrder) {
               "                  as often as wanted\n"
               "  --count N       1 to 9\n"
               "  --loud          louder\n"
-              "  -h, --help      this text\n");
+              "  -h, --help      this text, then exit\n"
+              "  --version       the version, then exit\n");
 }
 
 TEST(OptionTable, OneOperandBesideTheOptions) {
@@ -100,6 +99,7 @@ TEST(OptionTable, OneOperandBesideTheOptions) {
         {{"in.wav", "--loud"}, true, "in.wav"},
         {{"-", "--count=2"}, true, "-"},
         {{"--loud", "-h", "--bogus"}, true, ""},  // --help stops the reading
+        {{"--version", "a", "b"}, true, ""},
         {{}, false, "no input given"},
         {{"a", "b"}, false, "one input only, but got a and b"},
         {{"a", "--bogus"}, false, "unknown option --bogus"},

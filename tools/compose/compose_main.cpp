@@ -13,10 +13,10 @@ namespace {
 struct Request {
     std::string xmPath, cppPath;
     bool info = false;
-    enum { Run, Help, Version } stop = Run;
+    tools::Stop stop = tools::Stop::None;
 };
 
-const std::vector<tools::Option<Request>> Options = {
+const std::vector<tools::Option<Request>> Options = tools::WithHelpAndVersion<Request>({
     {"--xm", nullptr, tools::ValueKind::File, "FILE", false, "write the module",
      [](Request& r, const std::string& v, std::string&) { return r.xmPath = v, true; }},
     {"--cpp", nullptr, tools::ValueKind::File, "FILE", false, "write the module as C++ source",
@@ -25,11 +25,7 @@ const std::vector<tools::Option<Request>> Options = {
      "print its size, loop length, notes and effects, and each\n"
      "instrument's sample: its peak and its mean over what it plays",
      [](Request& r, const std::string&, std::string&) { return r.info = true; }},
-    {"--help", "-h", tools::ValueKind::None, nullptr, false, "this text, then exit",
-     [](Request& r, const std::string&, std::string&) { return r.stop = Request::Help, true; }},
-    {"--version", nullptr, tools::ValueKind::None, nullptr, false, "the version, then exit",
-     [](Request& r, const std::string&, std::string&) { return r.stop = Request::Version, true; }},
-};
+});
 
 std::string HelpText() {
     return "usage: vexmoor-compose SCORE_DIR [--xm OUT.xm] [--cpp OUT.cpp] [--info]\n"
@@ -85,8 +81,8 @@ int main(int argc, char** argv) {
     Request request;
     std::string scoreDir, reason;
     if (!tools::ReadOperandAndOptions(argc, argv, Options, "score folder", request, scoreDir, reason)) return Usage(reason);
-    if (request.stop == Request::Help) return std::fputs(HelpText().c_str(), stdout), 0;
-    if (request.stop == Request::Version) return tools::PrintVersion("vexmoor-compose"), 0;
+    if (request.stop == tools::Stop::Help) return std::fputs(HelpText().c_str(), stdout), 0;
+    if (request.stop == tools::Stop::Version) return tools::PrintVersion("vexmoor-compose"), 0;
     const std::string& xmPath = request.xmPath;
     const std::string& cppPath = request.cppPath;
     const bool info = request.info;

@@ -17,7 +17,7 @@ constexpr double MaxSeconds = 86400;
 struct Request {
     double from = 0, seconds = -1;  // -1: to the end
     bool check = false;
-    enum { Run, Help, Version } stop = Run;
+    tools::Stop stop = tools::Stop::None;
 };
 
 // Decimal seconds, 0 to MaxSeconds, into seconds, or the refusal.
@@ -26,7 +26,7 @@ bool SetSeconds(const char* name, const std::string& text, double& seconds, std:
     return error = std::string(name) + " must be a number of seconds from 0 to 86400, not \"" + text + "\"", false;
 }
 
-const std::vector<tools::Option<Request>> Options = {
+const std::vector<tools::Option<Request>> Options = tools::WithHelpAndVersion<Request>({
     {"--from", nullptr, tools::ValueKind::Text, "S", false, "start S seconds in, 0 to 86400 (default 0)",
      [](Request& r, const std::string& v, std::string& e) { return SetSeconds("--from", v, r.from, e); }},
     {"--seconds", nullptr, tools::ValueKind::Text, "S", false, "measure S seconds, 0 to 86400 (default: to the end)",
@@ -36,11 +36,7 @@ const std::vector<tools::Option<Request>> Options = {
      "0.01% clipped, RMS -20..-12 dBFS, no silence of a second, the\n"
      "mean within 0.002 of full scale and every window's within 0.01",
      [](Request& r, const std::string&, std::string&) { return r.check = true; }},
-    {"--help", "-h", tools::ValueKind::None, nullptr, false, "this text, then exit",
-     [](Request& r, const std::string&, std::string&) { return r.stop = Request::Help, true; }},
-    {"--version", nullptr, tools::ValueKind::None, nullptr, false, "the version, then exit",
-     [](Request& r, const std::string&, std::string&) { return r.stop = Request::Version, true; }},
-};
+});
 
 std::string HelpText() {
     return "usage: vexmoor-levels MIX.wav [--from S] [--seconds S] [--check]\n"
@@ -65,8 +61,8 @@ int main(int argc, char** argv) {
     Request request;
     std::string wavPath, reason;
     if (!tools::ReadOperandAndOptions(argc, argv, Options, "WAV file", request, wavPath, reason)) return Usage(reason);
-    if (request.stop == Request::Help) return std::fputs(HelpText().c_str(), stdout), 0;
-    if (request.stop == Request::Version) return tools::PrintVersion("vexmoor-levels"), 0;
+    if (request.stop == tools::Stop::Help) return std::fputs(HelpText().c_str(), stdout), 0;
+    if (request.stop == tools::Stop::Version) return tools::PrintVersion("vexmoor-levels"), 0;
     const double from = request.from, seconds = request.seconds;
     const bool check = request.check;
     compose::WavSound sound;

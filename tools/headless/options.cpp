@@ -180,8 +180,13 @@ struct Reading {
     Options& options;
     std::string scriptPath;
     bool haveCommandLine = false;
-    ParseResult stop = ParseResult::Run;  // Help or Version: stop reading
+    tools::Stop stop = tools::Stop::None;
 };
+
+bool Refuse(const char* why, std::string& error) {
+    error = why;
+    return false;
+}
 
 Config& ConfigOf(Reading& r) {
     return r.options.config;
@@ -197,9 +202,8 @@ bool SetKeep(Reading& r, const std::string& value, std::string& error) {
         numbers = ParseNumber(item, 0xFFFFFFFFull, number) && number != 0;
         if (numbers) keep.push_back(uint32_t(number));
     }
-    if (!numbers || keep.empty() || value.back() == ',')
-        return error = "is not a list of frame numbers N,N,... from 1", false;
-    return true;
+    return (numbers && !keep.empty() && value.back() != ',') ||
+           Refuse("is not a list of frame numbers N,N,... from 1", error);
 }
 
 std::string FailHelp() {
@@ -220,7 +224,7 @@ constexpr size_t HelpColumn = 21;
 // The options in the order of the help. "--" is read before the table: its
 // row is the help's.
 const std::vector<Row>& Table() {
-    static const std::vector<Row> rows = {
+    static const std::vector<Row> rows = tools::WithHelpAndVersion<Reading>({
         {nullptr, nullptr, None, nullptr, false, "Running:", nullptr},
         {"--", nullptr, None, "ARG...", false, "the program's command line is \"vexmoor.exe\" ARG... (joined by blanks)",
          nullptr},
@@ -236,54 +240,43 @@ const std::vector<Row>& Table() {
          [](Reading& r, const std::string& v, std::string&) { return r.scriptPath = v, true; }},
         {"--frames", nullptr, Text, "N", false, "stop after N presented frames (exit code 124)",
          [](Reading& r, const std::string& v, std::string& e) {
-             uint64_t n = 0;
-             if (!ParseNumber(v, 0xFFFFFFFFull, n) || n == 0) return e = "is not a frame count from 1 to 4294967295", false;
-             return ConfigOf(r).frameLimit = n, true;
+             return tools::ParseNumberInto(v, 1, 0xFFFFFFFFull, ConfigOf(r).frameLimit) || Refuse("is not a frame count from 1 to 4294967295", e);
          }},
         {"--seconds", nullptr, Text, "S", false, "stop after S seconds of virtual time (exit code 124)",
          [](Reading& r, const std::string& v, std::string& e) {
-             if (!ParseMicroseconds(v, ConfigOf(r).timeLimitUs))
-                 return e = "is not a number of seconds from 0.000001 to 1000000", false;
-             return true;
+             return ParseMicroseconds(v, ConfigOf(r).timeLimitUs) ||
+                    Refuse("is not a number of seconds from 0.000001 to 1000000", e);
          }},
         {"--refresh", nullptr, Text, "HZ", false, "vertical blanks per second (default 60)",
          [](Reading& r, const std::string& v, std::string& e) {
-             uint64_t n = 0;
-             if (!ParseNumber(v, 100000, n) || n == 0) return e = "is not a refresh rate from 1 to 100000 Hz", false;
-             return ConfigOf(r).refreshHz = uint32_t(n), true;
+             return tools::ParseNumberInto(v, 1, 100000, ConfigOf(r).refreshHz) || Refuse("is not a refresh rate from 1 to 100000 Hz", e);
          }},
         {"--clock-start", nullptr, Text, "MS", false, "timeGetTime at start (default 60000)",
          [](Reading& r, const std::string& v, std::string& e) {
-             uint64_t n = 0;
-             if (!ParseNumber(v, 0xFFFFFFFFull, n)) return e = "is not a time in milliseconds from 0 to 4294967295", false;
-             return ConfigOf(r).clockStartMs = n, true;
+             return tools::ParseNumberInto(v, 0, 0xFFFFFFFFull, ConfigOf(r).clockStartMs) || Refuse("is not a time in milliseconds from 0 to 4294967295", e);
          }},
         {"--poll-cost", nullptr, Text, "US", false, "virtual microseconds an empty PeekMessageA costs (default 50)",
          [](Reading& r, const std::string& v, std::string& e) {
-             uint64_t n = 0;
-             if (!ParseNumber(v, 1000000, n) || n == 0) return e = "is not a number of microseconds from 1 to 1000000", false;
-             return ConfigOf(r).pollCostUs = uint32_t(n), true;
+             return tools::ParseNumberInto(v, 1, 1000000, ConfigOf(r).pollCostUs) || Refuse("is not a number of microseconds from 1 to 1000000", e);
          }},
         {"--watchdog", nullptr, Text, "S", false, "real seconds a created thread may run without waiting (default 30)",
          [](Reading& r, const std::string& v, std::string& e) {
-             uint64_t n = 0;
-             if (!ParseNumber(v, 100000, n) || n == 0) return e = "is not a number of seconds from 1 to 100000", false;
-             return ConfigOf(r).watchdogSeconds = uint32_t(n), true;
+             return tools::ParseNumberInto(v, 1, 100000, ConfigOf(r).watchdogSeconds) || Refuse("is not a number of seconds from 1 to 100000", e);
          }},
         {nullptr, nullptr, None, nullptr, false, "Faults:", nullptr},
         {"--refuse", nullptr, Text, "WxHxB", true, "the display refuses this mode (repeatable)",
          [](Reading& r, const std::string& v, std::string& e) {
              Mode mode;
-             if (!ParseMode(v, mode)) return e = "is not a mode WIDTHxHEIGHTxBITS", false;
-             return ConfigOf(r).refused.push_back(mode), true;
+             return ParseMode(v, mode) ? (ConfigOf(r).refused.push_back(mode), true)
+                                       : Refuse("is not a mode WIDTHxHEIGHTxBITS", e);
          }},
         {"--nosound-device", nullptr, None, nullptr, false, "there is no sound device (DirectSoundCreate fails)",
          [](Reading& r, const std::string&, std::string&) { return ConfigOf(r).noSoundDevice = true; }},
         {"--fail", nullptr, Text, "STEP", true, FailHelp(),
          [](Reading& r, const std::string& v, std::string& e) {
              FailRule rule;
-             if (!ParseFail(v, rule)) return e = "is not a known step (see --help)", false;
-             return ConfigOf(r).failures.push_back(rule), true;
+             return ParseFail(v, rule) ? (ConfigOf(r).failures.push_back(rule), true)
+                                       : Refuse("is not a known step (see --help)", e);
          }},
         {nullptr, nullptr, None, nullptr, false, "Capture:", nullptr},
         {"--raw", nullptr, File, "FILE|-", false,
@@ -306,11 +299,7 @@ const std::vector<Row>& Table() {
          [](Reading& r, const std::string&, std::string&) { return ConfigOf(r).verbose = true; }},
         {"--dump-assets", nullptr, File, "DIR", false, "write the built-in data as files and exit",
          [](Reading& r, const std::string& v, std::string&) { return r.options.dumpDir = v, true; }},
-        {"--help", "-h", None, nullptr, false, "this text",
-         [](Reading& r, const std::string&, std::string&) { return r.stop = ParseResult::Help, true; }},
-        {"--version", nullptr, None, nullptr, false, "the version",
-         [](Reading& r, const std::string&, std::string&) { return r.stop = ParseResult::Version, true; }},
-    };
+    }, "this text", "the version");
     return rows;
 }
 
@@ -332,7 +321,7 @@ std::string HelpText() {
 ParseResult ParseOptions(int argc, const char* const* argv, Options& options, std::string& error) {
     Config& c = options.config;
     OutputFiles& files = options.outputs;
-    Reading reading{options, {}, false, ParseResult::Run};
+    Reading reading{options, {}, false, tools::Stop::None};
     tools::OptionReader reader = tools::ReaderFor(Table());
     for (int i = 1; i < argc; ++i) {
         const std::string whole = argv[i];
@@ -364,7 +353,8 @@ ParseResult ParseOptions(int argc, const char* const* argv, Options& options, st
                 error = option + ": \"" + value + "\" " + reason;
                 return ParseResult::Error;
         }
-        if (reading.stop != ParseResult::Run) return reading.stop;
+        if (reading.stop != tools::Stop::None)
+            return reading.stop == tools::Stop::Help ? ParseResult::Help : ParseResult::Version;
     }
     if (!files.keepFrames.empty() && files.pngDir.empty()) {
         error = "--keep: needs --png DIR";

@@ -15,7 +15,7 @@ namespace {
 // What the command line sets.
 struct Reading {
     Request& request;
-    Parsed stop = Parsed::Run;  // Help or Version: stop reading
+    tools::Stop stop = tools::Stop::None;
 };
 
 using Row = tools::Option<Reading>;
@@ -24,19 +24,14 @@ constexpr auto Text = tools::ValueKind::Text;
 constexpr auto File = tools::ValueKind::File;
 constexpr size_t HelpColumn = 17;
 
-// A whole number from minimum to maximum into value, or the refusal "NAME
-// must be a whole number WHAT, not "VALUE"".
-bool SetWhole(const std::string& text, uint64_t minimum, uint64_t maximum, uint32_t& value, const char* what,
-              std::string& error) {
-    uint64_t number = 0;
-    if (!tools::ParseNumber(text, minimum, maximum, number))
-        return error = std::string(what) + ", not \"" + text + "\"", false;
-    value = uint32_t(number);
-    return true;
+// The refusal of a value: "NAME must be WHAT, not "VALUE"".
+bool Refuse(const char* what, const std::string& value, std::string& error) {
+    error = std::string(what) + ", not \"" + value + "\"";
+    return false;
 }
 
 // The options in the order of the help.
-const std::vector<Row> Table = {
+const std::vector<Row> Table = tools::WithHelpAndVersion<Reading>({
     {"-o", nullptr, File, "FILE", false, "the WAV file to write ('-': standard output); required unless --info",
      [](Reading& r, const std::string& v, std::string&) { return r.request.outPath = v, true; }},
     {"--loops", nullptr, Text, "N", false,
@@ -44,20 +39,20 @@ const std::vector<Row> Table = {
      "order list would return to a position it has played; passes that\n"
      "would not fit in one WAV file (4 GiB of data) are refused",
      [](Reading& r, const std::string& v, std::string& e) {
-         return SetWhole(v, 1, MaxLoops, r.request.loops, "--loops must be a whole number from 1 to 10000", e);
+         return tools::ParseNumberInto(v, 1, MaxLoops, r.request.loops) ||
+                Refuse("--loops must be a whole number from 1 to 10000", v, e);
      }},
     {"--seconds", nullptr, Text, "S", false,
      "cut the output at S seconds, 0 to 86400 (default: no cut; a pass\n"
      "that has not ended after 3600 seconds is cut there with a note)",
      [](Reading& r, const std::string& v, std::string& e) {
-         if (!tools::ParseSeconds(v, MaxSeconds, r.request.seconds))
-             return e = "--seconds must be a number from 0 to 86400, not \"" + v + "\"", false;
-         return true;
+         return tools::ParseSeconds(v, MaxSeconds, r.request.seconds) ||
+                Refuse("--seconds must be a number from 0 to 86400", v, e);
      }},
     {"--rate", nullptr, Text, "HZ", false, "mix rate, 100 to 200000 (default 44100)",
      [](Reading& r, const std::string& v, std::string& e) {
-         return SetWhole(v, MinRate, MaxRate, r.request.settings.rate,
-                         "--rate must be a whole number of Hz from 100 to 200000", e);
+         return tools::ParseNumberInto(v, MinRate, MaxRate, r.request.settings.rate) ||
+                Refuse("--rate must be a whole number of Hz from 100 to 200000", v, e);
      }},
     {"--stereo", nullptr, None, nullptr, false, "two output channels (default mono)",
      [](Reading& r, const std::string&, std::string&) { return r.request.settings.stereo = true; }},
@@ -65,14 +60,15 @@ const std::vector<Row> Table = {
      [](Reading& r, const std::string&, std::string&) { return r.request.settings.eightBit = true; }},
     {"--amp", nullptr, Text, "N", false, "amplification factor, 0 to 1000 (default 7, as the intro plays)",
      [](Reading& r, const std::string& v, std::string& e) {
-         return SetWhole(v, 0, MaxAmplification, r.request.settings.amplification,
-                         "--amp must be a whole number from 0 to 1000", e);
+         return tools::ParseNumberInto(v, 0, MaxAmplification, r.request.settings.amplification) ||
+                Refuse("--amp must be a whole number from 0 to 1000", v, e);
      }},
     {"--threads", nullptr, Text, "N", false,
      "threads that mix, 1 to 64 (default: the CPUs this process may run on,\n"
      "at most 8); every N writes the same bytes",
      [](Reading& r, const std::string& v, std::string& e) {
-         return SetWhole(v, 1, MaxMixThreads, r.request.threads, "--threads must be a whole number from 1 to 64", e);
+         return tools::ParseNumberInto(v, 1, MaxMixThreads, r.request.threads) ||
+                Refuse("--threads must be a whole number from 1 to 64", v, e);
      }},
     {"--trace", nullptr, File, "FILE", false,
      "one line per tick: ORDERPOS ROW TICKCOUNTER, then per channel\n"
@@ -82,11 +78,7 @@ const std::vector<Row> Table = {
      [](Reading& r, const std::string&, std::string&) { return r.request.info = true; }},
     {"--quiet", "-q", None, nullptr, false, "no warnings (dropped commands, clipping, a damaged module)",
      [](Reading& r, const std::string&, std::string&) { return r.request.quiet = true; }},
-    {"--version", nullptr, None, nullptr, false, "the version, then exit",
-     [](Reading& r, const std::string&, std::string&) { return r.stop = Parsed::Version, true; }},
-    {"--help", "-h", None, nullptr, false, "this text, then exit",
-     [](Reading& r, const std::string&, std::string&) { return r.stop = Parsed::Help, true; }},
-};
+});
 
 const std::string Help =
     "usage: vexmoor-render [OPTION]... MODULE.xm -o OUT.wav\n"
@@ -144,7 +136,7 @@ Parsed ParseCommandLine(int argc, char** argv, Request& request, std::string& er
             case tools::OptionOutcome::EmptyFile: error = name + " needs a file name"; return Parsed::Usage;
             case tools::OptionOutcome::Refused: return Parsed::Usage;
         }
-        if (reading.stop != Parsed::Run) return reading.stop;
+        if (reading.stop != tools::Stop::None) return reading.stop == tools::Stop::Help ? Parsed::Help : Parsed::Version;
     }
     if (request.modulePath.empty()) {
         error = "no module given (--help shows how to call)";

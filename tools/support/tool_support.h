@@ -63,6 +63,15 @@ bool ParseNumber(const std::string& text, uint64_t minimum, uint64_t maximum, ui
 // no sign, no blanks, no hexadecimal, "nan" or "inf".
 bool ParseSeconds(const std::string& text, double maximum, double& seconds);
 
+// The same into a field of any unsigned width that holds maximum.
+template <typename Field>
+bool ParseNumberInto(const std::string& text, uint64_t minimum, uint64_t maximum, Field& field) {
+    uint64_t value = 0;
+    if (!ParseNumber(text, minimum, maximum, value)) return false;
+    field = Field(value);
+    return true;
+}
+
 // The kind of value an option takes.
 enum class ValueKind : uint8_t {
     None,  // a flag
@@ -84,6 +93,21 @@ struct Option {
     // saying why it is refused.
     bool (*set)(Target& target, const std::string& value, std::string& error);
 };
+
+// What a tool's --help and --version rows ask for: the reading stops there.
+enum class Stop : uint8_t { None, Help, Version };
+
+// The rows followed by the two that end every tool's table, -h, --help and
+// --version, which set target.stop.
+template <typename Target>
+std::vector<Option<Target>> WithHelpAndVersion(std::vector<Option<Target>> rows, const char* help = "this text, then exit",
+                                               const char* version = "the version, then exit") {
+    rows.push_back({"--help", "-h", ValueKind::None, nullptr, false, help,
+                    [](Target& t, const std::string&, std::string&) { return t.stop = Stop::Help, true; }});
+    rows.push_back({"--version", nullptr, ValueKind::None, nullptr, false, version,
+                    [](Target& t, const std::string&, std::string&) { return t.stop = Stop::Version, true; }});
+    return rows;
+}
 
 // The reader for the table's options.
 template <typename Target>
@@ -140,14 +164,14 @@ OptionOutcome ReadOption(const std::vector<Option<Target>>& rows, OptionReader& 
 // The command line of a tool of one operand (what: "WAV file") and the
 // options of rows, in any order: an argument that starts with '-', other
 // than "-" alone, is an option. Reading stops where a setter sets
-// target.stop (--help, --version). False with the reason for a bad command
+// target.stop (--help, --version: WithHelpAndVersion). False with the reason for a bad command
 // line: an unknown option, a value missing, refused or given twice, a
 // second operand or none.
 template <typename Target>
 bool ReadOperandAndOptions(int argc, const char* const* argv, const std::vector<Option<Target>>& rows,
                            const char* what, Target& target, std::string& operand, std::string& reason) {
     OptionReader reader = ReaderFor(rows);
-    for (int i = 1; i < argc && !target.stop; ++i) {
+    for (int i = 1; i < argc && target.stop == Stop::None; ++i) {
         const std::string arg = argv[i];
         if (arg.size() < 2 || arg[0] != '-') {
             if (!operand.empty()) return reason = "one " + std::string(what) + " only, but got " + operand + " and " + arg, false;
@@ -167,7 +191,7 @@ bool ReadOperandAndOptions(int argc, const char* const* argv, const std::vector<
             case OptionOutcome::Refused: return false;
         }
     }
-    if (!target.stop && operand.empty()) return reason = "no " + std::string(what) + " given", false;
+    if (target.stop == Stop::None && operand.empty()) return reason = "no " + std::string(what) + " given", false;
     return true;
 }
 
