@@ -303,6 +303,14 @@ const std::vector<Row>& Table() {
     return rows;
 }
 
+// "--refuse and --fail": the options that may be given more than once.
+std::string RepeatableOptions() {
+    std::string names;
+    for (const Row& row : Table())
+        if (row.name && row.repeatable) names += (names.empty() ? "" : " and ") + std::string(row.name);
+    return names;
+}
+
 }  // namespace
 
 std::string HelpText() {
@@ -310,7 +318,8 @@ std::string HelpText() {
            "Runs the program on a virtual display, clock and sound device.\n" +
            tools::OptionsHelp(Table(), HelpColumn) +
            "\n"
-           "A value may also follow its option after '=' (--frames=600); --refuse and --fail may be\n"
+           "A value may also follow its option after '=' (--frames=600); " + RepeatableOptions() +
+           " may be\n"
            "repeated, the other options given once.\n"
            "\n"
            "Exit code: the program's ExitProcess code; 124 when --frames or --seconds stopped the run;\n"
@@ -343,7 +352,7 @@ ParseResult ParseOptions(int argc, const char* const* argv, Options& options, st
                 return ParseResult::Error;
             case tools::OptionOutcome::ValueMissing: error = option + ": a value is missing"; return ParseResult::Error;
             case tools::OptionOutcome::Repeated:
-                error = option + ": given twice (only --refuse and --fail may be repeated)";
+                error = option + ": given twice (only " + RepeatableOptions() + " may be repeated)";
                 return ParseResult::Error;
             case tools::OptionOutcome::Unknown:
                 error = "unknown option \"" + option + "\" (see --help)";
