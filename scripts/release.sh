@@ -68,17 +68,17 @@ if [ -L "$out" ] || { [ -e "$out" ] && [ ! -d "$out" ]; }; then
   bad "'$out' is not a folder: it is never replaced"
 fi
 # A folder this script wrote holds its manifest: the files it may replace.
+# shellcheck source=manifest.sh
+. "$top/scripts/manifest.sh"
 manifest=.vexmoor-release
 manifest_head="# the files scripts/release.sh wrote here: it replaces only these"
 listed=()
 if [ -d "$out" ] && [ -n "$(ls -A -- "$out")" ]; then
-  [ -f "$out/$manifest" ] && [ "$(head -1 -- "$out/$manifest")" = "$manifest_head" ] ||
-    bad "'$out' holds files but no $manifest: not an earlier release, so it is left alone"
-  while IFS= read -r name; do
-    [ -n "$name" ] || continue
-    case $name in */* | . | .. | "$manifest") bad "'$out': its $manifest lists '$name'" ;; esac
-    listed+=("$name")
-  done < <(tail -n +2 -- "$out/$manifest")
+  status=0
+  manifest_read "$out" "$manifest" "$manifest_head" || status=$?
+  [ "$status" != 1 ] || bad "'$out' holds files but no $manifest: not an earlier release, so it is left alone"
+  [ "$status" != 2 ] || bad "'$out': its $manifest lists '$manifest_bad'"
+  listed=("${manifest_names[@]}")
 fi
 if [ -d "$out" ]; then
   out=$(cd -- "$out" && pwd)
@@ -322,9 +322,7 @@ while IFS= read -r name; do files+=("$name"); done < <(cd "$stage" && LC_ALL=C l
 write_manifest() {  # write_manifest FOLDER NAME...
   local folder=$1
   shift
-  { echo "$manifest_head"; printf '%s\n' "$@" | LC_ALL=C sort -u; } >"$stage/.manifest.new"
-  chmod 644 "$stage/.manifest.new"
-  mv -fT "$stage/.manifest.new" "$folder/$manifest"
+  manifest_write "$stage/.manifest.new" "$folder/$manifest" "$manifest_head" "$@"
 }
 if [ ! -e "$out" ]; then
   write_manifest "$stage" "${files[@]}"

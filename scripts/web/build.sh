@@ -21,6 +21,8 @@ tree=${2:-$site-tree}
 
 # The folder the page goes into, checked before any work: new, empty, or
 # one this script wrote, whose manifest lists the files it may replace.
+# shellcheck source=../manifest.sh
+. "$top/scripts/manifest.sh"
 manifest=.vexmoor-site
 manifest_head="# the files scripts/web/build.sh wrote here: it replaces only these"
 page_files=(index.html vexmoor.js vexmoor.wasm favicon.ico preview.png)
@@ -37,13 +39,12 @@ if [ -e "$site" ] || [ -L "$site" ]; then
     "$(printf '%s\n' "${page_files[@]}" | LC_ALL=C sort | tr '\n' ' ')" ]; then
     listed=("${page_files[@]}")
   elif [ -n "$(ls -A -- "$site")" ]; then
-    [ -f "$site/$manifest" ] && [ "$(head -1 -- "$site/$manifest")" = "$manifest_head" ] ||
+    status=0
+    manifest_read "$site" "$manifest" "$manifest_head" || status=$?
+    [ "$status" != 1 ] ||
       refuse_site "holds files that are not a page this script wrote (no $manifest): it is left alone"
-    while IFS= read -r name; do
-      [ -n "$name" ] || continue
-      case $name in */* | . | .. | "$manifest") refuse_site "has a $manifest that lists '$name'" ;; esac
-      listed+=("$name")
-    done < <(tail -n +2 -- "$site/$manifest")
+    [ "$status" != 2 ] || refuse_site "has a $manifest that lists '$manifest_bad'"
+    listed=("${manifest_names[@]}")
   fi
 fi
 if ! command -v emcmake >/dev/null && [ "$(id -u)" -eq 0 ]; then
@@ -70,11 +71,7 @@ mkdir -p "$site"
 site=$(cd "$site" && pwd)
 temp=$site/.vexmoor-site.new.$$
 trap 'rm -f "$temp"' EXIT
-write_manifest() {  # write_manifest NAME...
-  { echo "$manifest_head"; printf '%s\n' "$@" | LC_ALL=C sort -u; } >"$temp"
-  mv -fT "$temp" "$site/$manifest"
-}
-write_manifest "${listed[@]}" "${page_files[@]}"
+manifest_write "$temp" "$site/$manifest" "$manifest_head" "${listed[@]}" "${page_files[@]}"
 for name in "${page_files[@]}"; do
   cp "$tree/site/$name" "$temp"
   mv -fT "$temp" "$site/$name"
@@ -82,4 +79,4 @@ done
 for name in "${listed[@]}"; do
   [[ " ${page_files[*]} " == *" $name "* ]] || [ -d "$site/$name" ] || rm -f -- "$site/$name"
 done
-write_manifest "${page_files[@]}"
+manifest_write "$temp" "$site/$manifest" "$manifest_head" "${page_files[@]}"

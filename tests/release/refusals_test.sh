@@ -22,7 +22,7 @@ trap 'rm -rf "$work"' EXIT
 # shows as a step's failure instead.
 repo=$work/repo
 mkdir -p "$repo/scripts"
-cp "$source_dir/scripts/release.sh" "$source_dir/scripts/video.sh" "$repo/scripts/"
+cp "$source_dir/scripts/release.sh" "$source_dir/scripts/video.sh" "$source_dir/scripts/manifest.sh" "$repo/scripts/"
 git -C "$repo" init -q
 git -C "$repo" add -A
 git -C "$repo" -c user.name=test -c user.email=test@localhost commit -qm scripts

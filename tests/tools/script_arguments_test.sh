@@ -109,7 +109,7 @@ done
 
 # ------------------------------------------ --help on every script, touching nothing
 # Sourced by others, not run: no --help of their own.
-sourced=" scripts/wine/env.sh tests/support/e2e.sh tests/support/checks.sh "
+sourced=" scripts/wine/env.sh scripts/manifest.sh tests/support/e2e.sh tests/support/checks.sh "
 tree=$work/tree
 mkdir -p "$tree" "$work/bin" "$work/here"
 (cd "$source_dir" && find scripts tests .ci -type f \( -name '*.sh' -o -name '*.py' -o -path '.ci/run' \) |
