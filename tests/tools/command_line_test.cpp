@@ -274,6 +274,9 @@ TEST(ToolCommandLine, HeadlessOutputsAreReplacedWhole) {
     };
     EXPECT_EQ(le32(40), wav.size() - 44) << "the data size is what the file holds";
     EXPECT_EQ(le32(4), wav.size() - 8);
+    // A device takes any number of outputs: /dev/null twice is no loss.
+    const support::ChildResult discard = RunTool(Headless, {"--frames", "3", "--raw", "/dev/null", "--rgb", "/dev/null"}, dir);
+    EXPECT_EQ(discard.exitCode, 124) << discard.err;
 }
 
 TEST(ToolCommandLine, HelpListsEveryOption) {

@@ -348,6 +348,7 @@ bool OutputFile::SameAs(const OutputFile& other) const {
         ino_t ino = 0;
         std::string name;  // a new file's name in the folder dev, ino
         bool known = false;
+        bool device = false;
     };
     auto identify = [](const OutputFile& f) {
         Identity id;
@@ -362,10 +363,13 @@ bool OutputFile::SameAs(const OutputFile& other) const {
         }
         id.dev = info.st_dev;
         id.ino = info.st_ino;
+        id.device = S_ISCHR(info.st_mode);
         return id;
     };
+    // A device such as /dev/null or a terminal takes both as they come:
+    // nothing written is lost by the other.
     const Identity a = identify(*this), b = identify(other);
-    return a.known && b.known && a.dev == b.dev && a.ino == b.ino && a.name == b.name;
+    return a.known && b.known && !a.device && a.dev == b.dev && a.ino == b.ino && a.name == b.name;
 }
 
 void RemoveOpenTemporaries() {

@@ -45,8 +45,9 @@ struct OutputFile {
     void Abandon();
     // "standard output" ("standard error") or the path.
     std::string Name() const;
-    // Whether both, as opened, end in one file: the same file written in
-    // place, or the same name that an existing or a new file takes.
+    // Whether both, as opened, end in one file: the same file or pipe
+    // written in place, or the same name that an existing or a new file
+    // takes. A character device (/dev/null, a terminal) is no one file.
     bool SameAs(const OutputFile& other) const;
 };
 
