@@ -274,6 +274,20 @@ TEST(ToolCommandLine, HeadlessOutputsAreReplacedWhole) {
     };
     EXPECT_EQ(le32(40), wav.size() - 44) << "the data size is what the file holds";
     EXPECT_EQ(le32(4), wav.size() - 8);
+    // A signal: the WAV written in place has the sizes of the sound it
+    // holds (to within the block being written when the signal came).
+    ASSERT_TRUE(support::WriteFile(dir + "/one.wav", "old"));
+    const support::ChildResult stopped = support::RunChild(
+        {"/bin/sh", "-c", "cd '" + dir + "' || exit 9; ( n=0; while [ \"$(wc -c < one.wav)\" -lt 100000 ] && "
+         "[ $n -lt 1000 ]; do n=$((n + 1)); sleep 0.01; done; kill -TERM $$ ) & exec " + h +
+         " --seconds 3600 --wav two.wav"}, 120);
+    EXPECT_EQ(stopped.exitCode, -1) << stopped.err;
+    const std::string cut = support::ReadFile(dir + "/one.wav");
+    ASSERT_GT(cut.size(), 100000u);
+    const uint32_t data = uint32_t(uint8_t(cut[40])) | uint32_t(uint8_t(cut[41])) << 8 |
+                          uint32_t(uint8_t(cut[42])) << 16 | uint32_t(uint8_t(cut[43])) << 24;
+    EXPECT_LE(data, cut.size() - 44);
+    EXPECT_GE(data + 65536, cut.size() - 44) << "the data size is what the file holds, not 0";
     // A device takes any number of outputs: /dev/null twice is no loss.
     const support::ChildResult discard = RunTool(Headless, {"--frames", "3", "--raw", "/dev/null", "--rgb", "/dev/null"}, dir);
     EXPECT_EQ(discard.exitCode, 124) << discard.err;

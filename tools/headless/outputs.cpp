@@ -168,6 +168,22 @@ bool OpenFiles(std::string& error) {
     return true;
 }
 
+// A signal that ends the run: a WAV written in place gets the sizes of the
+// sound it holds (a file put in place at the end is removed instead).
+// Only pwrite, as a signal handler may; the count may be a block behind.
+void PatchWavOnSignal() {
+    const int fd = gWav.fd;
+    if (fd < 0 || gWavOut.folder >= 0) return;
+    const uint32_t data = gWav.dataBytes;
+    const uint32_t sizes[2] = {36 + data, data};  // RIFF size (the header after 8 bytes), data size
+    const off_t at[2] = {4, 40};
+    for (int i = 0; i < 2; ++i) {
+        const uint8_t bytes[4] = {uint8_t(sizes[i]), uint8_t(sizes[i] >> 8), uint8_t(sizes[i] >> 16),
+                                  uint8_t(sizes[i] >> 24)};
+        if (pwrite(fd, bytes, sizeof bytes, at[i]) != ssize_t(sizeof bytes)) return;
+    }
+}
+
 // ---- the hooks
 
 void WriteFrame(const Frame& frame) {
@@ -284,6 +300,7 @@ bool OpenOutputs(const OutputFiles& files, Outputs& hooks, std::string& error) {
     hooks.traceLine = gTraceOpen ? WriteTraceLine : nullptr;
     hooks.failed = OutputFailed;
     hooks.finish = FinishOutputs;
+    if (!files.wav.empty()) tools::RunOnEndingSignals(PatchWavOnSignal);
     return true;
 }
 

@@ -48,7 +48,10 @@ bool IsFault(int s) {
     return false;
 }
 
+void (*volatile gOnEndingSignal)() = nullptr;
+
 void RemoveTemporaries(int signal) {
+    if (gOnEndingSignal) gOnEndingSignal();
     RemoveOpenTemporaries();
     // SA_RESETHAND put the default action back, and SA_NODEFER lets it
     // happen here: the process ends as the signal would have ended it.
@@ -371,6 +374,8 @@ bool OutputFile::SameAs(const OutputFile& other) const {
     const Identity a = identify(*this), b = identify(other);
     return a.known && b.known && !a.device && a.dev == b.dev && a.ino == b.ino && a.name == b.name;
 }
+
+void RunOnEndingSignals(void (*routine)()) { gOnEndingSignal = routine; }
 
 void RemoveOpenTemporaries() {
     for (const TempSlot& slot : gTemps)

@@ -59,6 +59,10 @@ struct OutputFile {
 // limit are write errors (EPIPE, EFBIG) with a message instead of a
 // silent death.
 void RemoveTemporariesOnSignals();
+// A routine those signals run first, before the temporaries go (nullptr:
+// none): it may only do what a signal handler may (write, pwrite), such as
+// putting the sizes into the header of a file written in place.
+void RunOnEndingSignals(void (*routine)());
 // Removes every temporary still open, as the signals do (for a process
 // about to end some other way, such as running out of memory).
 void RemoveOpenTemporaries();
