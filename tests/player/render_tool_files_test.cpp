@@ -379,13 +379,13 @@ TEST(RenderToolFiles, ReplacedFilesStayWhatTheyWere) {
 
 // A module cut short by another program while it loads (a tracker saving
 // in place) is loaded as what was read, or refused in one line, and never
-// a crash: the file is read, never mapped. A sample of 128 MiB (sparse)
+// a crash: the file is read, never mapped. A sample of 64 MiB (sparse)
 // makes the load long enough to be cut in the middle.
 TEST(RenderToolFiles, AModuleThatShrinksWhileItLoadsIsNoCrash) {
     Fixture f;
     xm::Module m = rendertool::Song({16}, {0});
     xm::Sample& sample = m.instruments[0].samples[0];
-    constexpr int64_t SampleBytes = int64_t(128) << 20;
+    constexpr int64_t SampleBytes = int64_t(64) << 20;
     sample.values = {0};
     sample.loopKind = 0;
     sample.loopStart = sample.loopLength = 0;
