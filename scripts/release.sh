@@ -104,6 +104,11 @@ fi
 SOURCE_DATE_EPOCH=$(git -C "$top" log -1 --format=%ct)
 export SOURCE_DATE_EPOCH LC_ALL=C.UTF-8 TZ=UTC
 umask 022
+# The package's maintainer and the changelog's signer: whoever made the
+# commit, unless VEXMOOR_MAINTAINER ("Name <address>") names someone.
+maintainer=${VEXMOOR_MAINTAINER:-$(git -C "$top" log -1 --format='%cn <%ce>')}
+form='^[^<>]+ <[^<> ]+@[^<> ]+>$'
+[[ "$maintainer" =~ $form ]] || fail "the maintainer '$maintainer' is not of the form Name <address>"
 
 # The build trees in a temporary folder; the release in a sibling of OUT_DIR,
 # renamed into place at the end.
@@ -150,8 +155,9 @@ build_native() {
   configure native -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXMOOR_BENCH=OFF
   cmake --build "$work/native" -j "$jobs" --target vexmoor vexmoor-render vexmoor-headless vexmoor_man
 }
+# The page's link preview comes from the native tree's headless runner.
 build_web() {
-  "$top/scripts/web/build.sh" "$work/web" "$work/web-tree"
+  VEXMOOR_HEADLESS=$work/native/tools/headless/vexmoor-headless "$top/scripts/web/build.sh" "$work/web" "$work/web-tree"
 }
 
 echo "release of $(git -C "$top" log -1 --format='%h (%cd)' --date=format-local:'%Y-%m-%d %H:%M UTC')${mark:+, with uncommitted changes} into $out"
@@ -198,7 +204,8 @@ screenshot() {
 make_zip() {
   cp "$work/win64/platform/win32/vexmoor.exe" "$work/zip/vexmoor.exe"
   cp "$work/win32/platform/win32/vexmoor.exe" "$work/zip/vexmoor32.exe"
-  cp "$work/web/index.html" "$work/web/vexmoor.js" "$work/web/vexmoor.wasm" "$work/zip/web/"
+  # The web folder as the web build wrote it, file for file.
+  cp -R "$work/web/." "$work/zip/web/"
   find "$work/zip" -type d -exec chmod 755 {} + -o -type f -exec chmod 644 {} +
   find "$work/zip" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
   (cd "$work/zip" && find . -type f | sed 's|^\./||' | LC_ALL=C sort | zip -X -D -9 -q "$stage/vexmoor-$version.zip" -@)
@@ -232,6 +239,43 @@ make_video() {
     "$stage/vexmoor-$version-1080p60.mp4" $(((esc + 600) / 60))
 }
 
+# The package's changelog, from CHANGELOG.md: one entry per section
+# ("## NUMBER" or "## NUMBER (YYYY-MM-DD)"), its "- " items as "* " items,
+# without Markdown's backticks. The newest section is this build: the whole
+# version and the commit's date.
+debian_changelog() {  # debian_changelog CHANGELOG.md
+  awk -v version="$version" -v number="${version%%+*}" -v stamp="$stamp" -v maintainer="$maintainer" '
+    function close_entry() {
+      if (entry) printf "\n -- %s  %s\n", maintainer, when
+      entry = 0
+    }
+    /^## / {
+      close_entry()
+      n = $2; day = ""
+      if (match($0, /\([0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]\)/)) day = substr($0, RSTART + 1, 10)
+      sections++
+      if (sections == 1) {
+        if (n != number && n != version) { print "CHANGELOG.md: the newest section is " n ", not " number > "/dev/stderr"; exit 1 }
+        v = version; when = stamp
+      } else {
+        if (day == "") { print "CHANGELOG.md: section " n " has no date" > "/dev/stderr"; exit 1 }
+        v = n
+        cmd = "date -u -R -d " day "T12:00:00Z"; cmd | getline when; close(cmd)
+      }
+      printf "%svexmoor (%s) unstable; urgency=medium\n\n", (sections > 1 ? "\n" : ""), v
+      entry = 1
+      next
+    }
+    !entry { next }
+    { gsub(/`/, "") }
+    /^- / { print "  * " substr($0, 3); next }
+    /^  [^ ]/ { print "  " $0; next }
+    END {
+      close_entry()
+      if (!sections) { print "CHANGELOG.md: no section" > "/dev/stderr"; exit 1 }
+    }' "$1"
+}
+
 # The package (a native one: its own changelog): the install rules' tree,
 # stripped as Debian strips, the man pages compressed,
 # the dependencies from the binaries' libraries.
@@ -240,8 +284,16 @@ make_deb() {
   DESTDIR=$root cmake --install "$work/native" --prefix /usr --strip
   strip --remove-section=.comment --remove-section=.note "$root/usr/bin/vexmoor" "$root/usr/bin/vexmoor-render"
   gzip -9n "$root"/usr/share/man/man1/*.1
+  # What the install rules leave out when a target was not built.
+  local file
+  for file in usr/bin/vexmoor usr/bin/vexmoor-render usr/share/man/man1/vexmoor.1.gz \
+    usr/share/man/man1/vexmoor-render.1.gz usr/share/applications/vexmoor.desktop usr/share/doc/vexmoor/copyright \
+    usr/share/icons/hicolor/{16x16,32x32,48x48,64x64,128x128,256x256}/apps/vexmoor.png; do
+    [ -f "$root/$file" ] || { echo "the install rules did not install /$file"; return 1; }
+  done
+  [ -n "$(find "$root/usr/share/metainfo" -name '*.metainfo.xml')" ] || { echo "no metainfo installed"; return 1; }
   local doc=$root/usr/share/doc/vexmoor
-  fill "$top/packaging/changelog.in" | gzip -9n >"$doc/changelog.gz"
+  debian_changelog "$top/CHANGELOG.md" | gzip -9n >"$doc/changelog.gz"
   mkdir -p "$work/shlibs/debian" "$root/DEBIAN"
   printf 'Source: vexmoor\n\nPackage: vexmoor\nArchitecture: amd64\n' >"$work/shlibs/debian/control"
   local depends
@@ -250,7 +302,8 @@ make_deb() {
   [ -n "$depends" ] || { echo "dpkg-shlibdeps found no dependencies"; return 1; }
   local size
   size=$(find "$root/usr" -type f -printf '%s\n' | awk '{ s += $1 } END { printf "%d", (s + 1023) / 1024 }')
-  fill "$top/packaging/control.in" | sed -e "s/@DEPENDS@/$depends/" -e "s/@SIZE@/$size/" >"$root/DEBIAN/control"
+  fill "$top/packaging/control.in" | sed -e "s/@DEPENDS@/$depends/" -e "s/@SIZE@/$size/" \
+    -e "s/@MAINTAINER@/$(printf '%s' "$maintainer" | sed 's/[\/&]/\\&/g')/" >"$root/DEBIAN/control"
   (cd "$root" && find usr -type f | LC_ALL=C sort | xargs md5sum >DEBIAN/md5sums)
   find "$root" -type d -exec chmod 755 {} + -o -type f -exec chmod 644 {} +
   chmod 755 "$root/usr/bin/vexmoor" "$root/usr/bin/vexmoor-render"
@@ -286,7 +339,8 @@ else
 fi
 
 echo "version $version, $(date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S UTC') (SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH):"
-(cd "$out" && for f in $(LC_ALL=C ls); do
-  printf '  %-44s %9s bytes\n' "$f" "$(stat -c %s "$f")"
-done)
+(cd "$out" && width=$(LC_ALL=C ls | awk '{ if (length($0) > w) w = length($0) } END { print w }') &&
+  for f in $(LC_ALL=C ls); do
+    printf '  %-*s %10s bytes\n' "$width" "$f" "$(stat -c %s "$f")"
+  done)
 echo "checksums in $out/SHA256SUMS (check a download with: sha256sum -c SHA256SUMS)"
