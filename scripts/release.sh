@@ -282,22 +282,23 @@ debian_changelog() {  # debian_changelog CHANGELOG.md
 make_deb() {
   local root=$work/deb
   DESTDIR=$root cmake --install "$work/native" --prefix /usr --strip
-  strip --remove-section=.comment --remove-section=.note "$root/usr/bin/vexmoor" "$root/usr/bin/vexmoor-render"
-  gzip -9n "$root"/usr/share/man/man1/*.1
   # What the install rules leave out when a target was not built.
   local file
-  for file in usr/bin/vexmoor usr/bin/vexmoor-render usr/share/man/man1/vexmoor.1.gz \
-    usr/share/man/man1/vexmoor-render.1.gz usr/share/applications/vexmoor.desktop usr/share/doc/vexmoor/copyright \
+  for file in usr/games/vexmoor usr/bin/vexmoor-render usr/share/man/man6/vexmoor.6 \
+    usr/share/man/man1/vexmoor-render.1 usr/share/applications/vexmoor.desktop usr/share/doc/vexmoor/copyright \
     usr/share/icons/hicolor/{16x16,32x32,48x48,64x64,128x128,256x256}/apps/vexmoor.png; do
     [ -f "$root/$file" ] || { echo "the install rules did not install /$file"; return 1; }
   done
   [ -n "$(find "$root/usr/share/metainfo" -name '*.metainfo.xml')" ] || { echo "no metainfo installed"; return 1; }
+  local programs=("$root/usr/games/vexmoor" "$root/usr/bin/vexmoor-render")
+  strip --remove-section=.comment --remove-section=.note "${programs[@]}"
+  gzip -9n "$root"/usr/share/man/man1/*.1 "$root"/usr/share/man/man6/*.6
   local doc=$root/usr/share/doc/vexmoor
   debian_changelog "$top/CHANGELOG.md" | gzip -9n >"$doc/changelog.gz"
   mkdir -p "$work/shlibs/debian" "$root/DEBIAN"
   printf 'Source: vexmoor\n\nPackage: vexmoor\nArchitecture: amd64\n' >"$work/shlibs/debian/control"
   local depends
-  depends=$(cd "$work/shlibs" && dpkg-shlibdeps -O -e "$root/usr/bin/vexmoor" -e "$root/usr/bin/vexmoor-render" |
+  depends=$(cd "$work/shlibs" && dpkg-shlibdeps -O "${programs[@]/#/-e}" |
     sed -n 's/^shlibs:Depends=//p')
   [ -n "$depends" ] || { echo "dpkg-shlibdeps found no dependencies"; return 1; }
   local size
@@ -306,7 +307,7 @@ make_deb() {
     -e "s/@MAINTAINER@/$(printf '%s' "$maintainer" | sed 's/[\/&]/\\&/g')/" >"$root/DEBIAN/control"
   (cd "$root" && find usr -type f | LC_ALL=C sort | xargs md5sum >DEBIAN/md5sums)
   find "$root" -type d -exec chmod 755 {} + -o -type f -exec chmod 644 {} +
-  chmod 755 "$root/usr/bin/vexmoor" "$root/usr/bin/vexmoor-render"
+  chmod 755 "${programs[@]}"
   find "$root" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
   dpkg-deb --root-owner-group -Zxz --build "$root" "$stage/vexmoor_${version}_amd64.deb"
 }
