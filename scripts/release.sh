@@ -32,7 +32,10 @@ of one commit give the same bytes; compare with `sha256sum -c SHA256SUMS`.
 
 OUT_DIR must be a new folder, an empty one or an earlier release (a folder
 holding SHA256SUMS); it is replaced only once everything is written.
-Environment: JOBS (parallel build jobs, default: the number of cores).
+Environment: JOBS (parallel build jobs, default: the number of cores);
+VEXMOOR_MAINTAINER ("Name <address>", the package's maintainer; default:
+the commit's committer); VEXMOOR_SITE_URL (where the web folder is
+published, ending in /: the AppStream screenshot and home page).
 Exit code: 0 written, 2 a bad argument, 1 a refused tree or a failed step
 (named on standard error).
 EOF
@@ -145,7 +148,8 @@ step() {
 configure() {  # configure TREE [CMAKE ARGUMENT...]
   local tree=$1
   shift
-  cmake -S "$top" -B "$work/$tree" -G Ninja -DVEXMOOR_VERSION_MARK="$mark" "$@"
+  cmake -S "$top" -B "$work/$tree" -G Ninja -DVEXMOOR_VERSION_MARK="$mark" \
+    ${VEXMOOR_SITE_URL:+"-DVEXMOOR_SITE_URL=$VEXMOOR_SITE_URL"} "$@"
 }
 build_windows() {  # build_windows TREE TOOLCHAIN
   configure "$1" -DCMAKE_BUILD_TYPE=MinSizeRel -DCMAKE_TOOLCHAIN_FILE="$top/cmake/$2.cmake"

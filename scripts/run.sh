@@ -138,11 +138,20 @@ case $mode in
     "$top/scripts/build.sh" --target vexmoor "$root" native
     host=()
     [ "$window" = no ] || host+=(--window)
-    # On X alone SDL need not try Wayland first, whose library complains
-    # about a missing XDG_RUNTIME_DIR before the program says anything.
-    if [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${SDL_VIDEODRIVER:-}" ]; then export SDL_VIDEODRIVER=x11; fi
     status=0
-    "$root/native/platform/sdl/vexmoor" "${host[@]}" -- "${intro[@]}" || status=$?
+    if [ -d "${XDG_RUNTIME_DIR:-}" ]; then
+      "$root/native/platform/sdl/vexmoor" "${host[@]}" -- "${intro[@]}" || status=$?
+    else
+      # Without XDG_RUNTIME_DIR (a root shell) the Wayland library SDL tries
+      # first says so, before the program's own lines: that line is left out.
+      set +e
+      {
+        "$root/native/platform/sdl/vexmoor" "${host[@]}" -- "${intro[@]}" 2>&1 1>&3 3>&- |
+          grep --line-buffered -v -x 'error: XDG_RUNTIME_DIR is invalid or not set in the environment.' >&2
+        status=${PIPESTATUS[0]}
+      } 3>&1
+      set -e
+    fi
     finish "$status"
     ;;
 
