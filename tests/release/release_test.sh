@@ -189,10 +189,11 @@ if [ -f "$unpacked/web/index.html" ]; then
 import re, sys
 text = open(sys.argv[1], encoding="utf-8").read()
 for value in sorted(set(re.findall(r'(?:href|src|content)="([^"]+)"', text))):
-    # Relative addresses of files: no scheme, no fragment, with a dot in the name.
-    if re.match(r"^[A-Za-z][A-Za-z0-9+.-]*:|^#|^//", value) or "." not in value.split("/")[-1]:
-        continue
-    print(value.split("?")[0].split("#")[0])
+    # Relative addresses of files: a path of plain characters (no scheme,
+    # no blank) whose last part has an ending.
+    path = value.split("?")[0].split("#")[0]
+    if re.fullmatch(r"[A-Za-z0-9_][A-Za-z0-9_./-]*", path) and re.search(r"\.[A-Za-z0-9]+$", path) and ".." not in path:
+        print(path)
 PY
 )
   for address in $named; do
@@ -208,10 +209,12 @@ except urllib.error.HTTPError as e: print(e.code)" "$base/$address")
   if [ -z "$browser" ]; then
     skip "web/ in a browser: chromium is not installed"
   else
+    loads=0
     for page in / "/?nos"; do
-      : >"$work/http.log.mark"
+      # A profile of its own each time: nothing comes from a cache.
+      loads=$((loads + 1))
       lines_before=$(wc -l <"$work/http.log")
-      timeout 120 "$browser" --headless=new --no-sandbox --user-data-dir="$work/chromium" --enable-logging=stderr \
+      timeout 120 "$browser" --headless=new --no-sandbox --user-data-dir="$work/chromium-$loads" --enable-logging=stderr \
         --log-level=0 --no-first-run --virtual-time-budget=10000 --dump-dom "$base$page" >"$work/dom.html" \
         2>"$work/chromium.log"
       asked=$(tail -n +"$((lines_before + 1))" "$work/http.log" | sed -n 's/.*"GET \([^ ]*\) HTTP[^"]*" \([0-9]*\).*/\1 \2/p')
