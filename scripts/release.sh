@@ -17,7 +17,8 @@ into OUT_DIR (default: dist/ at the top of the tree):
   vexmoor-VERSION-1080p60.mp4  a video of the whole intro: the fade-in, every
                                text page once and the Esc fade, 1920x1080
   vexmoor_VERSION_amd64.deb    the Debian package: vexmoor (the intro through
-                               SDL2) and vexmoor-render, man pages, a menu entry
+                               SDL2) and vexmoor-render, man pages, a menu entry,
+                               icons, AppStream data, licence and changelog
   SHA256SUMS                   the SHA-256 of each of them
 
 VERSION is the project's number, with the commit's date and hash for a
@@ -178,7 +179,7 @@ headless=$work/native/tools/headless/vexmoor-headless
 # The texts of the archive: the version and the date filled in, lines ended
 # as DOS ends them; the nfo in code page 437, its art included.
 fill() {  # fill TEMPLATE
-  sed -e "s/@VERSION@/$version/g" -e "s/@DATE@/$day/g" -e "s/@CHANGELOG_DATE@/$stamp/g" "$1"
+  sed -e "s/@VERSION@/$version/g" -e "s/@DATE@/$day/g" "$1"
 }
 check_width() {  # check_width FILE COLUMNS LINES
   awk -v cols="$2" -v most="$3" '
