@@ -175,7 +175,7 @@ case $mode in
       WINEDLLOVERRIDES+=";winealsa.drv=d"
       if ! { command -v pactl >/dev/null && pactl info >/dev/null 2>&1; } &&
         [ -z "${PULSE_SERVER:-}" ] && [ ! -S "${XDG_RUNTIME_DIR:-/run/user/$(id -u)}/pulse/native" ]; then
-        echo "run.sh: no sound card and no sound server: the intro runs silent"
+        echo "run.sh: no sound card and no sound server: the intro runs silent" >&2
       fi
     fi
     # A prefix made before 32-bit Wine came (or went) does not work after.
