@@ -211,6 +211,7 @@ make_zip() {
   cp "$work/win32/platform/win32/vexmoor.exe" "$work/zip/vexmoor32.exe"
   # The web folder as the web build wrote it, file for file.
   cp -R "$work/web/." "$work/zip/web/"
+  diff -r "$work/web" "$work/zip/web" || { echo "the archive's web/ is not the web build's folder"; return 1; }
   find "$work/zip" -type d -exec chmod 755 {} + -o -type f -exec chmod 644 {} +
   find "$work/zip" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
   (cd "$work/zip" && find . -type f | sed 's|^\./||' | LC_ALL=C sort | zip -X -D -9 -q "$stage/vexmoor-$version.zip" -@)
