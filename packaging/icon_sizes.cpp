@@ -4,6 +4,7 @@
 // stays sharp. Colour 0 is the icon's transparent colour, as in the exe's
 // icon. The same source always gives the same bytes (no time stamp).
 #include "tools/art/png_io.h"
+#include "tools/support/tool_support.h"
 
 #include <png.h>
 
@@ -83,20 +84,27 @@ bool MakeFolder(const std::string& path) {
     return false;
 }
 
-void Usage(FILE* out) {
-    std::fprintf(out,
-                 "usage: vexmoor-icon-sizes ICON.png OUT_DIR SIZE...\n"
-                 "Writes OUT_DIR/SIZExSIZE/apps/vexmoor.png for each SIZE (%d to %d): the indexed\n"
-                 "icon scaled to nearest pixels, colour 0 transparent.\n"
-                 "Exit code: 0 written, 1 a file could not be read or written, 2 a bad argument.\n",
-                 MinSize, MaxSize);
+void Usage() {
+    std::printf("usage: vexmoor-icon-sizes ICON.png OUT_DIR SIZE...\n"
+                "Writes OUT_DIR/SIZExSIZE/apps/vexmoor.png for each SIZE (%d to %d): the indexed\n"
+                "icon scaled to nearest pixels, colour 0 transparent.\n"
+                "\n"
+                "  -h, --help   this text, then exit\n"
+                "  --version    the version, then exit\n"
+                "\n"
+                "Exit status: 0 written, 1 a file could not be read or written, 2 a bad command line.\n",
+                MinSize, MaxSize);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-        Usage(stdout);
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        Usage();
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        tools::PrintVersion("vexmoor-icon-sizes");
         return 0;
     }
     if (argc < 4) {
