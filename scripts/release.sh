@@ -346,8 +346,8 @@ else
 fi
 
 echo "version $version, $(date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S UTC') (SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH):"
-(cd "$out" && width=$(LC_ALL=C ls | awk '{ if (length($0) > w) w = length($0) } END { print w }') &&
-  for f in $(LC_ALL=C ls); do
+(cd "$out" && width=0 && for f in *; do [ "${#f}" -le "$width" ] || width=${#f}; done &&
+  for f in *; do
     printf '  %-*s %10s bytes\n' "$width" "$f" "$(stat -c %s "$f")"
   done)
 echo "checksums in $out/SHA256SUMS (check a download with: sha256sum -c SHA256SUMS)"

@@ -77,9 +77,9 @@ if release a release-1.log --no-video; then
     [ -z "$(git -C "$work/a/src" status --porcelain --ignored=no)" ] &&
       pass "two releases in a row into dist/: the tree stays clean (dist/ is ignored)" ||
       fail "after two releases the tree has changes: $(git -C "$work/a/src" status --porcelain | head -3 | tr '\n' ' ')"
-    leftovers=$(cd "$work/a/src" && ls -A | grep '^\.dist' || true)
+    leftovers=$(find "$work/a/src" -mindepth 1 -maxdepth 1 -name '.dist*' -printf '%f ')
     [ -z "$leftovers" ] && (cd "$first" && sha256sum --quiet -c SHA256SUMS) &&
-      [ "$(cd "$first" && ls | grep -vc '^SHA256SUMS$')" = "$(wc -l <"$first/SHA256SUMS")" ] &&
+      [ "$(find "$first" -mindepth 1 ! -name SHA256SUMS -printf x | wc -c)" = "$(wc -l <"$first/SHA256SUMS")" ] &&
       pass "the second release replaced the first: dist/ holds what its SHA256SUMS lists, nothing beside" ||
       fail "the second release did not replace the first cleanly (left: $leftovers; $(ls "$first" | tr '\n' ' '))"
   else
