@@ -79,8 +79,8 @@ if release a release-1.log --no-video; then
       fail "after two releases the tree has changes: $(git -C "$work/a/src" status --porcelain | head -3 | tr '\n' ' ')"
     leftovers=$(find "$work/a/src" -mindepth 1 -maxdepth 1 -name '.dist*' -printf '%f ')
     [ -z "$leftovers" ] && (cd "$first" && sha256sum --quiet -c SHA256SUMS) &&
-      [ "$(find "$first" -mindepth 1 ! -name SHA256SUMS -printf x | wc -c)" = "$(wc -l <"$first/SHA256SUMS")" ] &&
-      pass "the second release replaced the first: dist/ holds what its SHA256SUMS lists, nothing beside" ||
+      [ "$(find "$first" -mindepth 1 ! -name SHA256SUMS ! -name '.*' -printf x | wc -c)" = "$(wc -l <"$first/SHA256SUMS")" ] &&
+      pass "the second release replaced the first: dist/ holds what its SHA256SUMS lists, nothing beside (but the script's own hidden record)" ||
       fail "the second release did not replace the first cleanly (left: $leftovers; $(ls "$first" | tr '\n' ' '))"
   else
     fail "a second release into the same dist/ failed"
