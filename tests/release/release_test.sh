@@ -72,7 +72,6 @@ first=$work/a/src/dist
 second=$work/second-build-in-a-longer-folder-name/dist
 clone a || fail "cannot clone the commit"
 if release a release-1.log --no-video; then
-  mkdir -p "$work/earlier" && cp -p "$first/SHA256SUMS" "$work/earlier/"
   if release a release-2.log "${release_args[@]}"; then
     [ -z "$(git -C "$work/a/src" status --porcelain --ignored=no)" ] &&
       pass "two releases in a row into dist/: the tree stays clean (dist/ is ignored)" ||
