@@ -184,15 +184,25 @@ if [ -f "$unpacked/web/index.html" ]; then
   server=$!
   base=http://127.0.0.1:$port
   for ((i = 0; i < 50; i++)); do python3 -c "import urllib.request; urllib.request.urlopen('$base/')" 2>/dev/null && break; sleep 0.1; done
-  named=$(python3 - "$unpacked/web/index.html" <<'PY'
-import re, sys
-text = open(sys.argv[1], encoding="utf-8").read()
-for value in sorted(set(re.findall(r'(?:href|src|content)="([^"]+)"', text))):
+  named=$(python3 - "$unpacked/web" <<'PY'
+import json, os, re, sys
+site = sys.argv[1]
+def files(values):
     # Relative addresses of files: a path of plain characters (no scheme,
     # no blank) whose last part has an ending.
-    path = value.split("?")[0].split("#")[0]
-    if re.fullmatch(r"[A-Za-z0-9_][A-Za-z0-9_./-]*", path) and re.search(r"\.[A-Za-z0-9]+$", path) and ".." not in path:
-        print(path)
+    for value in values:
+        path = value.split("?")[0].split("#")[0]
+        if re.fullmatch(r"[A-Za-z0-9_][A-Za-z0-9_./-]*", path) and re.search(r"\.[A-Za-z0-9]+$", path) and ".." not in path:
+            yield path
+text = open(os.path.join(site, "index.html"), encoding="utf-8").read()
+named = set(files(re.findall(r'(?:href|src|content)="([^"]+)"', text)))
+# A web manifest names its icons and screenshots in turn.
+for path in list(named):
+    if path.endswith((".webmanifest", "manifest.json")) and os.path.isfile(os.path.join(site, path)):
+        manifest = json.load(open(os.path.join(site, path), encoding="utf-8"))
+        for key in ("icons", "screenshots"):
+            named.update(files(item.get("src", "") for item in manifest.get(key, []) if isinstance(item, dict)))
+print("\n".join(sorted(named)))
 PY
 )
   for address in $named; do
