@@ -33,9 +33,10 @@ done
 work=$(mktemp -d "${TMPDIR:-/tmp}/vexmoor-release-test.XXXXXX")
 installed=0
 server=
+wine_started=0
 cleanup() {
   [ -z "$server" ] || { kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; }
-  if [ -n "${WINEPREFIX:-}" ]; then wine_cleanup; fi
+  if [ "$wine_started" = 1 ]; then wine_cleanup; fi
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
   if [ "$installed" = 1 ]; then
     apt-get remove --purge -y -o DPkg::Lock::Timeout=600 vexmoor >/dev/null 2>&1 || true
@@ -259,6 +260,7 @@ else
     fail "Xvfb did not start"
   else
     wine_env_setup "$work/wine"
+    wine_started=1
     if ! wine_prefix_init; then
       fail "cannot make a Wine prefix: $(tail -3 "$work/wine/wineboot.log")"
     else
