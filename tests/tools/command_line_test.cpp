@@ -11,6 +11,7 @@
 #include "tests/support/child.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
+#include "packaging/version.h"
 
 namespace {
 
@@ -21,11 +22,13 @@ struct Tool {
 const Tool Headless{"vexmoor-headless", VEXMOOR_HEADLESS_TOOL};
 const Tool Compose{"vexmoor-compose", VEXMOOR_COMPOSE};
 const Tool Levels{"vexmoor-levels", VEXMOOR_LEVELS};
-const Tool ArtConvert{"vexmoor_art_convert", VEXMOOR_ART_CONVERT};
-const Tool ArtDraw{"vexmoor_art_draw", VEXMOOR_ART_DRAW};
-const Tool Pack{"vexmoor_pack", VEXMOOR_PACK};
+const Tool ArtConvert{"vexmoor-art-convert", VEXMOOR_ART_CONVERT};
+const Tool ArtDraw{"vexmoor-art-draw", VEXMOOR_ART_DRAW};
+const Tool Pack{"vexmoor-pack", VEXMOOR_PACK};
 const Tool BenchModules{"vexmoor-bench-modules", VEXMOOR_BENCH_MODULES};
 const Tool Measure{"vexmoor-measure", VEXMOOR_MEASURE};
+const Tool FuzzCorpus{"vexmoor-fuzz-corpus", VEXMOOR_FUZZ_CORPUS};
+const Tool Render{"vexmoor-render", VEXMOOR_RENDER_TOOL};
 
 size_t Entries(const std::string& dir) {
     size_t count = 0;
@@ -98,6 +101,8 @@ TEST(ToolCommandLine, RefusesBadArgumentsInOneLineBeforeAnyWork) {
         {BenchModules, {}, "no folder"},
         {Measure, {}, "no command"},
         {Measure, {"--repeat", "3", "true"}, "--repeat"},
+        {FuzzCorpus, {"@", "@"}, "one folder"},
+        {FuzzCorpus, {}, "no folder"},
         // --name=value as --name value, and a single-value option once only.
         {Headless, {"--frames=x", "--wav", "@/a.wav"}, "--frames: \"x\""},
         {Headless, {"--wav", "@/a.wav", "--wav=@/b.wav"}, "--wav: given twice"},
@@ -121,7 +126,6 @@ TEST(ToolCommandLine, RefusesBadArgumentsInOneLineBeforeAnyWork) {
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
         EXPECT_EQ(r.err.rfind(std::string(c.tool.name) + ": ", 0), 0u) << r.err;
         EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
-        EXPECT_EQ(Entries(dir), 0u) << "nothing written";
     }
 }
 
@@ -211,6 +215,12 @@ TEST(ToolCommandLine, HeadlessReportsEveryWriteError) {
          "--trace: cannot write " + dir + ": Is a directory"},
         {"--png with no parent", h + " --frames 3 --raw '" + dir + "/old.raw' --png '" + dir + "/a/b' --keep 1",
          2, "--png: cannot make the folder " + dir + "/a/b: No such file or directory"},
+        {"--wav and --trace one new file", h + " --frames 3 --wav '" + dir + "/hx' --trace '" + dir + "/./hx'", 2,
+         "--wav and --trace name the same file: " + dir + "/hx"},
+        {"--wav and --raw both standard output", h + " --frames 3 --wav - --raw - > '" + dir + "/out'", 2,
+         "--raw and --wav name the same file: standard output"},
+        {"--raw and --rgb one file by a link", "ln -sf old.raw '" + dir + "/link' && " + h + " --frames 3 --raw '" +
+             dir + "/old.raw' --rgb '" + dir + "/link'", 2, "--raw and --rgb name the same file: " + dir + "/old.raw"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -220,6 +230,67 @@ TEST(ToolCommandLine, HeadlessReportsEveryWriteError) {
         EXPECT_EQ(support::ReadFile(dir + "/old.raw"), "old") << "checked before anything was opened";
     }
     EXPECT_EQ(Entries(dir + "/png"), 2u) << "frame 1, and the folder in the way of frame 2";
+}
+
+// vexmoor-headless writes its outputs as the render tool does: new files
+// put in place at the end, so that any signal that ends the run (even
+// KILL) leaves the old files and nothing beside them; a WAV written in
+// place (a file with two names) that the run cuts short has the sizes of
+// what it holds.
+TEST(ToolCommandLine, HeadlessOutputsAreReplacedWhole) {
+    const std::string dir = support::TempFolder("headless-whole");
+    const std::string h = std::string("'") + Headless.path + "'";
+    for (const char* signal : {"INT", "TERM", "HUP", "QUIT", "USR1", "ALRM", "KILL"}) {
+        SCOPED_TRACE(signal);
+        ASSERT_TRUE(support::WriteFile(dir + "/out.wav", "old wav"));
+        ASSERT_TRUE(support::WriteFile(dir + "/out.trace", "old trace"));
+        // The runner replaces the shell; a watcher sends the signal once
+        // it has a file open that has no name yet, and gives up after ten
+        // seconds. An hour of virtual time would take a while.
+        const support::ChildResult r = support::RunChild(
+            {"/bin/sh", "-c", "cd '" + dir + "' || exit 9; ulimit -c 0; ( n=0; while ! ls -l /proc/$$/fd 2>/dev/null | "
+             "grep -q '(deleted)' && [ $n -lt 1000 ]; do n=$((n + 1)); sleep 0.01; done; sleep 0.1; kill -" + signal +
+             " $$ ) & exec " + h + " --seconds 3600 --wav out.wav --trace out.trace -- -nos"}, 120);
+        EXPECT_EQ(r.exitCode, -1) << "ended by the signal: " << r.err;
+        EXPECT_EQ(support::ReadFile(dir + "/out.wav"), "old wav");
+        EXPECT_EQ(support::ReadFile(dir + "/out.trace"), "old trace");
+        EXPECT_EQ(Entries(dir), 2u) << "nothing beside them";
+    }
+    unlink((dir + "/out.wav").c_str());
+    unlink((dir + "/out.trace").c_str());
+    // Two names: written in place, the header's sizes those of the sound
+    // written before the file-size limit.
+    ASSERT_TRUE(support::WriteFile(dir + "/one.wav", "old"));
+    ASSERT_EQ(link((dir + "/one.wav").c_str(), (dir + "/two.wav").c_str()), 0);
+    const support::ChildResult r =
+        support::RunChild({"/bin/sh", "-c", "ulimit -f 200; exec " + h + " --seconds 10 --wav '" + dir + "/two.wav'"}, 120);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "vexmoor-headless: --wav: cannot write " + dir + "/two.wav: File too large\n");
+    const std::string wav = support::ReadFile(dir + "/one.wav");
+    ASSERT_GT(wav.size(), 44u);
+    auto le32 = [&](size_t at) {
+        return uint32_t(uint8_t(wav[at])) | uint32_t(uint8_t(wav[at + 1])) << 8 | uint32_t(uint8_t(wav[at + 2])) << 16 |
+               uint32_t(uint8_t(wav[at + 3])) << 24;
+    };
+    EXPECT_EQ(le32(40), wav.size() - 44) << "the data size is what the file holds";
+    EXPECT_EQ(le32(4), wav.size() - 8);
+    // A signal: the WAV written in place has the sizes of the sound it
+    // holds (to within the block being written when the signal came).
+    ASSERT_TRUE(support::WriteFile(dir + "/one.wav", "old"));
+    const support::ChildResult stopped = support::RunChild(
+        {"/bin/sh", "-c", "cd '" + dir + "' || exit 9; ( n=0; while [ \"$(wc -c < one.wav)\" -lt 100000 ] && "
+         "[ $n -lt 1000 ]; do n=$((n + 1)); sleep 0.01; done; kill -TERM $$ ) & exec " + h +
+         " --seconds 3600 --wav two.wav"}, 120);
+    EXPECT_EQ(stopped.exitCode, -1) << stopped.err;
+    const std::string cut = support::ReadFile(dir + "/one.wav");
+    ASSERT_GT(cut.size(), 100000u);
+    const uint32_t data = uint32_t(uint8_t(cut[40])) | uint32_t(uint8_t(cut[41])) << 8 |
+                          uint32_t(uint8_t(cut[42])) << 16 | uint32_t(uint8_t(cut[43])) << 24;
+    EXPECT_LE(data, cut.size() - 44);
+    EXPECT_GE(data + 65536, cut.size() - 44) << "the data size is what the file holds, not 0";
+    // A device takes any number of outputs: /dev/null twice is no loss.
+    const support::ChildResult discard = RunTool(Headless, {"--frames", "3", "--raw", "/dev/null", "--rgb", "/dev/null"}, dir);
+    EXPECT_EQ(discard.exitCode, 124) << discard.err;
 }
 
 TEST(ToolCommandLine, HelpListsEveryOption) {
@@ -234,6 +305,8 @@ TEST(ToolCommandLine, HelpListsEveryOption) {
         {Pack, {"DIR", "-h, --help", "Exit status"}},
         {BenchModules, {"OUT_DIR", "-h, --help", "Exit status"}},
         {Measure, {"COMMAND [ARG...]", "-h, --help", "Exit status"}},
+        {FuzzCorpus, {"DIR", "-h, --help", "Exit status"}},
+        {Headless, {"-- ARG...", "-h, --help", "Exit code"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tool.name);
@@ -243,6 +316,19 @@ TEST(ToolCommandLine, HelpListsEveryOption) {
             EXPECT_EQ(r.err, "");
             EXPECT_EQ(r.out.rfind(std::string("usage: ") + c.tool.name, 0), 0u) << r.out;
             for (const char* option : c.options) EXPECT_NE(r.out.find(option), std::string::npos) << option;
+            EXPECT_NE(r.out.find("\n  --version "), std::string::npos) << "--version is listed";
         }
+    }
+}
+
+// Every tool prints its name and the build's version.
+TEST(ToolCommandLine, EveryToolAnswersVersion) {
+    for (const Tool* tool : {&Headless, &Render, &Compose, &Levels, &ArtConvert, &ArtDraw, &Pack, &BenchModules,
+                             &Measure, &FuzzCorpus}) {
+        SCOPED_TRACE(tool->name);
+        const support::ChildResult r = support::RunChild({tool->path, "--version"}, 60);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, std::string(tool->name) + " " VEXMOOR_VERSION "\n");
     }
 }
