@@ -3,6 +3,7 @@ per present the program's frame, microseconds since the mode was set, the
 sound frames taken, the picture's CRC-32) against real time and the headless
 run.
 
+Usage (tests/sdl/rates.sh runs it):
   rate_check.py frames SHOWN.txt HEADLESS.crc SECONDS LABEL
       the program ran 60 frames a second of real time within 2 after SECONDS
       from its first frame, every frame shown was shown within 2 frames of
@@ -125,6 +126,9 @@ def print_crcs(width, height, x0, y0, x1, y1):
 
 
 def main(argv):
+    if argv[1:2] == ["--help"]:
+        print(__doc__.strip())
+        return True
     if len(argv) == 8 and argv[1] == "crc":
         return print_crcs(*(int(a) for a in argv[2:]))
     if len(argv) == 6 and argv[1] == "frames":

@@ -11,10 +11,18 @@
 // Chromium a context suspended from outside (the notice, then the music
 // back at the next key) and a blurred page (the picture runs on).
 //
+// Usage (tests/web/run.sh runs it with VEXMOOR_WEB_RATES=1):
 //   node rates.js BASE_URL WORK_DIR HEADLESS [ENGINE,...]
 //
 // Prints one line per run and check; exit code 0 when every check passed.
 "use strict";
+// --help: the comment above, before anything an engine needs is loaded.
+if (process.argv[2] === "--help") {
+  const lines = require("fs").readFileSync(__filename, "utf8").split("\n");
+  const head = lines.slice(0, lines.findIndex((line) => !line.startsWith("//")));
+  console.log(head.map((line) => line.replace(/^\/\/ ?/, "")).join("\n"));
+  process.exit(0);
+}
 const fs = require("fs");
 const path = require("path");
 const { execFileSync, spawn } = require("child_process");
