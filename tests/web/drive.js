@@ -225,24 +225,27 @@ async function noKeys() {
   await until(tab, (n) => window.vexmoorPage.frame >= n, frames + 300, 30);
   const later = await state(tab);
   check(later.state === "running" && later.frame >= frames + 300, "?nok: Esc and a click are ignored");
-  // A visible page is the active application: the page losing the focus (a
-  // click in the address bar) leaves the program's frames running, 60 a
-  // second of the program's own whatever the browser draws (a hidden page
-  // waits: hiddenTab).
-  await tab.evaluate(() => window.dispatchEvent(new FocusEvent("blur")));
-  await sleep(500);
-  const blurred = (await state(tab)).frame;
-  await sleep(1000);
-  const runsOn = (await state(tab)).frame;
-  await tab.evaluate(() => window.dispatchEvent(new FocusEvent("focus")));
-  check(runsOn >= blurred + 50,
-    "still active without the focus, the picture running (program frames " + blurred + ", a second later " + runsOn + ")");
   await tab.evaluate(() => { Object.defineProperty(document, "hidden", { value: true, configurable: true }); Object.defineProperty(document, "visibilityState", { value: "hidden", configurable: true }); document.dispatchEvent(new Event("visibilitychange")); });
   await sleep(500);
   const hidden = (await state(tab)).frames;
   await sleep(1000);
   check((await state(tab)).frames === hidden, "inactive while the page is hidden");
   await tab.close();
+  // A visible page is the active application: the page losing the focus (a
+  // click in the address bar) leaves the program's frames running, 60 a
+  // second of the program's own whatever the browser draws (a hidden page
+  // waits: hiddenTab). In a run of its own: the Esc above still ends the
+  // one with ?nos first, whose program takes -nos alone.
+  const blurredTab = await engine.open(base + "?nos");
+  await framesAtLeast(blurredTab, 60, 10);
+  await blurredTab.evaluate(() => window.dispatchEvent(new FocusEvent("blur")));
+  await sleep(500);
+  const blurred = (await state(blurredTab)).frame;
+  await sleep(1000);
+  const runsOn = (await state(blurredTab)).frame;
+  check(runsOn >= blurred + 50,
+    "still active without the focus, the picture running (program frames " + blurred + ", a second later " + runsOn + ")");
+  await blurredTab.close();
 }
 
 // ?nok: Alt-F4 would close the browser, so the page has its own Close,
