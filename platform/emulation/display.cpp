@@ -49,7 +49,6 @@ namespace {
 
 using namespace plat;
 
-constexpr DWORD DescriptionSize = 108;  // sizeof(DDSURFACEDESC) on the platform
 constexpr DWORD DdsdHeight = 0x2, DdsdWidth = 0x4, DdsdPitch = 0x8, DdsdLpSurface = 0x800;
 constexpr HRESULT DDERR_NOCOOPERATIVELEVELSET = DirectDrawResult(212);
 
@@ -153,14 +152,6 @@ DisplayCounts LiveDisplayObjects() { return DisplayCounts{gDraws.Count(), gSurfa
 
 }  // namespace emulation
 
-// The defaults of a backend that does not count frames (its display paces
-// them), whose display is always there to take and whose primary surface
-// has no padding; a backend's own definitions take their place.
-__attribute__((weak)) void plat::NoteFramePresented() {}
-__attribute__((weak)) emulation::SurfaceLayout emulation::PrimaryLayout() { return SurfaceLayout{0, 0}; }
-__attribute__((weak)) bool emulation::DisplayOpened() { return true; }
-__attribute__((weak)) bool emulation::DisplayTaken(plat::HWND) { return true; }
-
 namespace plat {
 
 using namespace emulation;
@@ -212,7 +203,7 @@ HRESULT IDirectDraw_CreateSurface(LPDIRECTDRAW drawHandle, DDSURFACEDESC* descri
     if (!surface) return DDERR_INVALIDPARAMS;
     *surface = nullptr;
     if (outer) return CLASS_E_NOAGGREGATION;
-    if (!description || description->dwSize != DescriptionSize) return DDERR_INVALIDPARAMS;
+    if (!description || description->dwSize != SurfaceDescriptionSize) return DDERR_INVALIDPARAMS;
     if (!(description->dwFlags & DDSD_CAPS) || !(description->ddsCaps.dwCaps & DDSCAPS_PRIMARYSURFACE)) {
         return DDERR_INVALIDPARAMS;  // only the primary surface is offered
     }
@@ -296,7 +287,7 @@ HRESULT IDirectDrawSurface_Lock(LPDIRECTDRAWSURFACE surfaceHandle, RECT* area, D
     (void)flags;  // DDLOCK_WAIT or not: the memory is never busy drawing
     IDirectDrawSurface* surface = gSurfaces.Find(surfaceHandle);
     if (!surface) return DDERR_INVALIDOBJECT;
-    if (event || !description || description->dwSize != DescriptionSize) return DDERR_INVALIDPARAMS;
+    if (event || !description || description->dwSize != SurfaceDescriptionSize) return DDERR_INVALIDPARAMS;
     size_t offset = 0;
     if (area) {
         if (area->left < 0 || area->top < 0 || area->left > area->right || area->top > area->bottom ||

@@ -152,11 +152,6 @@ void ResetWindowManager() {
     gCursor = nullptr;
 }
 
-// The defaults of a backend whose window is always shown and whose polls
-// cost nothing; a backend's own definitions take their place.
-__attribute__((weak)) void WindowShown(plat::HWND, void*, bool) {}
-__attribute__((weak)) void PolledNothing() {}
-
 }  // namespace emulation
 
 namespace plat {
@@ -235,6 +230,19 @@ BOOL PeekMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax, UIN
     if (FindMessage(message, window, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0)) return 1;
     PolledNothing();
     return 0;
+}
+
+// Returns once a message has arrived; a message sent meanwhile (activation)
+// is handled inside the wait and counts as arrived, so the caller looks again.
+// 0 when no input can ever arrive (the backend has no display).
+BOOL WaitMessage() {
+    for (;;) {
+        PumpInput();
+        const bool arrived = AnythingQueued();
+        DispatchSent();
+        if (arrived) return 1;
+        if (!AwaitInput()) return 0;
+    }
 }
 
 BOOL GetMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax) {

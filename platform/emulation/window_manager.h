@@ -41,11 +41,14 @@ plat::HICON IconResource(const char* name);  // LoadIconA: the executable's icon
 // returns once it is closed. The text's line ends are plain '\n', the
 // caption "Error" when the program gave none, as Windows titles it.
 void ShowMessageBox(plat::HWND owner, const char* caption, const std::string& text);
-// The message calls: PeekMessageA and GetMessageA first take what input
-// has arrived (PumpInput), hand out sent messages, then look in the queue.
+// The message calls: PeekMessageA, GetMessageA and WaitMessage first take
+// what input has arrived (PumpInput), hand out sent messages, then look in
+// the queue.
 void PumpInput();
 void PolledNothing();  // an empty PeekMessageA: what a poll costs
-void AwaitInput();     // GetMessageA with nothing queued: wait until input may have come
+// GetMessageA or WaitMessage with nothing queued: wait until input may have
+// come (a sent message is handed out by the caller). False when none ever can.
+bool AwaitInput();
 
 // ---- for the backend's input and display
 plat::HWND InputWindow();  // where keys and buttons go: the focus window, else the active one

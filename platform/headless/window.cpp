@@ -71,7 +71,6 @@ void Inject(const ScriptEvent& event) {
 // Nothing queued and the program waits: let the next scripted frame come.
 void WaitForInput() {
     DeliverDueScript();
-    emulation::DispatchSent();
     if (emulation::AnythingQueued()) return;
     const auto& script = gConfig.script;
     if (gScriptNext < script.size()) {
@@ -81,7 +80,6 @@ void WaitForInput() {
         while (gScriptNext < script.size() && script[gScriptNext].frame == frame) {
             Inject(script[gScriptNext++]);
         }
-        emulation::DispatchSent();
         return;
     }
     if (gConfig.timeLimitUs != 0) AdvanceTo(UINT64_MAX);  // music plays on until the limit
@@ -114,7 +112,10 @@ void CursorShown(HCURSOR) {}
 HICON IconResource(const char*) { return &headless::gIcon; }
 void PumpInput() { headless::DeliverDueScript(); }
 void PolledNothing() { headless::AdvanceTo(headless::NowMicros() + headless::gConfig.pollCostUs); }
-void AwaitInput() { headless::WaitForInput(); }
+bool AwaitInput() {
+    headless::WaitForInput();
+    return true;
+}
 POINT PointerPosition() { return POINT{0, 0}; }  // no pointer moves here
 
 // The box on standard output: its caption, then its text.
@@ -126,14 +127,3 @@ void ShowMessageBox(HWND, const char* caption, const std::string& text) {
 }
 
 }  // namespace emulation
-
-namespace plat {
-
-using namespace headless;
-
-BOOL WaitMessage() {
-    WaitForInput();
-    return 1;
-}
-
-}  // namespace plat

@@ -127,11 +127,11 @@ void CursorShown(plat::HCURSOR cursor) { SDL_ShowCursor(cursor == nullptr ? SDL_
 
 void PumpInput() { sdlhost::PumpEvents(); }
 
-void AwaitInput() {
+bool AwaitInput() {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;  // no display: nothing could ever arrive
     SDL_Event event;
-    if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_WaitEventTimeout(&event, sdlhost::PumpWaitMs)) {
-        sdlhost::TranslateEvent(event);
-    }
+    if (SDL_WaitEventTimeout(&event, sdlhost::PumpWaitMs)) sdlhost::TranslateEvent(event);
+    return true;
 }
 
 plat::HICON IconResource(const char* name) {
@@ -159,17 +159,3 @@ plat::POINT PointerPosition() {
 }
 
 }  // namespace emulation
-
-namespace plat {
-
-BOOL WaitMessage() {
-    while (!emulation::AnythingQueued()) {
-        if (!SDL_WasInit(SDL_INIT_VIDEO)) return 0;  // nothing could ever arrive
-        SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, sdlhost::PumpWaitMs)) sdlhost::TranslateEvent(event);
-        sdlhost::PumpEvents();
-    }
-    return 1;
-}
-
-}  // namespace plat

@@ -8,13 +8,6 @@ const plat::GUID plat::IID_IDirectSoundNotify = win32::Seam(::IID_IDirectSoundNo
 
 namespace {
 
-// The program's buffer description is the first, 20-byte form (no 3D
-// algorithm); the native record is filled with its own sizeof.
-constexpr plat::DWORD SeamBufferDescSize = 20;
-
-// Notification positions handed over in one call; the program sets two.
-constexpr plat::DWORD MaxNotifyPositions = 16;
-
 ::WAVEFORMATEX NativeFormat(const plat::WAVEFORMATEX& seam) {
     ::WAVEFORMATEX native;
     native.wFormatTag = seam.wFormatTag;
@@ -48,7 +41,7 @@ plat::HRESULT plat::IDirectSound_SetCooperativeLevel(LPDIRECTSOUND directSound, 
 plat::HRESULT plat::IDirectSound_CreateSoundBuffer(LPDIRECTSOUND directSound,
                                                    const DSBUFFERDESC* description,
                                                    LPDIRECTSOUNDBUFFER* buffer, void* outer) {
-    if (description == nullptr || description->dwSize != SeamBufferDescSize) {
+    if (description == nullptr || description->dwSize != plat::BufferDescriptionSize) {
         return DSERR_INVALIDPARAM;
     }
     ::WAVEFORMATEX format;
@@ -128,8 +121,8 @@ uint32_t plat::IDirectSoundBuffer_Release(LPDIRECTSOUNDBUFFER buffer) {
 
 plat::HRESULT plat::IDirectSoundNotify_SetNotificationPositions(
     LPDIRECTSOUNDNOTIFY notify, DWORD count, const DSBPOSITIONNOTIFY* positions) {
-    if (count > MaxNotifyPositions) return DSERR_INVALIDPARAM;
-    ::DSBPOSITIONNOTIFY native[MaxNotifyPositions];
+    if (count > plat::MaxNotificationPositions) return DSERR_INVALIDPARAM;
+    ::DSBPOSITIONNOTIFY native[plat::MaxNotificationPositions];
     for (DWORD i = 0; i < count; ++i) {
         native[i].dwOffset = positions[i].dwOffset;
         native[i].hEventNotify = positions[i].hEventNotify;
