@@ -3,6 +3,7 @@
 // present hooks at Unlock, colour fill and vertical blank.
 #include "platform/emulation/display.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -52,8 +53,11 @@ using namespace plat;
 constexpr DWORD DdsdHeight = 0x2, DdsdWidth = 0x4, DdsdPitch = 0x8, DdsdLpSurface = 0x800;
 constexpr HRESULT DDERR_NOCOOPERATIVELEVELSET = DirectDrawResult(212);
 
-// The modes a DirectDraw display of its time took for this program.
+// The modes a DirectDraw display of its time took for this program, and
+// those of them the run refuses.
 constexpr DisplayMode TableModes[] = {{320, 240, 8}, {640, 480, 8}};
+constexpr size_t TableModeCount = sizeof TableModes / sizeof TableModes[0];
+bool gRefused[TableModeCount] = {};
 
 HandleTable<IDirectDraw> gDraws;
 HandleTable<IDirectDrawSurface> gSurfaces;
@@ -63,7 +67,10 @@ const PALETTEENTRY gBlack[256] = {};
 
 bool Offered(DWORD width, DWORD height, DWORD bits) {
     const DisplayMode asked{width, height, bits};
-    return ListsMode(TableModes, sizeof TableModes / sizeof TableModes[0], asked) && !ModeRefused(asked);
+    for (size_t i = 0; i < TableModeCount; ++i) {
+        if (ListsMode(&TableModes[i], 1, asked)) return !gRefused[i];
+    }
+    return false;
 }
 
 // Digits up to the first character that is not one; false for none or past limit.
@@ -141,7 +148,12 @@ void LosePrimarySurface() {
     if (gPrimary) gPrimary->lost = true;
 }
 
+void RefuseMode(const DisplayMode& mode) {
+    for (size_t i = 0; i < TableModeCount; ++i) gRefused[i] |= ListsMode(&TableModes[i], 1, mode);
+}
+
 void ResetDisplay() {
+    std::fill(gRefused, gRefused + TableModeCount, false);
     gDraws.Clear();
     gSurfaces.Clear();
     gPalettes.Clear();

@@ -66,6 +66,6 @@ bool AwaitInput() {
 }
 void CursorShown(plat::HCURSOR cursor) { WebShowCursor(cursor != nullptr ? 1 : 0); }  // null hides it over the canvas
 void ShowMessageBox(plat::HWND, const char* caption, const std::string& text) { WebMessageBox(text.c_str(), caption); }
-plat::HICON IconResource(const char*) { return &webhost::ModuleIcon; }
+plat::HICON ProgramIcon() { return &webhost::ModuleIcon; }
 
 }  // namespace emulation

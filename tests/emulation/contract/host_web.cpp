@@ -138,17 +138,12 @@ void Fresh() {
     ContractWatchPictures();
     emulation::ResetDisplay();
     emulation::ResetWindowManager();
-    webhost::Options.refusedCount = 0;
     gPicture.clear();
 }
 
 void SoundDevicePresent(bool present) { ContractSetContext(present ? 1 : 0, 0); }
 
-void Refuse(const emulation::DisplayMode& mode) {
-    if (webhost::Options.refusedCount < webhost::MaxRefusedModes) {
-        webhost::Options.refused[webhost::Options.refusedCount++] = mode;
-    }
-}
+void Refuse(const emulation::DisplayMode& mode) { emulation::RefuseMode(mode); }
 
 bool Shown(std::vector<uint8_t>& rgb, uint32_t width, uint32_t height) {
     if (gWidth != width || gHeight != height || gPicture.empty()) return false;
