@@ -78,7 +78,7 @@ void TheSoundsClockDrivesTheFillsWhileThePictureWaits() {
     LPDIRECTSOUNDBUFFER buffer = nullptr;
     CHECK_IS(DirectSoundCreate(nullptr, &sound, nullptr), DS_OK);
     CHECK_IS(IDirectSound_SetCooperativeLevel(sound, SomeWindow, DSSCL_PRIORITY), DS_OK);
-    DSBUFFERDESC description = {20, DSBCAPS_CTRLPOSITIONNOTIFY, 2 * Half, 0, &Mono16};
+    DSBUFFERDESC description = {BufferDescriptionSize, DSBCAPS_CTRLPOSITIONNOTIFY, 2 * Half, 0, &Mono16};
     CHECK_IS(IDirectSound_CreateSoundBuffer(sound, &description, &buffer, nullptr), DS_OK);
     void* notify = nullptr;
     CHECK_IS(IDirectSoundBuffer_QueryInterface(buffer, IID_IDirectSoundNotify, &notify), DS_OK);

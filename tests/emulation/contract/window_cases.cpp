@@ -111,6 +111,39 @@ void ActivationFromOutsideIsSentInsideTheNextCall() {
     CHECK_THAT(Sends({{WM_ACTIVATEAPP, 0}, {WM_ACTIVATEAPP, 1}}));
 }
 
+// WaitMessage with nothing queued but a sent activation: the activation
+// reaches the window procedure inside the wait, and the wait is over, so the
+// program looks at its state again (SDL returned without handing it over;
+// headless handed it over and went on waiting).
+void WaitMessageHandsOverASentActivationAndReturns() {
+    HWND window = MakeWindow();
+    ShowWindow(window, SW_SHOWNORMAL);
+    Pump();
+    Log().clear();
+    CHECK_THAT(emulation::NoteActivation(false));
+    CHECK_IS(WaitMessage(), 1);
+    CHECK_THAT(Sends({{WM_ACTIVATEAPP, 0}}));
+    MSG message;
+    CHECK_IS(PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE), 0);  // nothing else came
+    // A posted message ends the wait too, and stays queued.
+    constexpr UINT WmUser = 0x0400;
+    emulation::Post(window, WmUser, 7, 0);
+    CHECK_IS(WaitMessage(), 1);
+    CHECK_IS(PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE), 1);
+    CHECK_IS(message.message, WmUser);
+}
+
+// LoadIconA finds the executable's own icon, and nothing else (a missing
+// resource is null, as on Windows; headless and the page gave an icon for
+// any id).
+void LoadIconFindsTheExecutablesIconOnly() {
+    HINSTANCE module = GetModuleHandleA(nullptr);
+    CHECK_THAT(LoadIconA(module, ResourceId(200)) != nullptr);
+    CHECK_THAT(LoadIconA(module, ResourceId(999)) == nullptr);
+    CHECK_THAT(LoadIconA(nullptr, ResourceId(200)) == nullptr);
+    CHECK_THAT(LoadIconA(module, nullptr) == nullptr);
+}
+
 // Keys arrive as the keyboard driver reports them, in the input window.
 void KeysBecomeTheDriversMessages() {
     HWND window = MakeWindow();
@@ -205,6 +238,8 @@ const Case WindowCases[] = {
     {"window: focus and cursor return what was there", FocusAndCursorReturnWhatWasThere},
     {"window: activation from outside is sent inside the next call", ActivationFromOutsideIsSentInsideTheNextCall},
     {"window: keys become the driver's messages", KeysBecomeTheDriversMessages},
+    {"window: WaitMessage hands over a sent activation and returns", WaitMessageHandsOverASentActivationAndReturns},
+    {"window: LoadIconA finds the executable's icon only", LoadIconFindsTheExecutablesIconOnly},
     {"window: Alt-F4 and the close box destroy the window", AltF4AndTheCloseBoxDestroyTheWindow},
     {"window: F4 without Alt and the key menu do not close", F4WithoutAltAndKeyMenuDoNotClose},
 };
