@@ -58,7 +58,7 @@ struct SurfaceLayout {
 // ---- what the backend supplies
 // Each backend defines all of these; those a backend has no use for it
 // takes from a file of defaults/ that it names (a missing one is a link
-// error).
+// error, and so is one defined twice).
 SurfaceLayout PrimaryLayout();
 bool DisplayOpened();                    // DirectDrawCreate: the display can be reached
 bool DisplayTaken(plat::HWND window);    // exclusive level set: the window shows the display

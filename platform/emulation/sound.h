@@ -58,8 +58,8 @@ struct IDirectSoundNotify {
 namespace emulation {
 
 // ---- what the backend supplies
-// Each backend defines all of these; those a backend has no use for it
-// defines as nothing, in its own file (a missing one is a link error).
+// Each backend defines all of these, in its own files (a missing one is a
+// link error, and so is one defined twice).
 // Facts about the host: the emulation gives every answer.
 bool OpenSoundDevice();   // the first device object: true when the host's device opened
 void CloseSoundDevice();  // the last device object's last Release

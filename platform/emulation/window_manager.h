@@ -27,7 +27,10 @@
 
 namespace emulation {
 
-// ---- what the backend supplies (one definition in each backend)
+// ---- what the backend supplies
+// Each backend defines all of these; those a backend has no use for it
+// takes from a file of defaults/ that it names (a missing one is a link
+// error, and so is one defined twice).
 // A window of windowClass is being made: the backend's own part of it (a
 // native window) goes in *host. False refuses it (CreateWindowExA fails).
 bool WindowMade(plat::HWND window, const plat::WNDCLASSA& windowClass, const char* title, void** host);
