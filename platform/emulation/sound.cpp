@@ -337,6 +337,7 @@ HRESULT IDirectSoundBuffer_SetFormat(LPDIRECTSOUNDBUFFER bufferHandle, const WAV
     if (!buffer) return DSERR_INVALIDPARAM;
     if (!buffer->primary) return DSERR_INVALIDCALL;
     if (buffer->owner->level < DSSCL_PRIORITY) return DSERR_PRIOLEVELNEEDED;
+    if (!format) return DSERR_INVALIDPARAM;  // as the Windows backend answers
     if (CallFails(FaultStep::SetFormat)) return E_FAIL;
     if (!ValidFormat(format)) return DSERR_BADFORMAT;
     buffer->format = *format;

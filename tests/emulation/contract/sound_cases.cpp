@@ -201,6 +201,7 @@ void MisuseGetsItsCode() {
     CHECK_IS(IDirectSound_SetCooperativeLevel(sound, SomeWindow, DSSCL_PRIORITY), DS_OK);
     const WAVEFORMATEX threeChannels = {WAVE_FORMAT_PCM, 3, Rate, Rate * 6, 6, 16, 0};
     CHECK_IS(IDirectSoundBuffer_SetFormat(primary, &threeChannels), DSERR_BADFORMAT);
+    CHECK_IS(IDirectSoundBuffer_SetFormat(primary, nullptr), DSERR_INVALIDPARAM);  // as the Windows backend answers
     CHECK_IS(IDirectSoundBuffer_SetFormat(primary, &Mono16), DS_OK);
     DSBUFFERDESC wrongSize = {24, StreamCaps, 2 * Half, 0, &Mono16};
     CHECK_IS(IDirectSound_CreateSoundBuffer(sound, &wrongSize, &buffer, nullptr), DSERR_INVALIDPARAM);
