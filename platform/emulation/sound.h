@@ -98,9 +98,9 @@ void SignalStopEvents(plat::IDirectSoundBuffer& buffer);
 const plat::WAVEFORMATEX& DeviceFormat();
 // The device's next `frames` frames, in its format, into out: every playing
 // secondary buffer moves on by its own rate's share of them (TakeSound),
-// each frame converted to the device's channels and 16-bit values (the
-// nearest earlier frame of a buffer at another rate), summed, then clipped
-// once. One buffer in the device's format comes out byte for byte.
+// each frame converted to the device's channels and 16-bit values (a device
+// frame holds the last frame of a buffer at another rate that its position
+// has passed by the device frame's end), summed, then clipped once. One buffer in the device's format comes out byte for byte.
 void MixPlaying(uint8_t* out, uint32_t frames);
 // Device frames from now until the buffer's position has moved on by
 // `bytes` (whole frames of its own).
