@@ -90,9 +90,6 @@ bool SinkTakesFormat(const plat::WAVEFORMATEX& format) {
     return false;
 }
 
-void SinkPlayStarted(plat::IDirectSoundBuffer&) {}
-void SinkCatchUp(plat::IDirectSoundBuffer&) {}
-
 void SinkStarted() {
     if (Device != 0) SDL_PauseAudioDevice(Device, 0);
 }

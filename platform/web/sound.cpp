@@ -213,9 +213,7 @@ bool OpenSoundDevice() {
 void CloseSoundDevice() { SoundShutDown(); }
 
 bool SinkTakesFormat(const plat::WAVEFORMATEX&) { return true; }  // Web Audio plays any rate
-void SinkPlayStarted(plat::IDirectSoundBuffer&) {}
-void SinkCatchUp(plat::IDirectSoundBuffer&) {}
-void SinkStarted() {}
+void SinkStarted() {}  // the pump starts the blocks
 
 void LockSound() {}                              // one thread
 void UnlockSound() {}
