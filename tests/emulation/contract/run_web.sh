@@ -4,7 +4,7 @@
 # Emscripten in TREE_DIR (made there when it is not a tree yet) and run in
 # Node.
 #
-#   run_web.sh SOURCE_TOP TREE_DIR
+# Usage: run_web.sh SOURCE_TOP TREE_DIR   (the test suite runs it)
 #
 # Exit 0 every case held, 1 one failed or the build failed, 77 skipped
 # (emcmake or node missing: say so).
