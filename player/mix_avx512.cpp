@@ -1,6 +1,7 @@
 // Mixing sixteen frames at a time with AVX-512 (the foundation set), mono
 // or stereo: interpolated voices by the AVX2 blocks' scheme at twice the
-// width, nearest ones by a gather, for CPUs that run it at full width.
+// width, nearest ones of large steps by a gather, for CPUs that run it at
+// full width.
 // Compiled with -mavx512f alone; only called after the CPU check.
 #include "player/mix_vector.h"
 
@@ -139,7 +140,7 @@ uint32_t MixWideBlocks(const int16_t* base, uint64_t& first, uint64_t step2, uin
 template <bool Stereo, bool Store>
 uint32_t MixNearestWideBlocks(const int16_t* base, uint64_t& pos, uint64_t step, uint32_t frames, uint32_t left,
                               uint32_t right, int32_t* out) {
-    if (frames < Lanes) return 0;
+    if (frames < Lanes || step < GatherSteps << FracBits) return 0;
     // The caller's frames are all before the guard, so the lane offsets
     // fit 31 bits.
     const Lanes16 lanes = LanesFor(step, left, right);
