@@ -177,19 +177,33 @@ void ConvertEnvelopes(const ImageReader& image, uint64_t at, InstrumentRecord& r
     }
 }
 
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "16-bit sample data is read as host words");
+
+// The kept samples lie inside the image (Measure clamps them to it), so the
+// data is read through one bounds check for the whole sample; the loops are
+// plain running sums over bytes, which compile to a few instructions a
+// sample (reading each through the bounded reader cost a test a byte).
 void DecodeSample(const ImageReader& image, uint64_t data, const SampleLayout& layout,
                   int16_t* out) {
+    const uint64_t bytes = static_cast<uint64_t>(layout.kept) * (layout.sixteenBit ? 2 : 1);
+    if (!image.Holds(data, bytes)) {
+        for (uint32_t k = 0; k < layout.kept; ++k) out[k] = 0;
+        return;
+    }
+    const uint8_t* in = image.data + data;
     if (layout.sixteenBit) {
         uint16_t value = 0;
         for (uint32_t k = 0; k < layout.kept; ++k) {
-            value = static_cast<uint16_t>(value + image.U16(data + 2 * static_cast<uint64_t>(k)));
+            uint16_t delta;  // little-endian in the file, as on every host we build for
+            std::memcpy(&delta, in + 2 * k, sizeof(delta));
+            value = static_cast<uint16_t>(value + delta);
             out[k] = static_cast<int16_t>(value);
         }
     } else {
         uint8_t value = 0;
         for (uint32_t k = 0; k < layout.kept; ++k) {
-            value = static_cast<uint8_t>(value + image.U8(data + k));
-            out[k] = static_cast<int16_t>(static_cast<int8_t>(value) * 256);
+            value = static_cast<uint8_t>(value + in[k]);
+            out[k] = static_cast<int16_t>(static_cast<uint16_t>(value) << 8);
         }
     }
 }

@@ -117,8 +117,8 @@ void BM_BuildPitchTables(benchmark::State& state) {
     }
 }
 // Start-up of a module whose samples are most of it: four instruments of a
-// 1 MiB 8-bit sample and one of 512 Ki 16-bit values (5 MiB of 16-bit
-// frames after conversion), one with a ping-pong loop.
+// 1 MiB 8-bit sample looped from frame 1000 on (one ping-pong) and one of
+// 512 Ki 16-bit values: 6 Mi frames, 12 MiB of 16-bit frames converted.
 void BM_LoadLargeSamples(benchmark::State& state) {
     xm::Module module;
     module.patterns.resize(1);
@@ -129,7 +129,7 @@ void BM_LoadLargeSamples(benchmark::State& state) {
         return v;
     };
     for (int i = 0; i < 4; ++i)
-        module.instruments.push_back(xm::SimpleInstrument(values(1 << 20, -128, 256), i == 1 ? 2 : 1, 1000, 50000));
+        module.instruments.push_back(xm::SimpleInstrument(values(1 << 20, -128, 256), i == 1 ? 2 : 1, 1000));
     xm::Instrument wide = xm::SimpleInstrument({});
     wide.samples[0].values = values(1 << 19, -32768, 65536);
     wide.samples[0].sixteenBit = true;
