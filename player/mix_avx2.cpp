@@ -11,7 +11,6 @@
 #include <immintrin.h>
 
 namespace {
-constexpr int FracBits = 32;
 constexpr int Lanes = 8;
 }  // namespace
 

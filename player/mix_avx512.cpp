@@ -9,7 +9,6 @@
 #include <immintrin.h>
 
 namespace {
-constexpr int FracBits = 32;
 constexpr int Lanes = 16;
 
 template <bool Store>

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "player/mix_levels.h"
+#include "player/records.h"
 
 // The accumulator's scale above each output format's (floored shifts, then
 // clipped).
