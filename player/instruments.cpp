@@ -3,14 +3,12 @@
 // with ping-pong loops unrolled and a guard sample after the end.
 #include <cstring>
 
-#include "player/loader.h"
+#include "player/instruments.h"
 
 uint32_t SampleCount;
 SampleRecord* Samples;
 
 namespace {
-
-void* SampleBlock;
 
 // Instrument header offsets.
 constexpr uint64_t InstHeaderSize = 0;
@@ -238,15 +236,7 @@ bool WalkInstruments(const ImageReader& image, uint64_t firstInstrument, Visit v
 
 }  // namespace
 
-void ReleaseSampleBlock() {
-    if (SampleBlock) plat::GlobalFree(SampleBlock);
-    SampleBlock = nullptr;
-    Samples = nullptr;
-    SampleCount = 0;
-}
-
-PlayerResult ConvertInstruments(const ImageReader& image, uint64_t firstInstrument,
-                                uint32_t /*instrumentFieldCount*/) {
+bool MeasureInstruments(const ImageReader& image, uint64_t firstInstrument, SampleBlockPlan& plan) {
     for (uint32_t i = 0; i < InstrumentCount; ++i) {
         InstrumentRecord& record = Instruments[i];
         record.envelopeFlags = 0;
@@ -275,21 +265,16 @@ PlayerResult ConvertInstruments(const ImageReader& image, uint64_t firstInstrume
             data += image.U32(header + SmpLength);
         }
     }, &LastLoadReport.instrumentsCutShort);
-    if (!fits) {
-        SetLoadError("an instrument has more than 256 samples");
-        return UnplayableModule;
-    }
+    plan.dataBytes = (room + 7) & ~static_cast<uint64_t>(7);
+    plan.records = records;
+    return fits;
+}
 
-    uint64_t dataBytes = (room + 7) & ~static_cast<uint64_t>(7);
-    uint64_t blockBytes = dataBytes + static_cast<uint64_t>(records) * sizeof(SampleRecord);
-    if (blockBytes == 0) blockBytes = 1;
-    SampleBlock = blockBytes <= SIZE_MAX ? plat::GlobalAlloc(plat::GMEM_FIXED, static_cast<size_t>(blockBytes)) : nullptr;
-    if (!SampleBlock) {
-        SetLoadError("out of memory (sample block)");
-        return OutOfMemory;
-    }
-    int16_t* nextData = static_cast<int16_t*>(SampleBlock);
-    Samples = reinterpret_cast<SampleRecord*>(static_cast<uint8_t*>(SampleBlock) + dataBytes);
+void ConvertInstruments(const ImageReader& image, uint64_t firstInstrument, const SampleBlockPlan& plan,
+                        void* block) {
+    const uint32_t records = plan.records;
+    int16_t* nextData = static_cast<int16_t*>(block);
+    Samples = reinterpret_cast<SampleRecord*>(static_cast<uint8_t*>(block) + plan.dataBytes);
     std::memset(Samples, 0, static_cast<size_t>(records) * sizeof(SampleRecord));
     SampleCount = records;
 
@@ -348,5 +333,4 @@ PlayerResult ConvertInstruments(const ImageReader& image, uint64_t firstInstrume
             data += image.U32(header + SmpLength);
         }
     });
-    return PlayerOk;
 }
