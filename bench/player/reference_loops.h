@@ -10,6 +10,10 @@ namespace reference {
 // The sample must hold every frame read: frames x step past pos, plus
 // sixteen. Return the position after the frames (a multiple of eight).
 uint64_t Interpolated(const int16_t* base, uint64_t pos, uint64_t step, uint32_t frames, uint32_t gain, int32_t* out);
+// Nearest: steps below two frames (a window of 16); NearestWide: below four
+// (a window of 32).
 uint64_t Nearest(const int16_t* base, uint64_t pos, uint64_t step, uint32_t frames, uint32_t gain, int32_t* out);
+uint64_t NearestWide(const int16_t* base, uint64_t pos, uint64_t step, uint32_t frames, uint32_t gain,
+                     int32_t* out);
 bool Available();
 }  // namespace reference

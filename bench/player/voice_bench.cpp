@@ -28,7 +28,8 @@ const Kind Kinds[] = {
     {"interpolated", 0x0BA5E353Full, 0},       // a step of 0.73
     {"interpolated_loop12", 0x0BA5E353Full, 12},
     {"nearest_below2", 0x15F5C28F5ull, 0},     // 1.37
-    {"nearest_above2", 0x29999999Aull, 0},     // 2.6
+    {"nearest_above2", 0x29999999Aull, 0},     // 2.6: the 32-frame window
+    {"nearest_above4", 0x44CCCCCCDull, 0},     // 4.3: the gather (AVX-512), else frame by frame
 };
 
 std::vector<int16_t>& Data() {
@@ -98,14 +99,15 @@ void BM_MixerLoop(benchmark::State& state) {
 }
 
 // Argument 0: the kind (the reference has no loop: the loop kinds are left
-// out); 1: 1 for the nearest reference.
+// out); 1: the reference loop: 0 interpolated, 1 nearest with a 16-frame
+// window, 2 with a 32-frame one.
 void BM_ReferenceLoop(benchmark::State& state) {
     if (!reference::Available()) {
         state.SkipWithError("no AVX2 on this CPU");
         return;
     }
     const Kind& kind = Kinds[state.range(0)];
-    const bool nearest = state.range(1) != 0;
+    const int64_t loop = state.range(1);
     constexpr uint32_t Frames = 880;
     std::vector<int32_t> out(Frames);
     const int16_t* base = Data().data();
@@ -114,8 +116,9 @@ void BM_ReferenceLoop(benchmark::State& state) {
     const uint64_t last = uint64_t(SampleFrames - 3 * Frames - 16) << 32;
     for (auto _ : state) {
         for (uint32_t c = 0; c < Voices; ++c) {
-            pos[c] = nearest ? reference::Nearest(base, pos[c], kind.step, Frames, 100 + c, out.data())
-                             : reference::Interpolated(base, pos[c], kind.step, Frames, 100 + c, out.data());
+            pos[c] = loop == 2   ? reference::NearestWide(base, pos[c], kind.step, Frames, 100 + c, out.data())
+                     : loop == 1 ? reference::Nearest(base, pos[c], kind.step, Frames, 100 + c, out.data())
+                                 : reference::Interpolated(base, pos[c], kind.step, Frames, 100 + c, out.data());
             if (pos[c] >= last) pos[c] &= 0xFFFFFFFFu;
         }
         benchmark::DoNotOptimize(out.data());
@@ -127,6 +130,6 @@ void BM_ReferenceLoop(benchmark::State& state) {
 
 BENCHMARK(BM_MixerLoop)
     ->ArgNames({"kind", "path", "stereo"})
-    ->ArgsProduct({{0, 1, 2, 3}, {MixPathPlain, MixPathVector, MixPathWide}, {0, 1}});
-BENCHMARK(BM_ReferenceLoop)->ArgNames({"kind", "nearest"})->Args({0, 0})->Args({2, 1});
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {MixPathPlain, MixPathVector, MixPathWide}, {0, 1}});
+BENCHMARK(BM_ReferenceLoop)->ArgNames({"kind", "loop"})->Args({0, 0})->Args({2, 1})->Args({3, 2});
 BENCHMARK_MAIN();
