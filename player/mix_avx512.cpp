@@ -98,9 +98,12 @@ uint32_t MixWideBlocks(const int16_t* base, uint64_t& first, uint64_t step2, uin
     const uint64_t wrap = loopFrames << FracBits;
     uint32_t n = 0;
     uint64_t pos = first;
-    for (; n + Lanes <= frames; n += Lanes) {
+    // The fractions move on by the same amount every block (a wrap moves
+    // only the whole part): carried in a register.
+    const __m512i blockFrac = _mm512_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(blockStep)));
+    __m512i frac = LaneFrac(lanes, pos);
+    for (; n + Lanes <= frames; n += Lanes, frac = _mm512_add_epi32(frac, blockFrac)) {
         const uint64_t whole = pos >> FracBits;
-        const __m512i frac = LaneFrac(lanes, pos);
         const __m512i index = LaneIndex(lanes, frac);
         __m512i s, next;
         if (whole + Lanes <= lastIndex) {  // the second window ends at whole + 16
