@@ -14,6 +14,11 @@ constexpr int Output16Shift = 10;
 constexpr int Output8Shift = 18;
 constexpr uint8_t Unsigned8Bias = 0x80;
 
+// Full scale in accumulator terms: the smallest value that converts to the
+// format's top, and minus it the largest below what converts to its bottom.
+constexpr int32_t FullScale16 = 32767 << Output16Shift;
+constexpr int32_t FullScale8 = 127 << Output8Shift;
+
 #if VEXMOOR_VECTOR_MIX
 // MixPath values: which loops the voices take.
 constexpr uint8_t MixPathUnchosen = 0;  // chosen by the CPU check at the first mix
@@ -80,11 +85,6 @@ constexpr uint64_t GatherSteps = WindowSteps;
 template <bool Stereo, bool Store>
 uint32_t MixNearestWideBlocks(const int16_t* base, uint64_t& pos, uint64_t step, uint32_t frames, uint32_t left,
                               uint32_t right, int32_t* out);
-
-// Full scale in accumulator terms: the smallest value that converts to the
-// format's top, and minus it the largest below what converts to its bottom.
-constexpr int32_t FullScale16 = 32767 << Output16Shift;
-constexpr int32_t FullScale8 = 127 << Output8Shift;
 
 // The accumulator to 16-bit little-endian or unsigned 8-bit output, as the
 // plain conversion does, in whole blocks; return the values converted (a
