@@ -48,6 +48,27 @@ inline uint64_t MixFrame(const int16_t* base, uint64_t pos, uint64_t step, uint3
     return pos + step;
 }
 
+// One interpolated frame from an even position (the low bit clear, as
+// every interpolated frame clears it before adding): the fraction's half is
+// then exact, so the product's floor at 2^-33 is MixFrame's at 2^-32 of the
+// half. Returns the position advanced by the even step2, still even.
+template <bool Stereo, bool Store>
+inline uint64_t MixEvenFrame(const int16_t* base, uint64_t pos, uint64_t step2, uint32_t left, uint32_t right,
+                             int32_t* out, uint32_t n) {
+    const uint64_t whole = pos >> FracBits;
+    int32_t s = base[whole];
+    const int32_t next = base[whole + 1];
+    s += 2 * static_cast<int32_t>(
+                 ShiftRightFloor(static_cast<int64_t>(next - s) * static_cast<uint32_t>(pos), FracBits + 1));
+    if (Stereo) {
+        out[2 * n] = Store ? Scale(s, left) : Add(out[2 * n], Scale(s, left));
+        out[2 * n + 1] = Store ? Scale(s, right) : Add(out[2 * n + 1], Scale(s, right));
+    } else {
+        out[n] = Store ? Scale(s, left) : Add(out[n], Scale(s, left));
+    }
+    return pos + step2;
+}
+
 // How a routine runs the frames between end tests.
 enum class Run {
     Plain,   // frame by frame
@@ -138,6 +159,14 @@ bool MixVoice(Voice& channel, uint32_t frames, int32_t* out) {
                 n += done;
             }
 #endif
+            if (Interpolate && stop > n) {
+                // The low bit stays clear between end tests and comes back
+                // from the step at the end, as Advance gives it.
+                uint64_t even = pos & ~static_cast<uint64_t>(1);
+                const uint64_t step2 = step & ~static_cast<uint64_t>(1);
+                for (; n < stop; ++n) even = MixEvenFrame<Stereo, Store>(base, even, step2, left, right, out, n);
+                pos = even | (step & 1);
+            }
             for (; n < stop; ++n) pos = MixFrame<Stereo, Store, Interpolate>(base, pos, step, left, right, out, n);
         }
         if (n == frames) break;
