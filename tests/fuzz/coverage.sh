@@ -14,11 +14,11 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS=-fprofile-instr-generate \
   -DVEXMOOR_FUZZ=ON -DVEXMOOR_SDL=OFF -DVEXMOOR_BENCH=OFF -DVEXMOOR_REPRODUCIBLE=OFF >/dev/null
-cmake --build "$build" --target fuzz_loader vexmoor_make_fuzz_corpus >/dev/null
+cmake --build "$build" --target fuzz_loader vexmoor-fuzz-corpus >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/seeds"
-LLVM_PROFILE_FILE="$work/seeds.profraw" "$build/tests/fuzz/vexmoor_make_fuzz_corpus" "$work/seeds"
+LLVM_PROFILE_FILE="$work/seeds.profraw" "$build/tests/fuzz/vexmoor-fuzz-corpus" "$work/seeds"
 LLVM_PROFILE_FILE="$work/run.profraw" "$build/tests/fuzz/fuzz_loader" -runs=0 "$work/seeds" "$@" >/dev/null 2>&1
 llvm-profdata merge -o "$work/run.profdata" "$work/run.profraw"
 llvm-cov report -show-functions -instr-profile="$work/run.profdata" "$build/tests/fuzz/fuzz_loader" \
