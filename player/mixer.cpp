@@ -56,10 +56,11 @@ template <bool Stereo, bool Store>
 inline uint64_t MixEvenFrame(const int16_t* base, uint64_t pos, uint64_t step2, uint32_t left, uint32_t right,
                              int32_t* out, uint32_t n) {
     const uint64_t whole = pos >> FracBits;
-    int32_t s = base[whole];
-    const int32_t next = base[whole + 1];
-    s += 2 * static_cast<int32_t>(
-                 ShiftRightFloor(static_cast<int64_t>(next - s) * static_cast<uint32_t>(pos), FracBits + 1));
+    // Widened as they are read: the difference needs no sign extension of its own.
+    const int64_t first = base[whole];
+    const int64_t next = base[whole + 1];
+    const int32_t s = static_cast<int32_t>(
+        first + 2 * ShiftRightFloor((next - first) * static_cast<uint32_t>(pos), FracBits + 1));
     if (Stereo) {
         out[2 * n] = Store ? Scale(s, left) : Add(out[2 * n], Scale(s, left));
         out[2 * n + 1] = Store ? Scale(s, right) : Add(out[2 * n + 1], Scale(s, right));
