@@ -165,6 +165,8 @@ bool MixVoice(Voice& channel, uint32_t frames, int32_t* out) {
                 // from the step at the end, as Advance gives it.
                 uint64_t even = pos & ~static_cast<uint64_t>(1);
                 const uint64_t step2 = step & ~static_cast<uint64_t>(1);
+                // Two frames a turn: the loop's own count is a seventh of a frame's work.
+#pragma GCC unroll 2
                 for (; n < stop; ++n) even = MixEvenFrame<Stereo, Store>(base, even, step2, left, right, out, n);
                 pos = even | (step & 1);
             }
