@@ -291,11 +291,13 @@ struct ChunkMix {
 };
 
 ChunkMix StartChunk(uint32_t chunk, int32_t* accumulator) {
-    ChunkMix mix{chunk, accumulator, (StreamKind & OutputStereo) != 0, (StreamKind & Output16) != 0, 0, true};
 #if VEXMOOR_VECTOR_MIX
-    if (MixPath >= MixPathVector) mix.vector = MixVector;
+    const bool vector = MixPath >= MixPathVector;
+#else
+    constexpr bool vector = false;
 #endif
-    return mix;
+    return ChunkMix{chunk, accumulator, (StreamKind & OutputStereo) != 0, (StreamKind & Output16) != 0,
+                    vector ? MixVector : 0, true};
 }
 
 // Mixes the chunk's frames of an active voice into the accumulator and
