@@ -170,6 +170,7 @@ bool MixVoice(Voice& channel, uint32_t frames, int32_t* out) {
                 for (; n < stop; ++n) even = MixEvenFrame<Stereo, Store>(base, even, step2, left, right, out, n);
                 pos = even | (step & 1);
             }
+#pragma GCC unroll 2
             for (; n < stop; ++n) pos = MixFrame<Stereo, Store, Interpolate>(base, pos, step, left, right, out, n);
         }
         if (n == frames) break;
