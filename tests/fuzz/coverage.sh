@@ -1,10 +1,11 @@
 #!/bin/sh
-# tests/fuzz/coverage.sh [DIR...]: builds the fuzz target with clang's source
+# Usage: tests/fuzz/coverage.sh [DIR...]: builds the fuzz target with clang's source
 # coverage, runs it once over the seed corpus (and any DIR given, such as a
 # fuzzing run's corpus) and shows how often each of the mixer's loops (the
 # eight kinds, their silent and, where built, vector forms, and the AVX2
 # blocks of interpolated and nearest voices) and the conversions ran. Fails
 # if one of them never ran.
+for arg in "$@"; do [ "$arg" != --help ] || { sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"; exit 0; }; done
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
