@@ -105,17 +105,17 @@ inline uint32_t VectorBlocks(const int16_t* base, uint64_t& first, uint64_t step
 // steps below one frame, linear between the frame and the next (the guard
 // sample at the end). Every run leaves the same position, loop and end state.
 template <bool Stereo, bool Store, bool Interpolate, Run Runs = Run::Plain>
-bool MixVoice(Voice& channel, uint32_t frames, int32_t* out) {
-    const SampleRecord& sample = *channel.sample;
+bool MixVoice(Voice& voice, uint32_t frames, int32_t* out) {
+    const SampleRecord& sample = *voice.sample;
     const int16_t* base = sample.start;
     const uint64_t endIndex = static_cast<uint64_t>(sample.end - base);
     const uint64_t loopFrames = sample.loopLength / sizeof(int16_t);
     const bool loops = (sample.sampleFlags & SampleLoops) != 0;
-    const uint32_t left = channel.leftGain;
-    const uint32_t right = channel.rightGain;
-    const uint64_t step = Interpolate ? channel.stepFrac
-                                      : (static_cast<uint64_t>(channel.stepInt) << FracBits) | channel.stepFrac;
-    uint64_t pos = (static_cast<uint64_t>(channel.position - base) << FracBits) | channel.positionFrac;
+    const uint32_t left = voice.leftGain;
+    const uint32_t right = voice.rightGain;
+    const uint64_t step = Interpolate ? voice.stepFrac
+                                      : (static_cast<uint64_t>(voice.stepInt) << FracBits) | voice.stepFrac;
+    uint64_t pos = (static_cast<uint64_t>(voice.position - base) << FracBits) | voice.positionFrac;
 
     const uint64_t endPos = endIndex << FracBits;
     uint32_t n = 0;
@@ -193,8 +193,8 @@ bool MixVoice(Voice& channel, uint32_t frames, int32_t* out) {
             }
         }
     }
-    channel.position = base + (pos >> FracBits);
-    channel.positionFrac = static_cast<uint32_t>(pos);
+    voice.position = base + (pos >> FracBits);
+    voice.positionFrac = static_cast<uint32_t>(pos);
     return true;
 }
 
