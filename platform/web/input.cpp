@@ -37,7 +37,7 @@ EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* event, void*) {
     if (key == 0 || key > 0xFE) return EM_FALSE;
     HWND window = emulation::InputWindow();
     if (window != nullptr) {
-        emulation::PostKey(window, key, 0, type == EMSCRIPTEN_EVENT_KEYDOWN, event->altKey || key == VK_MENU,
+        emulation::PostKey(window, key, type == EMSCRIPTEN_EVENT_KEYDOWN, event->altKey || key == VK_MENU,
                            event->repeat);
     }
     return Kept(key) ? EM_TRUE : EM_FALSE;

@@ -1,7 +1,7 @@
 // The sink of the shared DirectSound (emulation/sound.h) on Web Audio.
 //
-// The sink takes blocks of BlockFrames from every playing buffer each time
-// the page gets control back, until what it has handed to Web Audio reaches
+// The sink takes blocks of BlockFrames of the shared mix each time the page
+// gets control back, until what it has handed to Web Audio reaches
 // LeadMs past the context's clock; so the play position moves a block at a
 // time, up to LeadMs ahead of what is heard. Each block becomes an
 // AudioBuffer (from a ring made once) played by a buffer source started at
@@ -16,27 +16,24 @@
 // No sound device: when the page has no context, DirectSoundCreate answers
 // DSERR_NODRIVER and the program runs silent, as with -nos (asked again at
 // each DirectSoundCreate). A context is taken at once, so the picture runs
-// from the first frame, and the device is watched while it is open: a
-// context that does not run (suspended or interrupted by the browser), a
-// clock that has not moved for StillMs (a browser without a device: Firefox
-// keeps it at 0), or a page that found no output to list (the page's
-// enumerateDevices, where the browser lists outputs: Chromium's fallback
-// output keeps the clock moving) is a device gone: the buffers are lost to
-// the program (emulation's SoundDeviceGone) and nothing is handed to Web
-// Audio. Once the context runs again with a moving clock (the page resumes
-// it at the next gesture or when it is visible again), the device is back
-// and the program's own restore path plays the music again. The page is told
-// each time: Module.onSilent(reason) and a "vexmoor:silent" event on window
-// with detail.reason ("no-context", "clock-still", "suspended",
-// "no-output"), and Module.onSound() when the music can play again.
+// from the first frame, and the device is watched while it is open: a clock
+// that has not moved for StillMs (a browser without a device: Firefox keeps
+// it at 0; a context the browser suspended or interrupted), or a page that
+// found no output to list (the page's enumerateDevices, where the browser
+// lists outputs: Chromium's fallback output keeps the clock moving) is a
+// device gone: the buffers are lost to the program (emulation's
+// SoundDeviceGone) and nothing is handed to Web Audio. Once the clock moves
+// again (the page resumes the context at the next gesture or when it is
+// visible again), the device is back and the program's own restore path
+// plays the music again. The page is told each time: Module.onSilent(reason)
+// and a "vexmoor:silent" event on window with detail.reason ("no-context",
+// "clock-still", "suspended", "no-output"), and Module.onSound() when the
+// music can play again.
 #include <emscripten.h>
 
-#include <algorithm>
 #include <cstring>
 
-#include "platform/emulation/results.h"
 #include "platform/emulation/sound.h"
-#include "platform/emulation/wave_format.h"
 #include "platform/web/backend.h"
 
 namespace webhost {
@@ -55,32 +52,27 @@ bool Gone = false;              // the device is away: the buffers are lost
 double LastClockMs = -1;        // the context's clock when it last moved
 double ClockMovedAtMs = 0;      // the page's time then
 bool ClockEverMoved = false;    // since the device was taken
-WAVEFORMATEX DeviceFormat = emulation::ProbeFormat;
-int32_t Mix[BlockFrames * 2];
+uint8_t Mix[BlockFrames * 4];   // the block in the device's format
 float Planes[BlockFrames * 2];  // channel after channel, as Web Audio takes them
 double ScheduledEndMs = -1;     // context time the blocks handed over reach; -1: none
 double LeadSumMs = 0;           // play position to the block's start, summed
 uint32_t LeadCount = 0;
 
-// Adds the samples of bytes of one buffer into the mix from value `at`.
-void AddSamples(const uint8_t* source, size_t bytes, uint16_t bits, size_t at) {
-    if (bits == 16) {
-        for (size_t i = 0; i + 1 < bytes; i += 2) {
-            int16_t value;
-            std::memcpy(&value, source + i, 2);
-            Mix[at++] += value;
-        }
-        return;
-    }
-    for (size_t i = 0; i < bytes; ++i) Mix[at++] += (int32_t{source[i]} - 128) * 256;
-}
-
-// The mix, clipped to 16 bits, as floats channel after channel.
-void MakePlanes(uint32_t channels) {
+// The block as floats channel after channel.
+void MakePlanes(const WAVEFORMATEX& format) {
     constexpr float Scale = 1.0f / 32768.0f;
+    const uint32_t channels = format.nChannels;
     for (uint32_t frame = 0; frame < BlockFrames; ++frame) {
         for (uint32_t c = 0; c < channels; ++c) {
-            int32_t value = std::clamp(Mix[frame * channels + c], -32768, 32767);
+            const uint32_t at = frame * channels + c;
+            int32_t value;
+            if (format.wBitsPerSample == 16) {
+                int16_t sample;
+                std::memcpy(&sample, Mix + 2 * at, 2);
+                value = sample;
+            } else {
+                value = (int32_t{Mix[at]} - 128) * 256;
+            }
             Planes[c * BlockFrames + frame] = static_cast<float>(value) * Scale;
         }
     }
@@ -174,7 +166,7 @@ bool DevicePlays() {
     const double page = emscripten_get_now();
     const double clock = WebAudioNowMs();
     if (clock != LastClockMs) {
-        ClockEverMoved = ClockEverMoved || LastClockMs >= 0;
+        ClockEverMoved = true;
         LastClockMs = clock;
         ClockMovedAtMs = page;
     }
@@ -208,20 +200,12 @@ void SoundPump() {
     }
     const double now = WebAudioNowMs();
     if (ScheduledEndMs < now) ScheduledEndMs = now + StartAheadMs;  // the first block, or a gap
-    const uint32_t channels = DeviceFormat.nChannels;
-    const uint32_t rate = DeviceFormat.nSamplesPerSec;
-    const uint64_t blockBytes = BlockFrames * DeviceFormat.nBlockAlign;
+    const WAVEFORMATEX& format = emulation::DeviceFormat();
+    const uint32_t channels = format.nChannels;
+    const uint32_t rate = format.nSamplesPerSec;
     for (int blocks = 0; blocks < MaxBlocksPerPump && ScheduledEndMs < now + LeadMs; ++blocks) {
-        std::memset(Mix, 0, sizeof(Mix));
-        emulation::ForEachPlaying([&](IDirectSoundBuffer& buffer) {
-            const size_t bytesPerValue = buffer.format.wBitsPerSample / 8;
-            size_t at = 0;
-            emulation::TakeSound(buffer, blockBytes, [&](const uint8_t* bytes, size_t count) {
-                AddSamples(bytes, count, buffer.format.wBitsPerSample, at / bytesPerValue);
-                at += count;
-            });
-        });
-        MakePlanes(channels);
+        emulation::MixPlaying(Mix, BlockFrames);
+        MakePlanes(format);
         WebAudioPlayBlock(Planes, BlockFrames, static_cast<int>(channels), static_cast<int>(rate),
                           ScheduledEndMs);
         LeadSumMs += ScheduledEndMs - now;
@@ -247,19 +231,18 @@ namespace emulation {
 
 using namespace webhost;
 
-plat::HRESULT OpenSoundDevice() {
+bool OpenSoundDevice() {
     if (!WebAudioReady()) {
         TellSilent("no-context");
-        return DSERR_NODRIVER;
+        return false;
     }
     // Taken at once: whether a device plays behind it is watched from now on.
-    DeviceFormat = emulation::ProbeFormat;
     Open = true;
     Gone = false;
     LastClockMs = WebAudioNowMs();
     ClockMovedAtMs = emscripten_get_now();
     ClockEverMoved = false;
-    return plat::DS_OK;
+    return true;
 }
 
 // Gone stays as it was until the next device: the closing note asks it.
@@ -269,13 +252,8 @@ void CloseSoundDevice() {
     if (Gone) emulation::SoundDeviceGone(false);
 }
 
-plat::HRESULT SinkTakesFormat(const plat::WAVEFORMATEX& format, bool otherSecondaries) {
-    if (SameFormat(format, DeviceFormat)) return plat::DS_OK;
-    // One mix, one format: a second buffer of another format has no mixer here.
-    if (otherSecondaries) return DSERR_BADFORMAT;
-    DeviceFormat = format;
-    return plat::DS_OK;
-}
+bool SinkTakesFormat(const plat::WAVEFORMATEX&) { return true; }  // Web Audio plays any rate
+void SinkStarted() {}  // the pump starts the blocks
 
 void LockSound() {}                              // one thread
 void UnlockSound() {}
