@@ -1,18 +1,39 @@
 #!/usr/bin/env bash
-# Builds the page: index.html, vexmoor.js and vexmoor.wasm, the icon and the
-# link preview in one folder that any static web server can serve as it is.
-# Usage: scripts/web/build.sh [SITE_DIR [TREE_DIR]]
+# Builds the page: index.html, vexmoor.js and vexmoor.wasm, the icons, the web
+# manifest and the link preview in one folder that any static web server can
+# serve as it is.
+# Usage: scripts/web/build.sh [--site-url URL] [SITE_DIR [TREE_DIR]]
 #   SITE_DIR  the folder written (default: ./build/web)
 #   TREE_DIR  the CMake build tree (default: SITE_DIR-tree)
+#   --site-url URL  the address the folder will be served from (http:// or
+#             https://); the page's link preview (og:url, og:image) and its
+#             canonical link are written from it, and left out without one.
+#             VEXMOOR_SITE_URL=URL does the same (the release's build).
 # VEXMOOR_HEADLESS=PATH takes the preview's frame from that native headless
 # runner; without it the tree builds one of its own.
 set -euo pipefail
 for arg in "$@"; do [ "$arg" != --help ] || { sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"; exit 0; }; done
+site_url=${VEXMOOR_SITE_URL:-}
+folders=()
+while [ $# -gt 0 ]; do
+  case $1 in
+    --site-url) [ $# -ge 2 ] || { echo "web build: --site-url needs the page's address (see --help)" >&2; exit 2; }
+      site_url=$2; shift 2 ;;
+    --site-url=*) site_url=${1#*=}; shift ;;
+    *) folders+=("$1"); shift ;;
+  esac
+done
+set -- ${folders[@]+"${folders[@]}"}
 if [ $# -gt 2 ] || { [ $# -gt 0 ] && [ "${1:0:1}" = - ]; } || { [ $# -gt 1 ] && [ "${2:0:1}" = - ]; }; then
   echo "web build: takes at most two folders, SITE_DIR and TREE_DIR (see --help)" >&2
   exit 2
 fi
 top=$(cd "$(dirname "$0")/../.." && pwd)
+if [ -n "$site_url" ] && ! PYTHONPATH="$top/platform/web" python3 -c \
+    'import sys, page_links; sys.exit(page_links.site_address(sys.argv[1]) is None)' "$site_url"; then
+  echo "web build: --site-url '$site_url' is not a page address (http:// or https://, a host and a path)" >&2
+  exit 2
+fi
 site=${1:-$top/build/web}
 tree=${2:-$site-tree}
 if ! command -v emcmake >/dev/null && [ "$(id -u)" -eq 0 ]; then
@@ -25,9 +46,10 @@ export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs
 mkdir -p "$site"
 site=$(cd "$site" && pwd)
 emcmake cmake -S "$top" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
-  -DVEXMOOR_WEB_DIR="$site" -DVEXMOOR_HEADLESS="${VEXMOOR_HEADLESS:-}" 2>&1 >/dev/null | { grep -v '^configure: ' >&2 || true; }
+  -DVEXMOOR_WEB_DIR="$site" -DVEXMOOR_HEADLESS="${VEXMOOR_HEADLESS:-}" -DVEXMOOR_SITE_URL="$site_url" 2>&1 >/dev/null | { grep -v '^configure: ' >&2 || true; }
 cmake --build "$tree" -j "$(nproc)"
 # Only the page's own files: nothing left from an earlier build.
 find "$site" -mindepth 1 -maxdepth 1 ! -name index.html ! -name vexmoor.js ! -name vexmoor.wasm \
-  ! -name favicon.ico ! -name preview.png \
+  ! -name favicon.ico ! -name preview.png ! -name icon-180.png ! -name icon-192.png \
+  ! -name icon-512.png ! -name manifest.webmanifest \
   -exec rm -rf {} +

@@ -2,9 +2,10 @@
 // states each check once:
 //
 //   engine = await startEngine(name, work)   name: chromium, firefox, webkit
-//   tab = await engine.open(url, { setup, viewport, touch, focus })
-//   tab.evaluate(fn, arg)  tab.key("Escape" | "Space")  tab.click(selector)
-//   tab.tap(x, y)  tab.twoFingerTap(x, y)  tab.close()
+//   tab = await engine.open(url, { setup, viewport, touch, focus, reducedMotion })
+//   tab.evaluate(fn, arg)  tab.key("Escape" | "Space" | "Enter" | "Tab")  tab.click(selector)
+//   tab.clicks(selector, count)  tab.holdKey(key, repeats)  tab.tap(x, y)
+//   tab.twoFingerTap(x, y)  tab.screenshot()  tab.close()
 //   engine.complaints   console errors and warnings, failed requests
 //   engine.lacks        what this engine cannot do here, and why
 //   engine.close()
@@ -44,7 +45,7 @@ async function puppeteerEngine(name, options) {
     browser,
     complaints,
     lacks: {},
-    async open(url, { setup, viewport, touch, focus = true } = {}) {
+    async open(url, { setup, viewport, touch, focus = true, reducedMotion = false } = {}) {
       const page = await browser.newPage();
       const label = () => url.replace(/^.*\//, "/");
       watch(page, complaints, label);
@@ -62,6 +63,7 @@ async function puppeteerEngine(name, options) {
         await page.setViewport({ width: 1024, height: 768, ...viewport, hasTouch: !!touch, isMobile: !!touch });
       }
       if (setup) await page.evaluateOnNewDocument(setup);
+      if (reducedMotion) await page.emulateMediaFeatures([{ name: "prefers-reduced-motion", value: "reduce" }]);
       await page.goto(url, { waitUntil: "load" });
       return {
         page,
@@ -70,7 +72,16 @@ async function puppeteerEngine(name, options) {
         // Under BiDi "Space" is not a key name; the character is.
         key: (key) => page.keyboard.press(key === "Space" && !cdp ? " " : key),
         click: (selector) => page.click(selector),
+        clicks: (selector, count) => page.click(selector, { count }),
+        // The key pressed, held for its repeats, and released.
+        async holdKey(key, repeats) {
+          await page.keyboard.down(key);
+          for (let i = 0; i < repeats; ++i) { await sleep(60); await page.keyboard.down(key); }
+          await sleep(60);
+          await page.keyboard.up(key);
+        },
         tap: (x, y) => page.touchscreen.tap(x, y),
+        screenshot: async () => Buffer.from(await page.screenshot({ type: "png" })),
         async twoFingerTap(x, y) {
           if (!cdp) throw new Error("two touches at once need the DevTools protocol");
           const points = [{ x, y, id: 1 }, { x: x + 40, y, id: 2 }];
@@ -87,7 +98,7 @@ async function puppeteerEngine(name, options) {
 
 // ------------------------------------------------------------ WebDriver
 const ElementKey = "element-6066-11e4-a52e-4f735466cecf";
-const WebDriverKeys = { Escape: "\uE00C", Space: " " };
+const WebDriverKeys = { Escape: "\uE00C", Space: " ", Enter: "\uE007", Tab: "\uE004" };
 
 function freePort() {
   return new Promise((resolve, reject) => {
@@ -142,6 +153,8 @@ async function webkitEngine(work) {
     name: "WebKitGTK",
     complaints,
     lacks: {
+      ratio: "W3C WebDriver sets no devicePixelRatio here (MiniBrowser's window has the display's scale, 1 on Xvfb)",
+      reducedMotion: "W3C WebDriver sets no media features, and MiniBrowser takes prefers-reduced-motion from the desktop's settings",
       console: "W3C WebDriver over HTTP has no console log: page errors are gathered from the page's error events once it has loaded",
       preload: "W3C WebDriver runs no script before the page's own: checks that must hook the page before it starts are not run here",
       touch: "W3C WebDriver sets no touch screen or window size for the page here",
@@ -167,6 +180,21 @@ async function webkitEngine(work) {
           const element = await command("POST", session("/element"), { using: "css selector", value: selector });
           await command("POST", session("/element/" + element[ElementKey] + "/click"), {});
         },
+        async clicks(selector, count) {
+          const element = await command("POST", session("/element"), { using: "css selector", value: selector });
+          const presses = [{ type: "pointerMove", duration: 0, origin: { [ElementKey]: element[ElementKey] }, x: 0, y: 0 }];
+          for (let i = 0; i < count; ++i) presses.push({ type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 });
+          await command("POST", session("/actions"), { actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions: presses }] });
+          await command("DELETE", session("/actions"));
+        },
+        async holdKey(key, repeats) {
+          const value = WebDriverKeys[key] || key;
+          const presses = [{ type: "keyDown", value }];
+          for (let i = 0; i < repeats; ++i) presses.push({ type: "pause", duration: 60 }, { type: "keyDown", value });
+          presses.push({ type: "pause", duration: 60 }, { type: "keyUp", value });
+          await command("POST", session("/actions"), { actions: [{ type: "key", id: "keys", actions: presses }] });
+        },
+        screenshot: async () => Buffer.from(await command("GET", session("/screenshot")), "base64"),
         tap() { throw new Error("no touch actions here"); },
         twoFingerTap() { throw new Error("no touch actions here"); },
         async close() {
