@@ -746,10 +746,17 @@ function measurePattern(png, scale, width, height) {
 }
 
 // Every picture pixel the same whole number of device pixels at each
-// devicePixelRatio, centred, read from screenshots.
+// devicePixelRatio, centred, read from screenshots. Chromium and Firefox set
+// the ratio for the page; WebKitGTK has its window's scale, a whole number
+// set when it starts (a plan of its own for each).
+const Ratios = [1, 1.25, 1.5, 2, 2.625, 3, 3.5];
 async function devicePixels() {
-  if (engine.lacks.ratio) { cannot("the picture at devicePixelRatio 1.25 to 3.5", engine.lacks.ratio); return; }
-  for (const ratio of [1, 1.25, 1.5, 2, 2.625, 3, 3.5]) {
+  const fixed = engine.fixedRatio;
+  if (fixed === 1) {
+    cannot("the picture at devicePixelRatio " + Ratios.filter((ratio) => !Number.isInteger(ratio)).join(", "),
+      "W3C WebDriver sets no ratio for the page, and GTK scales a window by whole numbers only (GDK_SCALE)");
+  }
+  for (const ratio of fixed ? [fixed] : Ratios) {
     let tab;
     try {
       tab = await engine.open(base + "?nos", { viewport: { width: 1024, height: 768, deviceScaleFactor: ratio } });
@@ -764,11 +771,13 @@ async function devicePixels() {
     await tab.evaluate(drawPattern);
     await sleep(200);
     const shot = pngPixels(await tab.screenshot());
-    const layout = await tab.evaluate(() => window.vexmoorPage.layout);
+    const [layout, across, down] = await tab.evaluate(() => [window.vexmoorPage.layout,
+      Math.round(innerWidth * devicePixelRatio), Math.round(innerHeight * devicePixelRatio)]);
     await tab.close();
-    const scale = Math.floor(Math.min(Math.round(1024 * ratio) / 320, Math.round(768 * ratio) / 240));
-    if (!shot || !shot.rgba || shot.width !== Math.round(1024 * ratio)) {
-      cannot("the picture at devicePixelRatio " + ratio, "the screenshot is not in device pixels (" + (shot ? shot.width + "x" + shot.height : "none") + ")");
+    const scale = Math.floor(Math.min(across / 320, down / 240));
+    if (!shot || !shot.rgba || shot.width !== across || layout.ratio !== ratio) {
+      cannot("the picture at devicePixelRatio " + ratio, "the page has ratio " + layout.ratio + ", the screenshot " +
+        (shot ? shot.width + "x" + shot.height : "none") + " for a page of " + across + "x" + down + " device pixels");
       continue;
     }
     const seen = measurePattern(shot, scale, 320, 240);
@@ -781,7 +790,6 @@ async function devicePixels() {
 // Reduced motion: the start card says what moves, and nothing starts
 // until the visitor chooses, with ?nos too.
 async function reducedMotion() {
-  if (engine.lacks.reducedMotion) { cannot("the start card for reduced motion", engine.lacks.reducedMotion); return; }
   let tab;
   try {
     tab = await engine.open(base + "?nos", { reducedMotion: true });
@@ -964,10 +972,14 @@ const plans = {
   // The sound first where it is least sure: a fresh browser starves its
   // audio least on a loaded machine.
   firefox: { headless: false, checks: [sound, pictureAndKeys, everyFrame, doubledMode, boxes, noKeys, pageClose, fromFiles, touch,
-                                        startGesture, keyboardOnly, devicePixels, reducedMotion] },
+                                        startGesture, keyboardOnly, devicePixels] },
   "firefox-no-sound": { engine: "firefox", headless: true, soundless: true, checks: [noSoundDevice] },
+  "firefox-less-motion": { engine: "firefox", headless: true, reducedMotion: true, checks: [reducedMotion] },
   webkit: { headless: false, checks: [sound, pictureAndKeys, doubledMode, boxes, noKeys, pageClose, fromFiles, startGesture,
-                                       keyboardOnly, devicePixels, reducedMotion] },
+                                       keyboardOnly, devicePixels] },
+  "webkit-scale-2": { engine: "webkit", scale: 2, checks: [devicePixels] },
+  "webkit-scale-3": { engine: "webkit", scale: 3, checks: [devicePixels] },
+  "webkit-less-motion": { engine: "webkit", reducedMotion: true, checks: [reducedMotion] },
 };
 
 const driverTimedOut = (error) => !!error && error.name === "ProtocolError" && / timed out/.test(error.message);
@@ -993,13 +1005,15 @@ for (const signal of ["SIGTERM", "SIGINT", "SIGHUP"]) process.on(signal, () => p
     if (!wanted.includes(plans[name].engine || name)) continue;
     const plan = plans[name];
     try {
-      engine = await startEngine(plan.engine || name, work, { headless: plan.headless, soundless: plan.soundless });
+      engine = await startEngine(plan.engine || name, work, plan);
     } catch (error) {
       engine = { name };
       check(false, "the browser starts: " + (error && error.message || error));
       continue;
     }
     if (plan.soundless) engine.name += " without a sound device";
+    if (plan.reducedMotion) engine.name += " asking for less motion";
+    if (plan.scale) engine.name += " at window scale " + plan.scale;
     const label = engine.name;
     for (const step of plan.checks) {
       if (only && !only.includes(step.name)) continue;
@@ -1016,7 +1030,7 @@ for (const signal of ["SIGTERM", "SIGINT", "SIGHUP"]) process.on(signal, () => p
         await stopEngine(engine);
         try {
           const complaints = engine.complaints;
-          engine = await startEngine(plan.engine || name, work, { headless: plan.headless, soundless: plan.soundless });
+          engine = await startEngine(plan.engine || name, work, plan);
           engine.name = label;
           engine.complaints.push(...complaints);
           await step();

@@ -14,6 +14,7 @@
 // DevTools protocol, Firefox over WebDriver BiDi); WebKitGTK through
 // WebKitWebDriver, plain W3C WebDriver over HTTP (no client library).
 "use strict";
+const fs = require("fs");
 const path = require("path");
 const { spawn } = require("child_process");
 const net = require("net");
@@ -63,7 +64,8 @@ async function puppeteerEngine(name, options) {
         await page.setViewport({ width: 1024, height: 768, ...viewport, hasTouch: !!touch, isMobile: !!touch });
       }
       if (setup) await page.evaluateOnNewDocument(setup);
-      if (reducedMotion) await page.emulateMediaFeatures([{ name: "prefers-reduced-motion", value: "reduce" }]);
+      // A browser started with reduced motion in its settings needs no emulation.
+      if (reducedMotion && !engine.reducedMotion) await page.emulateMediaFeatures([{ name: "prefers-reduced-motion", value: "reduce" }]);
       await page.goto(url, { waitUntil: "load" });
       return {
         page,
@@ -112,11 +114,21 @@ function freePort() {
   });
 }
 
-async function webkitEngine(work) {
+// scale: GTK's whole-number window scale (GDK_SCALE), the page's
+// devicePixelRatio; reducedMotion: GTK's animations off in the settings the
+// browser reads, which WebKitGTK gives the page as prefers-reduced-motion.
+async function webkitEngine(work, { scale = 1, reducedMotion = false } = {}) {
   const port = await freePort();
   // The driver starts the browser with its own environment: the caller's
   // X display and sound server.
-  const driver = spawn("WebKitWebDriver", ["--port=" + port, "--host=127.0.0.1"], { stdio: "ignore" });
+  const env = { ...process.env };
+  if (scale !== 1) env.GDK_SCALE = String(scale);
+  if (reducedMotion) {
+    env.XDG_CONFIG_HOME = path.join(work, "gtk-less-motion");
+    fs.mkdirSync(path.join(env.XDG_CONFIG_HOME, "gtk-3.0"), { recursive: true });
+    fs.writeFileSync(path.join(env.XDG_CONFIG_HOME, "gtk-3.0", "settings.ini"), "[Settings]\ngtk-enable-animations=false\n");
+  }
+  const driver = spawn("WebKitWebDriver", ["--port=" + port, "--host=127.0.0.1"], { stdio: "ignore", env });
   process.on("exit", () => driver.kill());
   const root = "http://127.0.0.1:" + port;
   let sessionId = null;
@@ -152,9 +164,10 @@ async function webkitEngine(work) {
   return {
     name: "WebKitGTK",
     complaints,
+    // The page's ratio is the window's scale, set when the browser starts.
+    fixedRatio: scale,
+    reducedMotion,
     lacks: {
-      ratio: "W3C WebDriver sets no devicePixelRatio here (MiniBrowser's window has the display's scale, 1 on Xvfb)",
-      reducedMotion: "W3C WebDriver sets no media features, and MiniBrowser takes prefers-reduced-motion from the desktop's settings",
       console: "W3C WebDriver over HTTP has no console log: page errors are gathered from the page's error events once it has loaded",
       preload: "W3C WebDriver runs no script before the page's own: checks that must hook the page before it starts are not run here",
       touch: "W3C WebDriver sets no touch screen or window size for the page here",
@@ -212,10 +225,12 @@ async function webkitEngine(work) {
 }
 
 // soundless: the browser is kept from the sound server (a machine without
-// a sound device).
-async function startEngine(name, work, { headless = false, soundless = false } = {}) {
+// a sound device). reducedMotion: Firefox or WebKitGTK started with the
+// visitor's setting for less motion (neither has media emulation over its
+// driver). scale: WebKitGTK's window scale (its devicePixelRatio).
+async function startEngine(name, work, { headless = false, soundless = false, reducedMotion = false, scale = 1 } = {}) {
   const env = soundless ? { ...process.env, PULSE_SERVER: "unix:" + path.join(work, "no-sound-server"), XDG_RUNTIME_DIR: path.join(work, "no-sound") } : process.env;
-  if (name === "webkit") return webkitEngine(work);
+  if (name === "webkit") return webkitEngine(work, { scale, reducedMotion });
   if (name === "chromium") {
     return puppeteerEngine(name, {
       executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
@@ -228,19 +243,22 @@ async function startEngine(name, work, { headless = false, soundless = false } =
              "--allow-file-access-from-files"],
     });
   }
-  return puppeteerEngine(name, {
+  const engine = await puppeteerEngine(name, {
     browser: "firefox",
     executablePath: process.env.FIREFOX || "/usr/bin/firefox-esr",
     headless,
     env,
-    userDataDir: path.join(work, headless ? "firefox-headless-profile" : "firefox-profile"),
+    userDataDir: path.join(work, (headless ? "firefox-headless-profile" : "firefox-profile") + (reducedMotion ? "-less-motion" : "")),
     args: ["--width=1024", "--height=768"],
     extraPrefsFirefox: {
       // Sound starts with the test's click, as with a visitor's.
       "media.autoplay.default": 0,
       "media.autoplay.blocking_policy": 0,
+      ...(reducedMotion ? { "ui.prefersReducedMotion": 1 } : {}),
     },
   });
+  engine.reducedMotion = reducedMotion;
+  return engine;
 }
 
 module.exports = { startEngine, sleep };
