@@ -32,7 +32,9 @@ of one commit give the same bytes; compare with `sha256sum -c SHA256SUMS`.
 
 OUT_DIR must be a new folder, an empty one or an earlier release (a folder
 holding SHA256SUMS); it is replaced only once everything is written.
-Environment: JOBS (parallel build jobs, default: the number of cores).
+Environment: JOBS (parallel build jobs, default: the number of cores);
+VEXMOOR_SITE_URL (the address the browser version will be served from: its
+link preview and canonical link are written from it, see scripts/web/build.sh).
 Exit code: 0 written, 2 a bad argument, 1 a refused tree or a failed step
 (named on standard error).
 EOF

@@ -29,8 +29,9 @@ if [ $# -gt 2 ] || { [ $# -gt 0 ] && [ "${1:0:1}" = - ]; } || { [ $# -gt 1 ] && 
   exit 2
 fi
 top=$(cd "$(dirname "$0")/../.." && pwd)
-if [ -n "$site_url" ] && ! PYTHONPATH="$top/platform/web" python3 -c \
-    'import sys, page_links; sys.exit(page_links.site_address(sys.argv[1]) is None)' "$site_url"; then
+# The form platform/web/page_links.py takes (it checks again when it writes).
+address='^https?://[A-Za-z0-9.-]+(:[0-9]{1,5})?(/[A-Za-z0-9._~%!$()*+,;=:@/-]*)?$'
+if [ -n "$site_url" ] && ! [[ "$site_url" =~ $address ]]; then
   echo "web build: --site-url '$site_url' is not a page address (http:// or https://, a host and a path)" >&2
   exit 2
 fi

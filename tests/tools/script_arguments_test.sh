@@ -158,6 +158,8 @@ refusals=(
   "scripts/sanitize.sh|asan or tsan|msan"
   "scripts/budgets.sh|build root|-x"
   "scripts/web/build.sh|SITE_DIR|--site x"
+  "scripts/web/build.sh|not a page address|--site-url ftp://host/"
+  "scripts/web/build.sh|needs the page's address|--site-url"
   "tests/fuzz/run.sh|whole numbers|many"
 )
 for entry in "${refusals[@]}"; do

@@ -11,9 +11,14 @@
 // headless render. The checks that take long, or need the DevTools protocol,
 // run in Chromium: every canvas frame across the fade-in and an Esc fade
 // (also in Firefox), the tab hidden for 30 s, touch, the Close of ?nok, the
-// run after the help box, the missing-feature messages; Firefox without a
-// display runs the page with no sound device. A check an engine cannot do
-// here is named with the reason, and the rest still runs.
+// run after the help box, the missing-feature messages, the accessibility
+// tree; Firefox without a display runs the page with no sound device. Every
+// engine also checks the start's own gesture kept from the program, the
+// keyboard alone, the picture in whole device pixels at several
+// devicePixelRatios (WebKitGTK at its window scales 1, 2 and 3) and the
+// start card for reduced motion (Firefox and WebKitGTK started with that
+// setting). A check an engine cannot do here is named with the reason, and
+// the rest still runs.
 //
 // REFS_DIR holds plain320.txt and plain640.txt (SHA-1 of every headless
 // frame's RGB), plain320.crc (the CRC-32 of each, in order), help.txt and
