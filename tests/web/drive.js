@@ -24,7 +24,8 @@
 // frame's RGB), plain320.crc (the CRC-32 of each, in order), help.txt and
 // fatal.txt (the message boxes' text), ref.wav (5 s of the headless sound)
 // and long.wav (45 s), altf4.status (the runner's exit status after Alt-F4
-// with -nok), plain320.late (frame_hashes.py --late-palette).
+// with -nok), plain320.late (frame_hashes.py --late-palette). WORK_DIR
+// holds index-without-address.html, the page built without --site-url.
 // VEXMOOR_WEB_CHECKS=NAME,... runs only those checks (by function name).
 // Prints one line per check and the figures per engine;
 // exit code 0 when every check passed.
