@@ -17,7 +17,8 @@ into OUT_DIR (default: dist/ at the top of the tree):
   vexmoor-VERSION-1080p60.mp4  a video of the whole intro: the fade-in, every
                                text page once and the Esc fade, 1920x1080
   vexmoor_VERSION_amd64.deb    the Debian package: vexmoor (the intro through
-                               SDL2) and vexmoor-render, man pages, a menu entry
+                               SDL2) and vexmoor-render, man pages, a menu entry,
+                               icons, AppStream data, licence and changelog
   SHA256SUMS                   the SHA-256 of each of them
 
 VERSION is the project's number, with the commit's date and hash for a
@@ -33,8 +34,10 @@ of one commit give the same bytes; compare with `sha256sum -c SHA256SUMS`.
 OUT_DIR must be a new folder, an empty one or an earlier release (a folder
 holding SHA256SUMS); it is replaced only once everything is written.
 Environment: JOBS (parallel build jobs, default: the number of cores);
-VEXMOOR_SITE_URL (the address the browser version will be served from: its
-link preview and canonical link are written from it, see scripts/web/build.sh).
+VEXMOOR_MAINTAINER ("Name <address>", the package's maintainer; default:
+the commit's committer); VEXMOOR_SITE_URL (where the web folder is
+published, ending in /: the AppStream screenshot and home page, and the
+page's link preview and canonical link, see scripts/web/build.sh).
 Exit code: 0 written, 2 a bad argument, 1 a refused tree or a failed step
 (named on standard error).
 EOF
@@ -106,6 +109,11 @@ fi
 SOURCE_DATE_EPOCH=$(git -C "$top" log -1 --format=%ct)
 export SOURCE_DATE_EPOCH LC_ALL=C.UTF-8 TZ=UTC
 umask 022
+# The package's maintainer and the changelog's signer: whoever made the
+# commit, unless VEXMOOR_MAINTAINER ("Name <address>") names someone.
+maintainer=${VEXMOOR_MAINTAINER:-$(git -C "$top" log -1 --format='%cn <%ce>')}
+form='^[^<>]+ <[^<> ]+@[^<> ]+>$'
+[[ "$maintainer" =~ $form ]] || fail "the maintainer '$maintainer' is not of the form Name <address>"
 
 # The build trees in a temporary folder; the release in a sibling of OUT_DIR,
 # renamed into place at the end.
@@ -142,7 +150,8 @@ step() {
 configure() {  # configure TREE [CMAKE ARGUMENT...]
   local tree=$1
   shift
-  cmake -S "$top" -B "$work/$tree" -G Ninja -DVEXMOOR_VERSION_MARK="$mark" "$@"
+  cmake -S "$top" -B "$work/$tree" -G Ninja -DVEXMOOR_VERSION_MARK="$mark" \
+    ${VEXMOOR_SITE_URL:+"-DVEXMOOR_SITE_URL=$VEXMOOR_SITE_URL"} "$@"
 }
 build_windows() {  # build_windows TREE TOOLCHAIN
   configure "$1" -DCMAKE_BUILD_TYPE=MinSizeRel -DCMAKE_TOOLCHAIN_FILE="$top/cmake/$2.cmake"
@@ -152,8 +161,9 @@ build_native() {
   configure native -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXMOOR_BENCH=OFF
   cmake --build "$work/native" -j "$jobs" --target vexmoor vexmoor-render vexmoor-headless vexmoor_man
 }
+# The page's link preview comes from the native tree's headless runner.
 build_web() {
-  "$top/scripts/web/build.sh" "$work/web" "$work/web-tree"
+  VEXMOOR_HEADLESS=$work/native/tools/headless/vexmoor-headless "$top/scripts/web/build.sh" "$work/web" "$work/web-tree"
 }
 
 echo "release of $(git -C "$top" log -1 --format='%h (%cd)' --date=format-local:'%Y-%m-%d %H:%M UTC')${mark:+, with uncommitted changes} into $out"
@@ -170,7 +180,7 @@ headless=$work/native/tools/headless/vexmoor-headless
 # The texts of the archive: the version and the date filled in, lines ended
 # as DOS ends them; the nfo in code page 437, its art included.
 fill() {  # fill TEMPLATE
-  sed -e "s/@VERSION@/$version/g" -e "s/@DATE@/$day/g" -e "s/@CHANGELOG_DATE@/$stamp/g" "$1"
+  sed -e "s/@VERSION@/$version/g" -e "s/@DATE@/$day/g" "$1"
 }
 check_width() {  # check_width FILE COLUMNS LINES
   awk -v cols="$2" -v most="$3" '
@@ -200,7 +210,9 @@ screenshot() {
 make_zip() {
   cp "$work/win64/platform/win32/vexmoor.exe" "$work/zip/vexmoor.exe"
   cp "$work/win32/platform/win32/vexmoor.exe" "$work/zip/vexmoor32.exe"
-  cp "$work/web/index.html" "$work/web/vexmoor.js" "$work/web/vexmoor.wasm" "$work/zip/web/"
+  # The web folder as the web build wrote it, file for file.
+  cp -R "$work/web/." "$work/zip/web/"
+  diff -r "$work/web" "$work/zip/web" || { echo "the archive's web/ is not the web build's folder"; return 1; }
   find "$work/zip" -type d -exec chmod 755 {} + -o -type f -exec chmod 644 {} +
   find "$work/zip" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
   (cd "$work/zip" && find . -type f | sed 's|^\./||' | LC_ALL=C sort | zip -X -D -9 -q "$stage/vexmoor-$version.zip" -@)
@@ -234,28 +246,75 @@ make_video() {
     "$stage/vexmoor-$version-1080p60.mp4" $(((esc + 600) / 60))
 }
 
+# The package's changelog, from CHANGELOG.md: one entry per section
+# ("## NUMBER" or "## NUMBER (YYYY-MM-DD)"), its "- " items as "* " items,
+# without Markdown's backticks. The newest section is this build: the whole
+# version and the commit's date.
+debian_changelog() {  # debian_changelog CHANGELOG.md
+  awk -v version="$version" -v number="${version%%+*}" -v stamp="$stamp" -v maintainer="$maintainer" '
+    function close_entry() {
+      if (entry) printf "\n -- %s  %s\n", maintainer, when
+      entry = 0
+    }
+    /^## / {
+      close_entry()
+      n = $2; day = ""
+      if (match($0, /\([0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]\)/)) day = substr($0, RSTART + 1, 10)
+      sections++
+      if (sections == 1) {
+        if (n != number && n != version) { print "CHANGELOG.md: the newest section is " n ", not " number > "/dev/stderr"; exit 1 }
+        v = version; when = stamp
+      } else {
+        if (day == "") { print "CHANGELOG.md: section " n " has no date" > "/dev/stderr"; exit 1 }
+        v = n
+        cmd = "date -u -R -d " day "T12:00:00Z"; cmd | getline when; close(cmd)
+      }
+      printf "%svexmoor (%s) unstable; urgency=medium\n\n", (sections > 1 ? "\n" : ""), v
+      entry = 1
+      next
+    }
+    !entry { next }
+    { gsub(/`/, "") }
+    /^- / { print "  * " substr($0, 3); next }
+    /^  [^ ]/ { print "  " $0; next }
+    END {
+      close_entry()
+      if (!sections) { print "CHANGELOG.md: no section" > "/dev/stderr"; exit 1 }
+    }' "$1"
+}
+
 # The package (a native one: its own changelog): the install rules' tree,
 # stripped as Debian strips, the man pages compressed,
 # the dependencies from the binaries' libraries.
 make_deb() {
   local root=$work/deb
   DESTDIR=$root cmake --install "$work/native" --prefix /usr --strip
-  strip --remove-section=.comment --remove-section=.note "$root/usr/bin/vexmoor" "$root/usr/bin/vexmoor-render"
-  gzip -9n "$root"/usr/share/man/man1/*.1
+  # What the install rules leave out when a target was not built.
+  local file
+  for file in usr/games/vexmoor usr/bin/vexmoor-render usr/share/man/man6/vexmoor.6 \
+    usr/share/man/man1/vexmoor-render.1 usr/share/applications/vexmoor.desktop usr/share/doc/vexmoor/copyright \
+    usr/share/icons/hicolor/{16x16,32x32,48x48,64x64,128x128,256x256}/apps/vexmoor.png; do
+    [ -f "$root/$file" ] || { echo "the install rules did not install /$file"; return 1; }
+  done
+  [ -n "$(find "$root/usr/share/metainfo" -name '*.metainfo.xml')" ] || { echo "no metainfo installed"; return 1; }
+  local programs=("$root/usr/games/vexmoor" "$root/usr/bin/vexmoor-render")
+  strip --remove-section=.comment --remove-section=.note "${programs[@]}"
+  gzip -9n "$root"/usr/share/man/man1/*.1 "$root"/usr/share/man/man6/*.6
   local doc=$root/usr/share/doc/vexmoor
-  fill "$top/packaging/changelog.in" | gzip -9n >"$doc/changelog.gz"
+  debian_changelog "$top/CHANGELOG.md" | gzip -9n >"$doc/changelog.gz"
   mkdir -p "$work/shlibs/debian" "$root/DEBIAN"
   printf 'Source: vexmoor\n\nPackage: vexmoor\nArchitecture: amd64\n' >"$work/shlibs/debian/control"
   local depends
-  depends=$(cd "$work/shlibs" && dpkg-shlibdeps -O -e "$root/usr/bin/vexmoor" -e "$root/usr/bin/vexmoor-render" |
+  depends=$(cd "$work/shlibs" && dpkg-shlibdeps -O "${programs[@]/#/-e}" |
     sed -n 's/^shlibs:Depends=//p')
   [ -n "$depends" ] || { echo "dpkg-shlibdeps found no dependencies"; return 1; }
   local size
   size=$(find "$root/usr" -type f -printf '%s\n' | awk '{ s += $1 } END { printf "%d", (s + 1023) / 1024 }')
-  fill "$top/packaging/control.in" | sed -e "s/@DEPENDS@/$depends/" -e "s/@SIZE@/$size/" >"$root/DEBIAN/control"
+  fill "$top/packaging/control.in" | sed -e "s/@DEPENDS@/$depends/" -e "s/@SIZE@/$size/" \
+    -e "s/@MAINTAINER@/$(printf '%s' "$maintainer" | sed 's/[\/&]/\\&/g')/" >"$root/DEBIAN/control"
   (cd "$root" && find usr -type f | LC_ALL=C sort | xargs md5sum >DEBIAN/md5sums)
   find "$root" -type d -exec chmod 755 {} + -o -type f -exec chmod 644 {} +
-  chmod 755 "$root/usr/bin/vexmoor" "$root/usr/bin/vexmoor-render"
+  chmod 755 "${programs[@]}"
   find "$root" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
   dpkg-deb --root-owner-group -Zxz --build "$root" "$stage/vexmoor_${version}_amd64.deb"
 }
@@ -288,7 +347,8 @@ else
 fi
 
 echo "version $version, $(date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S UTC') (SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH):"
-(cd "$out" && for f in $(LC_ALL=C ls); do
-  printf '  %-44s %9s bytes\n' "$f" "$(stat -c %s "$f")"
-done)
+(cd "$out" && width=0 && for f in *; do [ "${#f}" -le "$width" ] || width=${#f}; done &&
+  for f in *; do
+    printf '  %-*s %10s bytes\n' "$width" "$f" "$(stat -c %s "$f")"
+  done)
 echo "checksums in $out/SHA256SUMS (check a download with: sha256sum -c SHA256SUMS)"

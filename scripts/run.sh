@@ -15,9 +15,13 @@ screen; without one, 20 virtual seconds headless into the tree's capture/
 folder. Builds only what the chosen way of running needs.
 
   --window       the native build in a window instead of the full screen
-  --wine         the Windows exe under Wine, in a 640x480 Wine desktop
-                 (needs an X display)
-  --web          the web build (scripts/web/run.sh, given the other arguments)
+  --wine         the Windows exe under Wine, in a Wine desktop of its own
+                 (needs an X display): the desktop takes the intro's 320x240
+                 mode, so the picture is a 320x240 window, one to one,
+                 centred on the screen
+  --web          the web build, served on 127.0.0.1 (scripts/web/run.sh,
+                 given the other arguments)
+  --web --port N serve it on port N (default: a free one)
   --headless     the headless run even where there is a display
   --seconds S    length of the headless run in virtual seconds, 1 to 3600
                  (default 20)
@@ -51,6 +55,9 @@ if [ "$mode" = web ]; then
   if [ ! -f "$top/scripts/web/run.sh" ]; then
     bad "--web: the web build is not in this tree (no scripts/web/run.sh)"
   fi
+  # The page's link preview is a frame of the native headless runner: the
+  # web build takes the native tree's where that tree is configured.
+  export VEXMOOR_NATIVE_TREE=$root/native
   exec bash "$top/scripts/web/run.sh" "${web[@]}"
 fi
 while [ $# -gt 0 ]; do
@@ -100,6 +107,25 @@ if [ "$mode" = wine ]; then
   [ -n "${DISPLAY:-}" ] || { echo "run.sh: --wine needs an X display, and DISPLAY is not set" >&2; exit 1; }
 fi
 
+# Keeps the Wine desktop's window (which takes the size of the intro's
+# display mode) in the middle of the screen while PID (this script) runs.
+centre_wine_desktop() {  # centre_wine_desktop PID
+  local screen width height id geometry last=
+  screen=$(xdpyinfo 2>/dev/null | sed -n 's/^ *dimensions: *\([0-9]*\)x\([0-9]*\) .*/\1 \2/p')
+  read -r width height <<<"$screen"
+  [ -n "${height:-}" ] || return 0
+  command -v xdotool >/dev/null || return 0
+  while kill -0 "$1" 2>/dev/null; do
+    id=$(xdotool search --name '^Default - Wine desktop$' 2>/dev/null | head -n 1) || true
+    if [ -n "$id" ] && geometry=$(xdotool getwindowgeometry "$id" 2>/dev/null | sed -n 's/^ *Geometry: //p') &&
+      [ -n "$geometry" ] && [ "$geometry" != "$last" ]; then
+      xdotool windowmove "$id" $(((width - ${geometry%x*}) / 2)) $(((height - ${geometry#*x}) / 2)) 2>/dev/null || true
+      last=$geometry
+    fi
+    sleep 0.2
+  done
+}
+
 # The intro's exit code, reported and passed on.
 finish() {
   echo "run.sh: exit code of the intro: $1" >&2
@@ -113,7 +139,19 @@ case $mode in
     host=()
     [ "$window" = no ] || host+=(--window)
     status=0
-    "$root/native/platform/sdl/vexmoor" "${host[@]}" -- "${intro[@]}" || status=$?
+    if [ -d "${XDG_RUNTIME_DIR:-}" ]; then
+      "$root/native/platform/sdl/vexmoor" "${host[@]}" -- "${intro[@]}" || status=$?
+    else
+      # Without XDG_RUNTIME_DIR (a root shell) the Wayland library SDL tries
+      # first says so, before the program's own lines: that line is left out.
+      set +e
+      {
+        "$root/native/platform/sdl/vexmoor" "${host[@]}" -- "${intro[@]}" 2>&1 1>&3 3>&- |
+          grep --line-buffered -v -x 'error: XDG_RUNTIME_DIR is invalid or not set in the environment.' >&2
+        status=${PIPESTATUS[0]}
+      } 3>&1
+      set -e
+    fi
     finish "$status"
     ;;
 
@@ -131,6 +169,15 @@ case $mode in
     WINE_HELPER_DIR=$root/wine
     export WINEPREFIX=$WINE_HELPER_DIR/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
       WINE_D3D_CONFIG=renderer=gdi
+    # Without a sound card Wine's ALSA driver only prints its failures:
+    # it is left out, and the sound goes to a sound server if one runs.
+    if ! compgen -G '/dev/snd/pcmC*' >/dev/null; then
+      WINEDLLOVERRIDES+=";winealsa.drv=d"
+      if ! { command -v pactl >/dev/null && pactl info >/dev/null 2>&1; } &&
+        [ -z "${PULSE_SERVER:-}" ] && [ ! -S "${XDG_RUNTIME_DIR:-/run/user/$(id -u)}/pulse/native" ]; then
+        echo "run.sh: no sound card and no sound server: the intro runs silent" >&2
+      fi
+    fi
     # A prefix made before 32-bit Wine came (or went) does not work after.
     stamp=$(dpkg-query -W -f='${Package}:${Architecture} ${Version}\n' wine64 wine32:i386 2>/dev/null || true)
     if [ ! -f "$WINEPREFIX/system.reg" ] || [ "$(cat "$WINE_HELPER_DIR/made-with" 2>/dev/null)" != "$stamp" ]; then
@@ -144,7 +191,11 @@ case $mode in
       printf '%s' "$stamp" >"$WINE_HELPER_DIR/made-with"
     fi
     status=0
+    centre_wine_desktop "$$" &
+    centring=$!
     wine "$root/win64/platform/win32/vexmoor.exe" "${intro[@]}" || status=$?
+    kill "$centring" 2>/dev/null || true
+    wait "$centring" 2>/dev/null || true
     wineserver -w || true
     finish "$status"
     ;;

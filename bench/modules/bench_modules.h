@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "tests/player/xm_builder.h"
+#include "tools/support/xm_file.h"
 
 namespace benchmod {
 

@@ -4,6 +4,7 @@
 # VEXMOOR_REGENERATE=1 rewrites checksums.txt instead (only for a change
 # meant to move the mixer's output).
 # Usage: check.sh NATIVE_BUILD_DIR
+for arg in "$@"; do [ "$arg" != --help ] || { sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"; exit 0; }; done
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:?usage: check.sh NATIVE_BUILD_DIR}" && pwd)

@@ -13,6 +13,8 @@
 #include <ctime>
 #include <string>
 
+#include "tools/support/tool_support.h"
+
 namespace {
 
 const char HelpText[] =
@@ -21,6 +23,7 @@ const char HelpText[] =
     "\"SECONDS PEAK_KIB\": its wall time and peak resident size.\n"
     "\n"
     "  -h, --help   this text, then exit (only as the first argument)\n"
+    "  --version    the version, then exit (only as the first argument)\n"
     "\n"
     "Exit status: 0 the command exited 0, 1 it failed or could not be run, 2 a bad command line.\n";
 
@@ -34,6 +37,10 @@ int main(int argc, char** argv) {
     const std::string first = argv[1];
     if (first == "-h" || first == "--help") {
         std::fputs(HelpText, stdout);
+        return 0;
+    }
+    if (first == "--version") {
+        tools::PrintVersion("vexmoor-measure");
         return 0;
     }
     if (first.empty() || first[0] == '-') {

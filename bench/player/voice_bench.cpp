@@ -10,7 +10,7 @@
 #include "platform/headless/headless.h"
 #include "player/mix_vector.h"
 #include "player/records.h"
-#include "tests/player/xm_builder.h"
+#include "tools/support/xm_file.h"
 #include "tools/render/session.h"
 
 namespace {

@@ -10,6 +10,7 @@ const char UsageText[] =
     "  --window         run in a window instead of the full screen\n"
     "  --refuse WxHxB   the display turns this mode down (e.g. 320x240x8)\n"
     "  --help           this text\n"
+    "  --version        the version (given alone)\n"
     "Arguments after --, and arguments that are not options of vexmoor, are\n"
     "the intro's own command line.\n";
 

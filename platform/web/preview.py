@@ -3,6 +3,7 @@
 up three times with sharp pixels onto a 1200x630 picture (the frame's
 bottom rows, checkerboard floor, are what does not fit), as a PNG.
 
+Usage (the web build runs it):
   preview.py VEXMOOR_HEADLESS OUT.png
 
 Link previews fetch this picture; the page itself never does.
@@ -11,6 +12,10 @@ import subprocess
 import sys
 
 import png_file
+
+if sys.argv[1:2] == ["--help"]:
+    print(__doc__.strip())
+    sys.exit(0)
 
 Frame = 900  # the logo over the floor, a page of text standing
 Width, Height = 320, 240

@@ -10,7 +10,8 @@
 #             canonical link are written from it, and left out without one.
 #             VEXMOOR_SITE_URL=URL does the same (the release's build).
 # VEXMOOR_HEADLESS=PATH takes the preview's frame from that native headless
-# runner; without it the tree builds one of its own.
+# runner; VEXMOOR_NATIVE_TREE=DIR, a configured native tree, brings its
+# runner up to date and takes it; without either the tree builds its own.
 set -euo pipefail
 for arg in "$@"; do [ "$arg" != --help ] || { sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"; exit 0; }; done
 site_url=${VEXMOOR_SITE_URL:-}
@@ -41,6 +42,10 @@ if ! command -v emcmake >/dev/null && [ "$(id -u)" -eq 0 ]; then
   "$top/scripts/install-deps.sh" web >&2
 fi
 command -v emcmake >/dev/null || { echo "web build: emcmake not found (scripts/install-deps.sh web, as root)" >&2; exit 1; }
+if [ -z "${VEXMOOR_HEADLESS:-}" ] && [ -f "${VEXMOOR_NATIVE_TREE:-}/build.ninja" ]; then
+  cmake --build "$VEXMOOR_NATIVE_TREE" -j "$(nproc)" --target vexmoor-headless
+  VEXMOOR_HEADLESS=$(cd "$VEXMOOR_NATIVE_TREE" && pwd)/tools/headless/vexmoor-headless
+fi
 # Debian's emscripten runs its JavaScript tools with node, which must find
 # Debian's node modules (acorn) even when another node comes first.
 export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs

@@ -4,6 +4,7 @@
 # trace) of scripted headless runs, and renders of every module we ship, in
 # every output kind and at the ends of the rate range.
 # Usage: fingerprint.sh NATIVE_BUILD_DIR   (prints "SHA256  NAME" lines)
+for arg in "$@"; do [ "$arg" != --help ] || { sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"; exit 0; }; done
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)

@@ -1,22 +1,25 @@
-// Writes the fuzzer's seed corpus (tests/fuzz/seeds.h) into a folder.
-// make_corpus DIR
+// vexmoor-fuzz-corpus DIR: writes the fuzzer's seed corpus (tests/fuzz/seeds.h)
+// into a folder.
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 #include "tests/fuzz/seeds.h"
+#include "tools/support/tool_support.h"
+
+namespace {
+
+const char Description[] = "Writes the fuzzer's seed modules into DIR.\n";
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_corpus DIR\n");
-        return 2;
-    }
-    const std::string dir = argv[1];
+    std::string dir, error;
+    int exitCode = 0;
+    if (!tools::ReadFolderArgument(argc, argv, "vexmoor-fuzz-corpus", "DIR", Description, dir, exitCode))
+        return exitCode;
     for (const fuzz::Seed& seed : fuzz::SeedInputs()) {
-        std::ofstream out(dir + "/" + seed.first, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(seed.second.data()), std::streamsize(seed.second.size()));
-        if (!out) {
-            std::fprintf(stderr, "make_corpus: cannot write %s/%s\n", dir.c_str(), seed.first.c_str());
+        if (!tools::WriteWholeFile(dir + "/" + seed.first, seed.second.data(), seed.second.size(), error)) {
+            std::fprintf(stderr, "vexmoor-fuzz-corpus: %s\n", error.c_str());
             return 1;
         }
     }

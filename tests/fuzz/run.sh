@@ -1,7 +1,7 @@
 #!/bin/sh
 # Usage: tests/fuzz/run.sh [RUNS [MAX_SECONDS]]: builds the loader fuzzer with clang,
 # address and undefined-behaviour sanitizers, writes the seed corpus
-# (make_corpus; the fixed seed files in corpus/ join it) and runs the fuzzer
+# (vexmoor-fuzz-corpus; the fixed seed files in corpus/ join it) and runs the fuzzer
 # for RUNS executions (default 1000000), stopping early after MAX_SECONDS
 # (default 1800). Fails on any finding or on fewer executions; a
 # crashing input is left in the build folder as crash-*: keep it as a named
@@ -24,10 +24,10 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
   -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link \
   -DVEXMOOR_SANITIZE=address,undefined -DVEXMOOR_FUZZ=ON -DVEXMOOR_SDL=OFF -DVEXMOOR_BENCH=OFF >/dev/null
-cmake --build "$build" --target fuzz_loader vexmoor_make_fuzz_corpus
+cmake --build "$build" --target fuzz_loader vexmoor-fuzz-corpus
 rm -rf "$build/seeds"
 mkdir -p "$build/seeds" "$build/corpus"
-"$build/tests/fuzz/vexmoor_make_fuzz_corpus" "$build/seeds"
+"$build/tests/fuzz/vexmoor-fuzz-corpus" "$build/seeds"
 cd "$build"
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT

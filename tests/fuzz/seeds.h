@@ -1,8 +1,8 @@
-// The fuzzer's seed inputs: small modules made by the test builder, each in
+// The fuzzer's seed inputs: small modules made by the XM writer, each in
 // every output kind (the settings byte), between them covering every
 // command, both loop kinds, envelopes, 8- and 16-bit samples and odd sizes.
-// make_corpus writes them for a fuzzing run; the files in tests/fuzz/corpus/
-// are older fixed seeds, also rendered by the fingerprint.
+// vexmoor-fuzz-corpus writes them for a fuzzing run; the files in
+// tests/fuzz/corpus/ are older fixed seeds, also rendered by the fingerprint.
 #pragma once
 
 #include <string>

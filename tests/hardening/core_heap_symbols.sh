@@ -1,7 +1,9 @@
 #!/bin/sh
-# core_heap_symbols.sh NM LIBRARY...: fails when a library of the program's
-# core refers to a heap function. The core's memory is static storage and
-# the player's GlobalAlloc blocks; nothing else may allocate.
+# Fails when a library of the program's core refers to a heap function. The
+# core's memory is static storage and the player's GlobalAlloc blocks;
+# nothing else may allocate.
+# Usage: core_heap_symbols.sh NM LIBRARY... (the test suite runs it)
+for arg in "$@"; do [ "$arg" != --help ] || { sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"; exit 0; }; done
 set -eu
 nm=$1
 shift

@@ -1,10 +1,10 @@
-// Modules made by the builder for the golden trace, the benchmarks and the
+// Modules made by the XM writer for the golden trace, the benchmarks and the
 // fuzzer's seed corpus.
 #pragma once
 
 #include <cmath>
 
-#include "tests/player/xm_builder.h"
+#include "tools/support/xm_file.h"
 
 namespace xm {
 

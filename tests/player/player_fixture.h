@@ -1,4 +1,4 @@
-// Loads modules made by the builder into the player, on the headless backend:
+// Loads modules made by the XM writer into the player, on the headless backend:
 // parsed alone as the render tool does, or with the sound output.
 #pragma once
 
@@ -9,7 +9,7 @@
 
 #include "platform/headless/headless.h"
 #include "player/render.h"
-#include "tests/player/xm_builder.h"
+#include "tools/support/xm_file.h"
 #include "tools/render/session.h"
 
 class PlayerTest : public ::testing::Test {

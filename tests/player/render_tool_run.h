@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/player/xm_builder.h"
+#include "tools/support/xm_file.h"
 #include "tests/support/child.h"
 
 namespace rendertool {

@@ -91,6 +91,36 @@ TEST_F(SongLengthTest, WalkingEndsWherePlayingEnds) {
     }
 }
 
+// One pass counted by the walk (the composer's loop length) is the pass
+// the sequencer plays: its ticks, the rows they start and its frames.
+TEST_F(SongLengthTest, OnePassInTicksAndRows) {
+    const std::pair<const char*, std::vector<uint8_t>> modules[] = {
+        {"timing", Timing().Build()},
+        {"every command", xm::EveryCommand().Build()},
+        {"tempo", fuzz::seeds::Tempo().Build()},
+    };
+    for (const auto& [name, image] : modules) {
+        std::string error;
+        ASSERT_EQ(render::Load(image, render::Settings{}, error), 0u) << name << ": " << error;
+        const render::PassLength walked = render::MeasurePass();
+        render::PassLength played;
+        BeginRender();
+        render::SongEnd end;
+        for (bool last = false; !last;) {
+            ++played.ticks;
+            // A row tick leaves the counter at the speed (0 for 256 ticks).
+            played.rows += TickCounter == Song.Speed ? 1 : 0;
+            last = end.AfterTick();
+            played.frames += Song.SamplesPerTick;
+            if (!last) PlayerTick();
+        }
+        EXPECT_EQ(walked.ticks, played.ticks) << name;
+        EXPECT_EQ(walked.rows, played.rows) << name;
+        EXPECT_EQ(walked.frames, played.frames) << name;
+        render::End();
+    }
+}
+
 TEST_F(SongLengthTest, RenderingAfterTheWalkGivesAFreshLoadsBytes) {
     for (const std::vector<uint8_t>& image : {Timing().Build(), xm::EveryCommand().Build(), xm::Busy(4).Build()}) {
         render::Settings settings;

@@ -1,5 +1,6 @@
 """Checks on screenshots of the native intro against frames of the headless run.
 
+Usage (tests/sdl/run.sh runs it):
   picture_check.py logo SHOT.png HEADLESS.png MODEWIDTH
       the logo rows of the screenshot have the headless frame's colours
   picture_check.py bars SHOT.png BEFORE.png HEADLESS_BARS.png MODEWIDTH
@@ -16,7 +17,11 @@ Exits 0 when the check holds, 1 otherwise, and says what it found.
 import sys
 import wave
 
-from PIL import Image
+if sys.argv[1:2] == ["--help"]:
+    print(__doc__.strip())
+    sys.exit(0)
+
+from PIL import Image  # noqa: E402
 
 IMAGE_WIDTH, IMAGE_HEIGHT = 320, 240
 LOGO_ROWS = range(0, 52)  # the title logo and its stars

@@ -2,12 +2,17 @@
 # scripts/run.sh, scripts/video.sh and scripts/web/run.sh refuse a bad
 # argument with one line naming it and exit 2, before installing or building
 # anything: they run from a copy of the scripts whose install and build
-# steps only leave a mark and fail. Then every script under scripts/, every
-# tests/*/run.sh and .ci/run answer --help with their usage and exit 0,
-# touching nothing: run from a copy of the tree, with every tool that
-# installs, builds or starts a server replaced by one that leaves a mark.
-# Usage: script_arguments_test.sh SOURCE_DIR
+# steps only leave a mark and fail. Then every script of the tree answers
+# --help with its usage and exit 0, touching nothing: each executable file
+# under scripts/ and tests/ and each .sh, .py and .js file anywhere (found by
+# listing them; a file whose first lines say it is "Sourced by", "Source
+# this" or "Loaded by" another is a library, not run), from a copy of the
+# tree, with every tool that installs, builds or starts a server replaced by
+# one that leaves a mark.
+# Usage: script_arguments_test.sh SOURCE_DIR   (the test suite runs it)
+for arg in "$@"; do [ "$arg" != --help ] || { sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"; exit 0; }; done
 set -euo pipefail
+[ $# = 1 ] || { echo "script_arguments_test.sh: takes the source folder (see --help)" >&2; exit 2; }
 source_dir=$1
 work=$(mktemp -d "${TMPDIR:-/tmp}/vexmoor-script-args.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -93,7 +98,7 @@ done
 
 # --help lists every option and exits 0, also before any work.
 helps=(
-  "run.sh|--window --wine --web --headless --seconds --help -nos -nok"
+  "run.sh|--window --wine --web --port --headless --seconds --help -nos -nok"
   "video.sh|--esc --script --help SECONDS"
   "web/run.sh|--port --help -nos -nok"
 )
@@ -108,13 +113,24 @@ for entry in "${helps[@]}"; do
 done
 
 # ------------------------------------------ --help on every script, touching nothing
-# Sourced by others, not run: no --help of their own.
-sourced=" scripts/wine/env.sh tests/support/e2e.sh tests/support/checks.sh "
+# The scripts: executable files under scripts/ and tests/, and scripts by
+# their name's ending anywhere outside build folders.
+list_scripts() {  # list_scripts DIR: paths relative to DIR
+  (cd "$1" && {
+    find scripts tests -type f -perm -u+x
+    find . -type d \( -name '.git' -o -name 'build*' -o -name node_modules -o -name capture -o -name dist \) -prune -o \
+      -type f \( -name '*.sh' -o -name '*.py' -o -name '*.js' \) -print | sed 's|^\./||'
+    [ ! -f .ci/run ] || echo .ci/run
+  } | LC_ALL=C sort -u)
+}
+library() {  # library FILE: its first lines say another file sources or loads it
+  head -n 3 "$1" | grep -qE 'Sourced by|Source this|Loaded by'
+}
 tree=$work/tree
 mkdir -p "$tree" "$work/bin" "$work/here"
-(cd "$source_dir" && find scripts tests .ci -type f \( -name '*.sh' -o -name '*.py' -o -path '.ci/run' \) |
-  while read -r f; do mkdir -p "$tree/$(dirname "$f")"; cp -p "$f" "$tree/$f"; done)
+list_scripts "$source_dir" | while read -r f; do mkdir -p "$tree/$(dirname "$f")"; cp -p "$source_dir/$f" "$tree/$f"; done
 cp "$source_dir/scripts/packages.txt" "$tree/scripts/"
+real_node=$(command -v node || true)
 for tool in apt-get dpkg cmake ctest ninja emcmake emcc clang clang++ cc c++ wine wineserver Xvfb pulseaudio \
   ffmpeg chromium firefox-esr xdg-open npm node make; do
   printf '#!/bin/sh\ntouch "%s/work-started"\nexit 99\n' "$work" >"$work/bin/$tool"
@@ -123,15 +139,25 @@ done
 snapshot() { (cd "$tree" && find . -printf '%p %s %T@\n' | sort); }
 before=$(snapshot)
 checked=0
+libraries=0
 while read -r f; do
-  [[ "$sourced" != *" $f "* ]] || continue
-  case $f in scripts/* | .ci/run | tests/*/run.sh) ;; *) continue ;; esac
+  if library "$tree/$f"; then
+    libraries=$((libraries + 1))
+    [ ! -x "$tree/$f" ] || fail "$f: a library (sourced or loaded by another) that is executable"
+    continue
+  fi
   rm -f "$work/work-started"
-  runner=bash
-  [[ "$f" != *.py ]] || runner=python3
+  case $f in
+    *.py) runner=(python3) ;;
+    *.js)
+      [ -n "$real_node" ] || { echo "SKIP: $f --help: node is not installed"; continue; }
+      runner=("$real_node")
+      ;;
+    *) runner=(bash) ;;
+  esac
   set +e
   (cd "$work/here" && env -u DISPLAY -u WAYLAND_DISPLAY PATH="$work/bin:$PATH" BUILD_ROOT="$work/build" \
-    "$runner" "$tree/$f" --help >"$work/stdout" 2>"$work/stderr")
+    "${runner[@]}" "$tree/$f" --help >"$work/stdout" 2>"$work/stderr")
   code=$?
   set -e
   checked=$((checked + 1))
@@ -142,8 +168,11 @@ while read -r f; do
   [ -z "$(ls -A "$work/here")" ] || fail "$f --help: left files: $(ls -A "$work/here")"
   [ "$(snapshot)" = "$before" ] || fail "$f --help: changed the tree"
   rm -rf "$work/build" "$work/here"/* "$work/here"/.[!.]* 2>/dev/null || true
-done < <(cd "$tree" && find scripts tests .ci -type f \( -name '*.sh' -o -name '*.py' -o -path '.ci/run' \) | sort)
-[ "$checked" -ge 15 ] || fail "only $checked scripts found to ask for --help"
+done < <(list_scripts "$tree")
+# Every executable file under scripts/ and tests/ was among them.
+executables=$(cd "$source_dir" && find scripts tests -type f -perm -u+x | wc -l)
+[ "$executables" -ge 20 ] || fail "only $executables executable files found under scripts/ and tests/"
+[ "$checked" -ge $((executables + 10)) ] || fail "only $checked scripts found to ask for --help"
 
 # The same tree: a bad argument is one line and exit 2, before any work.
 refusals=(
@@ -181,4 +210,4 @@ for entry in "${refusals[@]}"; do
 done
 
 [ "$failures" = 0 ] || { echo "$failures failures" >&2; exit 1; }
-echo "all ${#cases[@]} + ${#refusals[@]} refusals and ${#helps[@]} help texts as expected; $checked scripts answer --help"
+echo "all ${#cases[@]} + ${#refusals[@]} refusals and ${#helps[@]} help texts as expected; $checked scripts answer --help ($executables executable files under scripts/ and tests/ among them; $libraries libraries left out)"

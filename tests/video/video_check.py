@@ -1,5 +1,6 @@
 """Compares a video's picture and sound with the headless runner's own.
 
+Usage (tests/video/video_test.sh runs it):
   video_check.py frame SHOT.rgb WIDTH HEIGHT SCALE FRAMES.rgb
       SHOT.rgb: one decoded video frame, RGB24, WIDTH*SCALE x HEIGHT*SCALE.
       FRAMES.rgb: consecutive headless frames (RGB24, WIDTH x HEIGHT); the
@@ -16,6 +17,10 @@
 import array
 import sys
 import wave
+
+if sys.argv[1:2] == ["--help"]:
+    print(__doc__.strip())
+    sys.exit(0)
 
 # Mean absolute error per channel byte that H.264 at the script's quality
 # stays under on this picture (measured 2.2, mostly the colours of sharp

@@ -5,10 +5,11 @@
 # sound is the played sound at the same time; an Esc makes a video that
 # ends with the exit fade.
 #
-#   video_test.sh VIDEO_SH VEXMOOR_HEADLESS
+# Usage (the test suite runs it): video_test.sh VIDEO_SH VEXMOOR_HEADLESS
 #
 # Exit 0 passed, 1 failed (ffmpeg not installed among them: the test command
 # installs it).
+for arg in "$@"; do [ "$arg" != --help ] || { sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"; exit 0; }; done
 set -u
 
 video=$1

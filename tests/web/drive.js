@@ -2,6 +2,7 @@
 // sound server the caller started, and checks what a visitor would see and
 // hear against the headless runner's references.
 //
+// Usage (tests/web/run.sh runs it):
 //   node drive.js BASE_URL REFS_DIR CAPTURE_FILE WORK_DIR SITE_DIR HEADLESS [ENGINE,...]
 //
 // ENGINE is chromium, firefox or webkit (default: all three). Every engine
@@ -30,6 +31,13 @@
 // Prints one line per check and the figures per engine;
 // exit code 0 when every check passed.
 "use strict";
+// --help: the comment above, before anything an engine needs is loaded.
+if (process.argv[2] === "--help") {
+  const lines = require("fs").readFileSync(__filename, "utf8").split("\n");
+  const head = lines.slice(0, lines.findIndex((line) => !line.startsWith("//")));
+  console.log(head.map((line) => line.replace(/^\/\/ ?/, "")).join("\n"));
+  process.exit(0);
+}
 const fs = require("fs");
 const path = require("path");
 const zlib = require("zlib");

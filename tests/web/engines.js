@@ -1,5 +1,5 @@
-// The three browser engines behind one small interface, so that drive.js
-// states each check once:
+// Loaded by drive.js (require), not run. The three browser engines behind
+// one small interface, so that drive.js states each check once:
 //
 //   engine = await startEngine(name, work)   name: chromium, firefox, webkit
 //   tab = await engine.open(url, { setup, viewport, touch, focus, reducedMotion })

@@ -9,11 +9,16 @@ bytes) and the CRC-32 is of each frame's pixels shown through the palette of
 the frame after: what a presenter that does not pair a frame with its own
 palette shows.
 
+Usage (tests/web/run.sh runs it):
   frame_hashes.py [--crc | --late-palette] WIDTH HEIGHT < frames
 """
 import hashlib
 import sys
 import zlib
+
+if sys.argv[1:2] == ["--help"]:
+    print(__doc__.strip())
+    sys.exit(0)
 
 
 def late_palette(width, height, source):

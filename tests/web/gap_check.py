@@ -5,6 +5,7 @@ does), every second of the first SECONDS must match the render at that same
 offset. A gap, however short, delays everything after it, so a later second
 matches best at another offset, or not at all.
 
+Usage (tests/web/run.sh runs it):
   gap_check.py CAPTURE.raw RENDER.wav SECONDS
 
 CAPTURE is 16-bit mono 44100 Hz little-endian PCM. Exit code 0 when every
@@ -13,6 +14,10 @@ second matches at the first offset (within a block) by at least 0.9.
 import os
 import sys
 import wave
+
+if sys.argv[1:2] == ["--help"]:
+    print(__doc__.strip())
+    sys.exit(0)
 
 # The capture's reading, envelopes and correlation are the Wine test's.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "wine"))

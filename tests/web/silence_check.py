@@ -2,10 +2,15 @@
 """Counts the loud samples in the first BYTES bytes of a capture (16-bit
 mono little-endian PCM): exit code 0 when there are none.
 
+Usage (tests/web/run.sh runs it):
   silence_check.py CAPTURE.raw BYTES
 """
 import array
 import sys
+
+if sys.argv[1:2] == ["--help"]:
+    print(__doc__.strip())
+    sys.exit(0)
 
 Quiet = 256  # the same threshold as the sound comparison
 

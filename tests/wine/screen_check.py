@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Checks on screenshots of the program under Wine.
 
+Usage (the Wine tests run it):
   screen_check.py mode SHOT
       Prints what the screenshot shows: "640" when the whole screen is the
       picture doubled into 2x2 blocks (the 640x480 mode), "320" when the
@@ -16,7 +17,11 @@
 """
 import sys
 
-from PIL import Image
+if sys.argv[1:2] == ["--help"]:
+    print(__doc__.strip())
+    sys.exit(0)
+
+from PIL import Image  # noqa: E402
 
 Width, Height = 320, 240
 FrameBytes = Width * Height

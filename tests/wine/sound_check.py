@@ -2,6 +2,7 @@
 """Compares the sound captured from the program under Wine with a headless
 render of the same program.
 
+Usage (the Wine tests run it):
   sound_check.py CAPTURE.raw [RENDER.wav]
 
 CAPTURE is 16-bit mono 44100 Hz little-endian PCM as the sound server played
@@ -14,6 +15,10 @@ import array
 import math
 import sys
 import wave
+
+if __name__ == "__main__" and sys.argv[1:2] == ["--help"]:
+    print(__doc__.strip())
+    sys.exit(0)
 
 Rate = 44100
 Block = Rate // 100  # 10 ms

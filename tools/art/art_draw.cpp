@@ -1,8 +1,8 @@
-// vexmoor_art_draw OUT_DIR: draws the first versions of the artwork sources
+// vexmoor-art-draw OUT_DIR: draws the first versions of the artwork sources
 // (palette.txt, logo.png, intro_font.png, loader_font.png, icon.png) into
 // OUT_DIR. The lettering and ornament of the logo are built from tapered
 // pen strokes, then shaded with the palette's ramps. The files it writes are
-// the sources that vexmoor_art_convert reads; running it again overwrites
+// the sources that vexmoor-art-convert reads; running it again overwrites
 // any change made to them by hand.
 #include <algorithm>
 #include <cmath>
@@ -529,12 +529,12 @@ const char Description[] =
 int main(int argc, char** argv) {
     std::string dir, error;
     int exitCode = 0;
-    if (!tools::ReadFolderArgument(argc, argv, "vexmoor_art_draw", "OUT_DIR", Description, dir, exitCode))
+    if (!tools::ReadFolderArgument(argc, argv, "vexmoor-art-draw", "OUT_DIR", Description, dir, exitCode))
         return exitCode;
     Palette palette = BuildPalette();
     const std::string paletteText = PaletteText(palette);
     if (!tools::WriteWholeFile(dir + "/palette.txt", paletteText.data(), paletteText.size(), error)) {
-        std::fprintf(stderr, "vexmoor_art_draw: %s\n", error.c_str());
+        std::fprintf(stderr, "vexmoor-art-draw: %s\n", error.c_str());
         return 1;
     }
     Picture logo = DrawLogo();
@@ -546,7 +546,7 @@ int main(int argc, char** argv) {
         !WriteIndexedPng(dir + "/intro_font.png", IntroFontSheet(palette), error) ||
         !WriteIndexedPng(dir + "/loader_font.png", LoaderFontSheet(), error) ||
         !WriteIndexedPng(dir + "/icon.png", DrawIcon(palette), error)) {
-        std::fprintf(stderr, "vexmoor_art_draw: %s\n", error.c_str());
+        std::fprintf(stderr, "vexmoor-art-draw: %s\n", error.c_str());
         return 1;
     }
     return 0;

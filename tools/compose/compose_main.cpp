@@ -5,21 +5,36 @@
 
 #include "tools/support/tool_support.h"
 #include "tools/compose/song_facts.h"
-#include "tools/compose/xm_writer.h"
+#include "tools/compose/score_module.h"
 
 namespace {
 
-const char HelpText[] =
-    "usage: vexmoor-compose SCORE_DIR [--xm OUT.xm] [--cpp OUT.cpp] [--info]\n"
-    "Builds the module from the text score in SCORE_DIR.\n"
-    "\n"
-    "  --xm FILE    write the module\n"
-    "  --cpp FILE   write the module as C++ source\n"
-    "  --info       print its size, loop length, notes and effects, and each\n"
-    "               instrument's sample: its peak and its mean over what it plays\n"
-    "  -h, --help   this text, then exit\n"
-    "\n"
-    "Exit status: 0 done, 1 the score could not be read or a file not written, 2 a bad command line.\n";
+// What the command line asks for.
+struct Request {
+    std::string xmPath, cppPath;
+    bool info = false;
+    tools::Stop stop = tools::Stop::None;
+};
+
+const std::vector<tools::Option<Request>> Options = tools::WithHelpAndVersion<Request>({
+    {"--xm", nullptr, tools::ValueKind::File, "FILE", false, "write the module",
+     [](Request& r, const std::string& v, std::string&) { return r.xmPath = v, true; }},
+    {"--cpp", nullptr, tools::ValueKind::File, "FILE", false, "write the module as C++ source",
+     [](Request& r, const std::string& v, std::string&) { return r.cppPath = v, true; }},
+    {"--info", nullptr, tools::ValueKind::None, nullptr, false,
+     "print its size, loop length, notes and effects, and each\n"
+     "instrument's sample: its peak and its mean over what it plays",
+     [](Request& r, const std::string&, std::string&) { return r.info = true; }},
+});
+
+std::string HelpText() {
+    return "usage: vexmoor-compose SCORE_DIR [--xm OUT.xm] [--cpp OUT.cpp] [--info]\n"
+           "Builds the module from the text score in SCORE_DIR.\n"
+           "\n" +
+           tools::OptionsHelp(Options, 15) +
+           "\n"
+           "Exit status: 0 done, 1 the score could not be read or a file not written, 2 a bad command line.\n";
+}
 
 int Usage(const std::string& reason) {
     std::fprintf(stderr, "vexmoor-compose: %s (--help lists the options)\n", reason.c_str());
@@ -46,14 +61,12 @@ void PrintInstruments(const compose::Score& score, const std::vector<compose::Sy
     }
 }
 
-void PrintInfo(const compose::Score& score, size_t size) {
-    const compose::SongFacts f = compose::Survey(score);
-    const double seconds = static_cast<double>(f.loopTicks) * 882.0 / 44100.0;
+void PrintInfo(const compose::Score& score, const compose::SongFacts& f, size_t size) {
     std::printf("size %zu bytes\nloop %llu rows, %llu ticks, %.2f s\n", size,
                 static_cast<unsigned long long>(f.loopRows), static_cast<unsigned long long>(f.loopTicks),
-                seconds);
+                f.loopSeconds);
     std::printf("packed patterns:");
-    for (const compose::Pattern& p : score.patterns) std::printf(" %zu", compose::PackedPatternSize(p));
+    for (const compose::Pattern& p : score.patterns) std::printf(" %zu", compose::PackedPatternSize(p, score.channels));
     std::printf("\ndistinct notes %zu:", f.notes.size());
     static const char* const names[] = {"C-", "C#", "D-", "D#", "E-", "F-", "F#", "G-", "G#", "A-", "A#", "B-"};
     for (int n : f.notes) std::printf(" %s%d", names[(n - 1) % 12], (n - 1) / 12);
@@ -65,33 +78,14 @@ void PrintInfo(const compose::Score& score, size_t size) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string scoreDir, xmPath, cppPath;
-    bool info = false;
-    tools::OptionReader options{{"--xm", "--cpp"}, {}, {}};
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i], value;
-        const tools::OptionReader::Result read =
-            arg.size() > 1 && arg[0] == '-' ? options.Read(argc, argv, i, arg, value) : tools::OptionReader::Flag;
-        if (read == tools::OptionReader::Repeated) return Usage(arg + " is given twice");
-        if (read == tools::OptionReader::ValueNotTaken) return Usage("unknown option " + std::string(argv[i]));
-        if (arg == "-h" || arg == "--help") {
-            std::fputs(HelpText, stdout);
-            return 0;
-        }
-        if (arg == "--info") {
-            info = true;
-        } else if (arg == "--xm" || arg == "--cpp") {
-            if (read == tools::OptionReader::ValueMissing || value.empty()) return Usage(arg + " needs a file name");
-            (arg == "--xm" ? xmPath : cppPath) = value;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return Usage("unknown option " + arg);
-        } else if (!scoreDir.empty()) {
-            return Usage("one score folder only, but got " + scoreDir + " and " + arg);
-        } else {
-            scoreDir = arg;
-        }
-    }
-    if (scoreDir.empty()) return Usage("no score folder given");
+    Request request;
+    std::string scoreDir, reason;
+    if (!tools::ReadOperandAndOptions(argc, argv, Options, "score folder", request, scoreDir, reason)) return Usage(reason);
+    if (request.stop == tools::Stop::Help) return std::fputs(HelpText().c_str(), stdout), 0;
+    if (request.stop == tools::Stop::Version) return tools::PrintVersion("vexmoor-compose"), 0;
+    const std::string& xmPath = request.xmPath;
+    const std::string& cppPath = request.cppPath;
+    const bool info = request.info;
     compose::Score score;
     std::string error;
     std::vector<uint8_t> image;
@@ -107,7 +101,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (info) {
-        PrintInfo(score, image.size());
+        compose::SongFacts facts;
+        if (!compose::Survey(score, image, facts, error)) {
+            std::fprintf(stderr, "vexmoor-compose: the player refuses the module: %s\n", error.c_str());
+            return 1;
+        }
+        PrintInfo(score, facts, image.size());
         PrintInstruments(score, samples);
     }
     return 0;

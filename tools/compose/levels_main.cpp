@@ -2,82 +2,69 @@
 // silence of each channel of a WAV.
 //   vexmoor-levels MIX.wav [--from S] [--seconds S] [--check]
 // With --check the exit code is 1 when the mix limits do not hold on a channel.
-#include <cerrno>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "tools/support/tool_support.h"
 #include "tools/compose/wav_levels.h"
 
 namespace {
 
-const char HelpText[] =
-    "usage: vexmoor-levels MIX.wav [--from S] [--seconds S] [--check]\n"
-    "Peak, RMS, mean (DC offset) with the range of its one-second windows, clipping\n"
-    "and the longest silence of each channel of an 8-bit or 16-bit PCM WAV file\n"
-    "(8-bit samples count 256 times their step, on the 16-bit scale).\n"
-    "\n"
-    "  --from S      start S seconds in, 0 to 86400 (default 0)\n"
-    "  --seconds S   measure S seconds, 0 to 86400 (default: to the end)\n"
-    "  --check       exit 1 when the mix limits do not hold on a channel: at most\n"
-    "                0.01% clipped, RMS -20..-12 dBFS, no silence of a second, the\n"
-    "                mean within 0.002 of full scale and every window's within 0.01\n"
-    "  -h, --help    this text, then exit\n"
-    "\n"
-    "Exit status: 0 done, 1 --check found the limits broken, 2 a bad command line or\n"
-    "a file that is not a readable WAV.\n";
-
 constexpr double MaxSeconds = 86400;
+
+// What the command line asks for.
+struct Request {
+    double from = 0, seconds = -1;  // -1: to the end
+    bool check = false;
+    tools::Stop stop = tools::Stop::None;
+};
+
+// Decimal seconds, 0 to MaxSeconds, into seconds, or the refusal.
+bool SetSeconds(const char* name, const std::string& text, double& seconds, std::string& error) {
+    if (tools::ParseSeconds(text, MaxSeconds, seconds)) return true;
+    return error = std::string(name) + " must be a number of seconds from 0 to 86400, not \"" + text + "\"", false;
+}
+
+const std::vector<tools::Option<Request>> Options = tools::WithHelpAndVersion<Request>({
+    {"--from", nullptr, tools::ValueKind::Text, "S", false, "start S seconds in, 0 to 86400 (default 0)",
+     [](Request& r, const std::string& v, std::string& e) { return SetSeconds("--from", v, r.from, e); }},
+    {"--seconds", nullptr, tools::ValueKind::Text, "S", false, "measure S seconds, 0 to 86400 (default: to the end)",
+     [](Request& r, const std::string& v, std::string& e) { return SetSeconds("--seconds", v, r.seconds, e); }},
+    {"--check", nullptr, tools::ValueKind::None, nullptr, false,
+     "exit 1 when the mix limits do not hold on a channel: at most\n"
+     "0.01% clipped, RMS -20..-12 dBFS, no silence of a second, the\n"
+     "mean within 0.002 of full scale and every window's within 0.01",
+     [](Request& r, const std::string&, std::string&) { return r.check = true; }},
+});
+
+std::string HelpText() {
+    return "usage: vexmoor-levels MIX.wav [--from S] [--seconds S] [--check]\n"
+           "Peak, RMS, mean (DC offset) with the range of its one-second windows, clipping\n"
+           "and the longest silence of each channel of an 8-bit or 16-bit PCM WAV file\n"
+           "(8-bit samples count 256 times their step, on the 16-bit scale).\n"
+           "\n" +
+           tools::OptionsHelp(Options, 16) +
+           "\n"
+           "Exit status: 0 done, 1 --check found the limits broken, 2 a bad command line or\n"
+           "a file that is not a readable WAV.\n";
+}
 
 int Usage(const std::string& reason) {
     std::fprintf(stderr, "vexmoor-levels: %s (--help lists the options)\n", reason.c_str());
     return 2;
 }
 
-// Decimal seconds, 0 to MaxSeconds.
-bool ParseSeconds(const char* text, double& value) {
-    const std::string s = text;
-    if (s.empty() || s.find_first_not_of("0123456789.") != std::string::npos) return false;
-    errno = 0;
-    char* end = nullptr;
-    value = std::strtod(text, &end);
-    return !errno && !*end && std::isfinite(value) && value <= MaxSeconds;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string wavPath;
-    double from = 0, seconds = -1;
-    bool check = false;
-    tools::OptionReader options{{"--from", "--seconds"}, {}, {}};
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i], value;
-        const tools::OptionReader::Result read =
-            arg.size() > 1 && arg[0] == '-' ? options.Read(argc, argv, i, arg, value) : tools::OptionReader::Flag;
-        if (read == tools::OptionReader::Repeated) return Usage(arg + " is given twice");
-        if (read == tools::OptionReader::ValueNotTaken) return Usage("unknown option " + std::string(argv[i]));
-        if (arg == "-h" || arg == "--help") {
-            std::fputs(HelpText, stdout);
-            return 0;
-        }
-        if (arg == "--check") {
-            check = true;
-        } else if (arg == "--from" || arg == "--seconds") {
-            if (read == tools::OptionReader::ValueMissing) return Usage(arg + " needs a value");
-            if (!ParseSeconds(value.c_str(), arg == "--from" ? from : seconds))
-                return Usage(arg + " must be a number of seconds from 0 to 86400, not \"" + value + "\"");
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return Usage("unknown option " + arg);
-        } else if (!wavPath.empty()) {
-            return Usage("one WAV file only, but got " + wavPath + " and " + arg);
-        } else {
-            wavPath = arg;
-        }
-    }
-    if (wavPath.empty()) return Usage("no WAV file given");
+    Request request;
+    std::string wavPath, reason;
+    if (!tools::ReadOperandAndOptions(argc, argv, Options, "WAV file", request, wavPath, reason)) return Usage(reason);
+    if (request.stop == tools::Stop::Help) return std::fputs(HelpText().c_str(), stdout), 0;
+    if (request.stop == tools::Stop::Version) return tools::PrintVersion("vexmoor-levels"), 0;
+    const double from = request.from, seconds = request.seconds;
+    const bool check = request.check;
     compose::WavSound sound;
     std::string error;
     if (!compose::ReadWavChannels(wavPath, sound, error)) {

@@ -1,5 +1,9 @@
 #include "tools/compose/song_facts.h"
 
+#include "player/player.h"
+#include "tools/render/session.h"
+#include "tools/render/song_end.h"
+
 namespace compose {
 
 namespace {
@@ -19,9 +23,7 @@ std::string VolumeName(uint8_t v) {
 
 }  // namespace
 
-SongFacts Survey(const Score& score) {
-    SongFacts facts;
-    const int channels = score.channels;
+bool Survey(const Score& score, const std::vector<uint8_t>& image, SongFacts& facts, std::string& error) {
     for (const Pattern& p : score.patterns)
         for (const Cell& c : p.cells) {
             if (c.note >= 1 && c.note <= 96) facts.notes.insert(c.note);
@@ -29,30 +31,14 @@ SongFacts Survey(const Score& score) {
             if (c.volume >= 0x60) facts.effects.insert(VolumeName(c.volume));
             if (c.volume >= 0x10 && c.volume <= 0x50) facts.effects.insert("vol set");
         }
-    int speed = score.speed;
-    int row = 0;
-    for (size_t pos = 0; pos < score.order.size();) {
-        const Pattern& p = score.patterns[static_cast<size_t>(score.order[pos])];
-        int breakTo = -1;
-        for (int c = 0; c < channels; ++c) {
-            const Cell& cell = p.cells[static_cast<size_t>(row * channels + c)];
-            if (cell.effect == 0xF && cell.param < 32) speed = cell.param;
-            if (cell.effect == 0xD) breakTo = cell.param;
-        }
-        facts.loopTicks += static_cast<uint64_t>(speed == 0 ? 256 : speed);
-        ++facts.loopRows;
-        if (breakTo >= 0 || row + 1 >= p.rows) {
-            ++pos;
-            row = 0;
-            if (breakTo > 0 && pos < score.order.size()) {
-                const Pattern& next = score.patterns[static_cast<size_t>(score.order[pos])];
-                row = breakTo < next.rows ? breakTo : 0;
-            }
-        } else {
-            ++row;
-        }
-    }
-    return facts;
+    const render::Settings intro;  // 44100 Hz, as the intro plays
+    if (render::Load(image, intro, error) != PlayerOk) return false;
+    const render::PassLength pass = render::MeasurePass();
+    render::End();
+    facts.loopTicks = pass.ticks;
+    facts.loopRows = pass.rows;
+    facts.loopSeconds = static_cast<double>(pass.frames) / intro.rate;
+    return true;
 }
 
 }  // namespace compose

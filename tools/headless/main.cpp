@@ -7,6 +7,7 @@
 #include "tools/headless/dump_assets.h"
 #include "tools/headless/options.h"
 #include "tools/headless/outputs.h"
+#include "tools/support/tool_support.h"
 #include "shell/entry.h"
 
 int main(int argc, char** argv) {
@@ -22,6 +23,9 @@ int main(int argc, char** argv) {
         return headless::ExitBadOptions;
     case headless::ParseResult::Help:
         std::fputs(headless::HelpText().c_str(), stdout);
+        return 0;
+    case headless::ParseResult::Version:
+        tools::PrintVersion("vexmoor-headless");
         return 0;
     case headless::ParseResult::DumpAssets:
         if (!headless::DumpAssets(options.dumpDir, error)) {

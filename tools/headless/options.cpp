@@ -1,9 +1,6 @@
 // The executable's options and the input script.
 #include <algorithm>
-#include <cctype>
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
+#include <cmath>
 #include <sstream>
 
 #include "tools/support/tool_support.h"
@@ -13,30 +10,21 @@ namespace headless {
 namespace {
 
 bool ParseNumber(const std::string& text, uint64_t maximum, uint64_t& value, int base = 10) {
-    if (text.empty() || text[0] == '-' || text[0] == '+' || std::isspace(static_cast<unsigned char>(text[0]))) {
-        return false;
-    }
-    errno = 0;
-    char* end = nullptr;
-    const unsigned long long parsed = std::strtoull(text.c_str(), &end, base);
-    if (errno || *end || parsed > maximum) return false;
-    value = parsed;
-    return true;
+    return tools::ParseNumber(text, 0, maximum, value, base);
 }
 
-// "1.5" seconds as microseconds.
-bool ParseSeconds(const std::string& text, uint64_t& micros) {
+// Virtual time is whole microseconds: seconds written with at most six
+// decimals ("1.5"), above 0 and at most 1000000.
+bool ParseMicroseconds(const std::string& text, uint64_t& micros) {
     const size_t dot = text.find('.');
-    uint64_t whole = 0, fraction = 0;
-    if (!ParseNumber(text.substr(0, dot), 1000000, whole)) return false;
-    if (dot != std::string::npos) {
-        std::string digits = text.substr(dot + 1);
-        if (digits.empty() || digits.size() > 6) return false;
-        digits.resize(6, '0');
-        if (!ParseNumber(digits, 999999, fraction)) return false;
-    }
-    micros = whole * 1000000ull + fraction;
-    return micros > 0 && micros <= 1000000ull * 1000000ull;
+    const size_t decimals = dot == std::string::npos ? 0 : text.size() - dot - 1;
+    double seconds = 0;
+    if (text.find_first_not_of("0123456789.") != std::string::npos || dot == 0 ||
+        (dot != std::string::npos && (decimals == 0 || decimals > 6)) || !tools::ParseSeconds(text, 1000000, seconds))
+        return false;
+    // Exact: six decimals of at most 1000000 are far inside a double's precision.
+    micros = uint64_t(std::llround(seconds * 1e6));
+    return micros > 0;
 }
 
 bool ParseMode(const std::string& text, Mode& mode) {
@@ -185,85 +173,169 @@ bool ParseScript(const std::string& text, const std::string& fileName, std::vect
     return true;
 }
 
+namespace {
+
+// What the command line sets: the options, and what is read after it.
+struct Reading {
+    Options& options;
+    std::string scriptPath;
+    bool haveCommandLine = false;
+    tools::Stop stop = tools::Stop::None;
+};
+
+bool Refuse(const char* why, std::string& error) {
+    error = why;
+    return false;
+}
+
+Config& ConfigOf(Reading& r) {
+    return r.options.config;
+}
+
+bool SetKeep(Reading& r, const std::string& value, std::string& error) {
+    std::vector<uint32_t>& keep = r.options.outputs.keepFrames;
+    std::istringstream items(value);
+    std::string item;
+    uint64_t number = 0;
+    bool numbers = true;
+    while (numbers && std::getline(items, item, ',')) {
+        numbers = ParseNumber(item, 0xFFFFFFFFull, number) && number != 0;
+        if (numbers) keep.push_back(uint32_t(number));
+    }
+    return (numbers && !keep.empty() && value.back() != ',') ||
+           Refuse("is not a list of frame numbers N,N,... from 1", error);
+}
+
+std::string FailHelp() {
+    std::string help =
+        "make a platform step fail (repeatable); STEP@N fails only its Nth\n"
+        "call (from 1); CreateEvent.K fails call K counted from 0;\n"
+        "GlobalAlloc.N fails call N counted from 1. Steps:";
+    for (const std::string& name : FaultStepNames()) help += "\n  " + name;
+    return help;
+}
+
+using Row = tools::Option<Reading>;
+constexpr auto None = tools::ValueKind::None;
+constexpr auto Text = tools::ValueKind::Text;
+constexpr auto File = tools::ValueKind::File;
+constexpr size_t HelpColumn = 21;
+
+// The options in the order of the help. "--" is read before the table: its
+// row is the help's.
+const std::vector<Row>& Table() {
+    static const std::vector<Row> rows = tools::WithHelpAndVersion<Reading>({
+        {nullptr, nullptr, None, nullptr, false, "Running:", nullptr},
+        {"--", nullptr, None, "ARG...", false, "the program's command line is \"vexmoor.exe\" ARG... (joined by blanks)",
+         nullptr},
+        {"--cmdline", nullptr, Text, "TEXT", false, "the whole command line, verbatim",
+         [](Reading& r, const std::string& v, std::string&) {
+             ConfigOf(r).commandLine = v;
+             return r.haveCommandLine = true;
+         }},
+        {"--script", nullptr, File, "FILE", false,
+         "input script: lines 'FRAME EVENT'; EVENT is esc, space, pause,\n"
+         "lbutton, rbutton, altf4, deactivate, activate, key:0xNN, quit:N,\n"
+         "lose:surface or lose:sound; '#' starts a comment",
+         [](Reading& r, const std::string& v, std::string&) { return r.scriptPath = v, true; }},
+        {"--frames", nullptr, Text, "N", false, "stop after N presented frames (exit code 124)",
+         [](Reading& r, const std::string& v, std::string& e) {
+             return tools::ParseNumberInto(v, 1, 0xFFFFFFFFull, ConfigOf(r).frameLimit) || Refuse("is not a frame count from 1 to 4294967295", e);
+         }},
+        {"--seconds", nullptr, Text, "S", false, "stop after S seconds of virtual time (exit code 124)",
+         [](Reading& r, const std::string& v, std::string& e) {
+             return ParseMicroseconds(v, ConfigOf(r).timeLimitUs) ||
+                    Refuse("is not a number of seconds from 0.000001 to 1000000", e);
+         }},
+        {"--refresh", nullptr, Text, "HZ", false, "vertical blanks per second (default 60)",
+         [](Reading& r, const std::string& v, std::string& e) {
+             return tools::ParseNumberInto(v, 1, 100000, ConfigOf(r).refreshHz) || Refuse("is not a refresh rate from 1 to 100000 Hz", e);
+         }},
+        {"--clock-start", nullptr, Text, "MS", false, "timeGetTime at start (default 60000)",
+         [](Reading& r, const std::string& v, std::string& e) {
+             return tools::ParseNumberInto(v, 0, 0xFFFFFFFFull, ConfigOf(r).clockStartMs) || Refuse("is not a time in milliseconds from 0 to 4294967295", e);
+         }},
+        {"--poll-cost", nullptr, Text, "US", false, "virtual microseconds an empty PeekMessageA costs (default 50)",
+         [](Reading& r, const std::string& v, std::string& e) {
+             return tools::ParseNumberInto(v, 1, 1000000, ConfigOf(r).pollCostUs) || Refuse("is not a number of microseconds from 1 to 1000000", e);
+         }},
+        {"--watchdog", nullptr, Text, "S", false, "real seconds a created thread may run without waiting (default 30)",
+         [](Reading& r, const std::string& v, std::string& e) {
+             return tools::ParseNumberInto(v, 1, 100000, ConfigOf(r).watchdogSeconds) || Refuse("is not a number of seconds from 1 to 100000", e);
+         }},
+        {nullptr, nullptr, None, nullptr, false, "Faults:", nullptr},
+        {"--refuse", nullptr, Text, "WxHxB", true, "the display refuses this mode (repeatable)",
+         [](Reading& r, const std::string& v, std::string& e) {
+             Mode mode;
+             return ParseMode(v, mode) ? (ConfigOf(r).refused.push_back(mode), true)
+                                       : Refuse("is not a mode WIDTHxHEIGHTxBITS", e);
+         }},
+        {"--nosound-device", nullptr, None, nullptr, false, "there is no sound device (DirectSoundCreate fails)",
+         [](Reading& r, const std::string&, std::string&) { return ConfigOf(r).noSoundDevice = true; }},
+        {"--fail", nullptr, Text, "STEP", true, FailHelp(),
+         [](Reading& r, const std::string& v, std::string& e) {
+             FailRule rule;
+             return ParseFail(v, rule) ? (ConfigOf(r).failures.push_back(rule), true)
+                                       : Refuse("is not a known step (see --help)", e);
+         }},
+        {nullptr, nullptr, None, nullptr, false, "Capture:", nullptr},
+        {"--raw", nullptr, File, "FILE|-", false,
+         "per presented frame: the picture's palette indices, then 768 palette bytes",
+         [](Reading& r, const std::string& v, std::string&) { return r.options.outputs.raw = v, true; }},
+        {"--rgb", nullptr, File, "FILE|-", false,
+         "per presented frame: RGB24, one frame per vertical blank (ffmpeg -f rawvideo\n"
+         "-pix_fmt rgb24 -s WxH -framerate 60 -i FILE; the --refresh rate if given)",
+         [](Reading& r, const std::string& v, std::string&) { return r.options.outputs.rgb = v, true; }},
+        {"--png", nullptr, File, "DIR", false, "write the frames that --keep names as DIR/frame-NNNNN.png",
+         [](Reading& r, const std::string& v, std::string&) { return r.options.outputs.pngDir = v, true; }},
+        {"--keep", nullptr, Text, "N,N,...", false, "frame numbers for --png (from 1)", SetKeep},
+        {"--wav", nullptr, File, "FILE", false, "the sound that plays, as a WAV file in the stream's format",
+         [](Reading& r, const std::string& v, std::string&) { return r.options.outputs.wav = v, true; }},
+        {"--trace", nullptr, File, "FILE|-", false, "one line per notable platform call, with the virtual time",
+         [](Reading& r, const std::string& v, std::string&) { return r.options.outputs.trace = v, true; }},
+        {"--counts", nullptr, None, nullptr, false, "report live objects at exit on standard error",
+         [](Reading& r, const std::string&, std::string&) { return ConfigOf(r).counts = true; }},
+        {"--verbose", nullptr, None, nullptr, false, "--counts, and a line about how the run ended",
+         [](Reading& r, const std::string&, std::string&) { return ConfigOf(r).verbose = true; }},
+        {"--dump-assets", nullptr, File, "DIR", false, "write the built-in data as files and exit",
+         [](Reading& r, const std::string& v, std::string&) { return r.options.dumpDir = v, true; }},
+    }, "this text", "the version");
+    return rows;
+}
+
+// "--refuse and --fail": the options that may be given more than once.
+std::string RepeatableOptions() {
+    std::string names;
+    for (const Row& row : Table())
+        if (row.name && row.repeatable) names += (names.empty() ? "" : " and ") + std::string(row.name);
+    return names;
+}
+
+}  // namespace
+
 std::string HelpText() {
-    std::string text =
-        "usage: vexmoor-headless [OPTION]... [-- PROGRAM ARGUMENTS]\n"
-        "Runs the program on a virtual display, clock and sound device.\n"
-        "\n"
-        "Running:\n"
-        "  -- ARG...          the program's command line is \"vexmoor.exe\" ARG... (joined by blanks)\n"
-        "  --cmdline TEXT     the whole command line, verbatim\n"
-        "  --script FILE      input script: lines 'FRAME EVENT'; EVENT is esc, space, pause,\n"
-        "                     lbutton, rbutton, altf4, deactivate, activate, key:0xNN, quit:N,\n"
-        "                     lose:surface or lose:sound; '#' starts a comment\n"
-        "  --frames N         stop after N presented frames (exit code 124)\n"
-        "  --seconds S        stop after S seconds of virtual time (exit code 124)\n"
-        "  --refresh HZ       vertical blanks per second (default 60)\n"
-        "  --clock-start MS   timeGetTime at start (default 60000)\n"
-        "  --poll-cost US     virtual microseconds an empty PeekMessageA costs (default 50)\n"
-        "  --watchdog S       real seconds a created thread may run without waiting (default 30)\n"
-        "\n"
-        "Faults:\n"
-        "  --refuse WxHxB     the display refuses this mode (repeatable)\n"
-        "  --nosound-device   there is no sound device (DirectSoundCreate fails)\n"
-        "  --fail STEP        make a platform step fail (repeatable); STEP@N fails only its Nth\n"
-        "                     call (from 1); CreateEvent.K fails call K counted from 0;\n"
-        "                     GlobalAlloc.N fails call N counted from 1. Steps:\n";
-    for (const std::string& name : FaultStepNames()) text += "                       " + name + "\n";
-    text +=
-        "\n"
-        "Capture:\n"
-        "  --raw FILE|-       per presented frame: the picture's palette indices, then 768 palette bytes\n"
-        "  --rgb FILE|-       per presented frame: RGB24, one frame per vertical blank (ffmpeg -f rawvideo\n"
-        "                     -pix_fmt rgb24 -s WxH -framerate 60 -i FILE; the --refresh rate if given)\n"
-        "  --png DIR          write the frames that --keep names as DIR/frame-NNNNN.png\n"
-        "  --keep N,N,...     frame numbers for --png (from 1)\n"
-        "  --wav FILE         the sound that plays, as a WAV file in the stream's format\n"
-        "  --trace FILE|-     one line per notable platform call, with the virtual time\n"
-        "  --counts           report live objects at exit on standard error\n"
-        "  --verbose          --counts, and a line about how the run ended\n"
-        "  --dump-assets DIR  write the built-in data as files and exit\n"
-        "  --help             this text\n"
-        "\n"
-        "A value may also follow its option after '=' (--frames=600); --refuse and --fail may be\n"
-        "repeated, the other options given once.\n"
-        "\n"
-        "Exit code: the program's ExitProcess code; 124 when --frames or --seconds stopped the run;\n"
-        "125 when the program would wait for ever; 1 when a capture or the trace could not be\n"
-        "written; 2 for a bad option or script line, or an output that cannot be written.\n";
-    return text;
+    return "usage: vexmoor-headless [OPTION]... [-- PROGRAM ARGUMENTS]\n"
+           "Runs the program on a virtual display, clock and sound device.\n" +
+           tools::OptionsHelp(Table(), HelpColumn) +
+           "\n"
+           "A value may also follow its option after '=' (--frames=600); " + RepeatableOptions() +
+           " may be\n"
+           "repeated, the other options given once.\n"
+           "\n"
+           "Exit code: the program's ExitProcess code; 124 when --frames or --seconds stopped the run;\n"
+           "125 when the program would wait for ever; 1 when a capture or the trace could not be\n"
+           "written; 2 for a bad option or script line, or an output that cannot be written.\n";
 }
 
 ParseResult ParseOptions(int argc, const char* const* argv, Options& options, std::string& error) {
     Config& c = options.config;
     OutputFiles& files = options.outputs;
-    bool haveCommandLine = false;
-    std::string scriptPath;
-    tools::OptionReader reader{{"--script", "--frames", "--seconds", "--refresh", "--refuse", "--fail", "--raw",
-                               "--png", "--keep", "--rgb", "--wav", "--cmdline", "--dump-assets", "--trace",
-                               "--clock-start", "--poll-cost", "--watchdog"},
-                              {"--refuse", "--fail"},
-                              {}};
+    Reading reading{options, {}, false, tools::Stop::None};
+    tools::OptionReader reader = tools::ReaderFor(Table());
     for (int i = 1; i < argc; ++i) {
         const std::string whole = argv[i];
-        std::string option, value;
-        const tools::OptionReader::Result read = reader.Read(argc, argv, i, option, value);
-        if (read == tools::OptionReader::ValueNotTaken) {
-            const bool flag = option == "--help" || option == "--nosound-device" || option == "--counts" ||
-                              option == "--verbose";
-            error = "unknown option \"" + whole + "\" (" + (flag ? option + " takes no value; " : "") + "see --help)";
-            return ParseResult::Error;
-        }
-        if (read == tools::OptionReader::ValueMissing) {
-            error = option + ": a value is missing";
-            return ParseResult::Error;
-        }
-        if (read == tools::OptionReader::Repeated) {
-            error = option + ": given twice (only --refuse and --fail may be repeated)";
-            return ParseResult::Error;
-        }
-        if (option == "--") {
-            if (haveCommandLine) {
+        if (whole == "--") {
+            if (reading.haveCommandLine) {
                 error = "--: the command line was already given by --cmdline";
                 return ParseResult::Error;
             }
@@ -271,119 +343,33 @@ ParseResult ParseOptions(int argc, const char* const* argv, Options& options, st
             for (int j = i + 1; j < argc; ++j) c.commandLine += std::string(" ") + argv[j];
             break;
         }
-        if (option == "--help" || option == "-h") return ParseResult::Help;
-        if (option == "--nosound-device") {
-            c.noSoundDevice = true;
-            continue;
+        std::string option, value, reason;
+        const Row* row = nullptr;
+        switch (tools::ReadOption(Table(), reader, argc, argv, i, reading, option, value, row, reason)) {
+            case tools::OptionOutcome::Taken: break;
+            case tools::OptionOutcome::ValueNotTaken:
+                error = "unknown option \"" + whole + "\" (" + (row ? option + " takes no value; " : "") + "see --help)";
+                return ParseResult::Error;
+            case tools::OptionOutcome::ValueMissing: error = option + ": a value is missing"; return ParseResult::Error;
+            case tools::OptionOutcome::Repeated:
+                error = option + ": given twice (only " + RepeatableOptions() + " may be repeated)";
+                return ParseResult::Error;
+            case tools::OptionOutcome::Unknown:
+                error = "unknown option \"" + option + "\" (see --help)";
+                return ParseResult::Error;
+            case tools::OptionOutcome::EmptyFile: error = option + ": the file name is empty"; return ParseResult::Error;
+            case tools::OptionOutcome::Refused:
+                error = option + ": \"" + value + "\" " + reason;
+                return ParseResult::Error;
         }
-        if (option == "--counts") {
-            c.counts = true;
-            continue;
-        }
-        if (option == "--verbose") {
-            c.verbose = true;
-            continue;
-        }
-        if (read != tools::OptionReader::Value) {
-            error = "unknown option \"" + option + "\" (see --help)";
-            return ParseResult::Error;
-        }
-        const std::string bad = option + ": \"" + value + "\" ";
-        uint64_t number = 0;
-        static const char* const withPath[] = {"--script", "--raw", "--png", "--rgb", "--wav", "--dump-assets",
-                                               "--trace"};
-        bool takesPath = false;
-        for (const char* name : withPath) takesPath = takesPath || option == name;
-        if (takesPath && value.empty()) {
-            error = option + ": the file name is empty";
-            return ParseResult::Error;
-        }
-        if (option == "--script") {
-            scriptPath = value;
-        } else if (option == "--frames") {
-            if (!ParseNumber(value, 0xFFFFFFFFull, number) || number == 0) {
-                error = bad + "is not a frame count from 1 to 4294967295";
-                return ParseResult::Error;
-            }
-            c.frameLimit = number;
-        } else if (option == "--seconds") {
-            if (!ParseSeconds(value, c.timeLimitUs)) {
-                error = bad + "is not a number of seconds from 0.000001 to 1000000";
-                return ParseResult::Error;
-            }
-        } else if (option == "--refresh") {
-            if (!ParseNumber(value, 100000, number) || number == 0) {
-                error = bad + "is not a refresh rate from 1 to 100000 Hz";
-                return ParseResult::Error;
-            }
-            c.refreshHz = uint32_t(number);
-        } else if (option == "--refuse") {
-            Mode mode;
-            if (!ParseMode(value, mode)) {
-                error = bad + "is not a mode WIDTHxHEIGHTxBITS";
-                return ParseResult::Error;
-            }
-            c.refused.push_back(mode);
-        } else if (option == "--fail") {
-            FailRule rule;
-            if (!ParseFail(value, rule)) {
-                error = bad + "is not a known step (see --help)";
-                return ParseResult::Error;
-            }
-            c.failures.push_back(rule);
-        } else if (option == "--raw") {
-            files.raw = value;
-        } else if (option == "--rgb") {
-            files.rgb = value;
-        } else if (option == "--png") {
-            files.pngDir = value;
-        } else if (option == "--wav") {
-            files.wav = value;
-        } else if (option == "--trace") {
-            files.trace = value;
-        } else if (option == "--keep") {
-            std::istringstream items(value);
-            std::string item;
-            while (std::getline(items, item, ',')) {
-                if (!ParseNumber(item, 0xFFFFFFFFull, number) || number == 0) {
-                    error = bad + "is not a list of frame numbers N,N,... from 1";
-                    return ParseResult::Error;
-                }
-                files.keepFrames.push_back(uint32_t(number));
-            }
-            if (files.keepFrames.empty() || value.back() == ',') {
-                error = bad + "is not a list of frame numbers N,N,... from 1";
-                return ParseResult::Error;
-            }
-        } else if (option == "--cmdline") {
-            c.commandLine = value;
-            haveCommandLine = true;
-        } else if (option == "--dump-assets") {
-            options.dumpDir = value;
-        } else if (option == "--clock-start") {
-            if (!ParseNumber(value, 0xFFFFFFFFull, number)) {
-                error = bad + "is not a time in milliseconds from 0 to 4294967295";
-                return ParseResult::Error;
-            }
-            c.clockStartMs = number;
-        } else if (option == "--poll-cost") {
-            if (!ParseNumber(value, 1000000, number) || number == 0) {
-                error = bad + "is not a number of microseconds from 1 to 1000000";
-                return ParseResult::Error;
-            }
-            c.pollCostUs = uint32_t(number);
-        } else if (option == "--watchdog") {
-            if (!ParseNumber(value, 100000, number) || number == 0) {
-                error = bad + "is not a number of seconds from 1 to 100000";
-                return ParseResult::Error;
-            }
-            c.watchdogSeconds = uint32_t(number);
-        }
+        if (reading.stop != tools::Stop::None)
+            return reading.stop == tools::Stop::Help ? ParseResult::Help : ParseResult::Version;
     }
     if (!files.keepFrames.empty() && files.pngDir.empty()) {
         error = "--keep: needs --png DIR";
         return ParseResult::Error;
     }
+    const std::string& scriptPath = reading.scriptPath;
     if (!scriptPath.empty()) {
         // "-" is a file name here, not standard input.
         const std::string path = scriptPath == "-" ? "./-" : scriptPath;

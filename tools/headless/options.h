@@ -11,7 +11,7 @@
 
 namespace headless {
 
-enum class ParseResult { Run, Help, DumpAssets, Error };
+enum class ParseResult { Run, Help, Version, DumpAssets, Error };
 struct Options {
     Config config;
     OutputFiles outputs;

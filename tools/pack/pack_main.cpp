@@ -1,4 +1,4 @@
-// vexmoor_pack DIR: writes packed_streams.h and packed_streams.cpp into DIR
+// vexmoor-pack DIR: writes packed_streams.h and packed_streams.cpp into DIR
 // from the plain built-in data this tool is linked with.
 #include <cstdio>
 #include <string>
@@ -16,12 +16,12 @@ const char Description[] =
 int main(int argc, char** argv) {
     std::string dir, error;
     int exitCode = 0;
-    if (!tools::ReadFolderArgument(argc, argv, "vexmoor_pack", "DIR", Description, dir, exitCode)) return exitCode;
+    if (!tools::ReadFolderArgument(argc, argv, "vexmoor-pack", "DIR", Description, dir, exitCode)) return exitCode;
     const PackedSources sources = WritePackedSources();
     for (const auto& [name, text] : {std::pair<const char*, const std::string&>{"packed_streams.h", sources.header},
                                      {"packed_streams.cpp", sources.source}}) {
         if (!tools::WriteWholeFile(dir + "/" + name, text.data(), text.size(), error)) {
-            std::fprintf(stderr, "vexmoor_pack: %s\n", error.c_str());
+            std::fprintf(stderr, "vexmoor-pack: %s\n", error.c_str());
             return 1;
         }
     }

@@ -37,7 +37,7 @@ enum class Parsed { Run, Help, Version, Usage };
 // reason (without the program name).
 Parsed ParseCommandLine(int argc, char** argv, Request& request, std::string& error);
 
-extern const char HelpText[];
+extern const char* const HelpText;
 extern const char VersionText[];
 
 }  // namespace render

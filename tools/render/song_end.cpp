@@ -54,9 +54,9 @@ void TakeTiming(uint8_t command, uint8_t param) {
 // on a row tick the next row (the next order position at a pattern's end),
 // then the row's pattern breaks and speeds in the order PlayerTick starts
 // its commands (channel by channel, the volume column first). Notes,
-// envelopes and the mixer values do not move the clock.
-void WalkTick() {
-    if (--TickCounter != 0) return;
+// envelopes and the mixer values do not move the clock. True on a row tick.
+bool WalkTick() {
+    if (--TickCounter != 0) return false;
     TickCounter = Song.Speed;  // 0 wraps on the next decrement: 256 ticks
     if (--RowsLeft == 0) {
         ++OrderPosition;  // 8-bit: 255 wraps to 0
@@ -72,6 +72,7 @@ void WalkTick() {
         if (cell.cellFlags & HasEffect) TakeTiming(cell.effect, cell.effectParam);
     }
     if (!PatternBreakDone) RowPointer = row + Song.ChannelCount;
+    return true;
 }
 
 }  // namespace
@@ -103,6 +104,22 @@ uint64_t MeasureFrames(uint32_t passes, uint64_t capFrames, bool& ended, uint64_
     }
     Song = song;
     return frames < cap ? frames : cap;
+}
+
+PassLength MeasurePass() {
+    const SongValues song = Song;
+    ResetPlaybackState();
+    PassLength length;
+    SongEnd end;
+    bool last = false;
+    while (!last) {
+        length.rows += WalkTick() ? 1 : 0;
+        ++length.ticks;
+        last = end.AfterTick();
+        length.frames += Song.SamplesPerTick;
+    }
+    Song = song;
+    return length;
 }
 
 }  // namespace render

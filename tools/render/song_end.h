@@ -33,4 +33,13 @@ namespace render {
 // so that playback may begin (render::Begin) without loading again.
 uint64_t MeasureFrames(uint32_t passes, uint64_t capFrames, bool& ended, uint64_t passCapFrames = UINT64_MAX);
 
+// One pass of the loaded song, walked as MeasureFrames walks it: its ticks,
+// the rows they start and its frames. A pass always ends (a row either moves
+// on in its pattern or enters another position, and after at most 256
+// positions one comes again), within 256 x 256 rows of 256 ticks at most.
+struct PassLength {
+    uint64_t ticks = 0, rows = 0, frames = 0;
+};
+PassLength MeasurePass();
+
 }  // namespace render

@@ -9,6 +9,7 @@ namespace {
 const char HelpTail[] =
     "\n"
     "  -h, --help   this text, then exit\n"
+    "  --version    the version, then exit\n"
     "\n"
     "Exit status: 0 done, 1 a file could not be written, 2 a bad command line.\n";
 
@@ -22,6 +23,11 @@ bool ReadFolderArgument(int argc, char** argv, const char* tool, const char* arg
         const std::string a = argv[i];
         if (a == "-h" || a == "--help") {
             std::printf("usage: %s %s\n%s%s", tool, arg, description, HelpTail);
+            exitCode = 0;
+            return false;
+        }
+        if (a == "--version") {
+            PrintVersion(tool);
             exitCode = 0;
             return false;
         }

@@ -1,3 +1,4 @@
+// Loaded by run_web.sh's build (--pre-js), not run.
 // What the page backend touches of a browser page, for a run in Node: a
 // window and document that take listeners, no canvas (the contract reads the
 // pictures through Module.onPicture instead), the page's animation frames on

@@ -2,7 +2,7 @@
 # The contract of the emulating backends on the page's backend: its files and
 # the contract's cases built with Emscripten, run in Node.
 #
-#   run_web.sh SOURCE_TOP
+# Usage: run_web.sh SOURCE_TOP   (the test suite runs it)
 #
 # Exit 0 every case held, 1 one failed or the build failed, 77 skipped
 # (emcc or node missing: say so).

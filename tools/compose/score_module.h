@@ -19,7 +19,7 @@ bool BuildModule(const Score& score, std::vector<uint8_t>& image, std::string& e
                  std::vector<SynthSample>* samples = nullptr);
 
 // Bytes the pattern takes in the file once packed, header excluded.
-size_t PackedPatternSize(const Pattern& pattern);
+size_t PackedPatternSize(const Pattern& pattern, int channels);
 
 // The image as a C++ source defining ModuleImage and ModuleImageSize.
 std::string ModuleSource(const std::vector<uint8_t>& image);
