@@ -10,6 +10,7 @@ sharp pixels, as indexed PNG files in OUT_DIR:
 
 The icon's transparent corners stay transparent in the first two.
 
+Usage (the web build runs it):
   icons.py ICO_FILE OUT_DIR
 """
 import os
@@ -78,9 +79,12 @@ def icon_png(icon, side, scale, opaque):
 
 
 def main(argv):
-    if len(argv) != 3 or argv[1] in ("-h", "--help"):
-        print(__doc__, file=sys.stderr)
-        return 0 if len(argv) == 2 else 2
+    if argv[1:2] == ["--help"]:
+        print(__doc__.strip())
+        return 0
+    if len(argv) != 3:
+        print(__doc__.strip(), file=sys.stderr)
+        return 2
     try:
         with open(argv[1], "rb") as source:
             data = source.read()

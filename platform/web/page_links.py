@@ -6,6 +6,7 @@ made from SITE_URL, the address the folder is served from. Without a
 SITE_URL they are left out: link previews ignore a relative image, and a
 wrong address is worse than none.
 
+Usage (the web build runs it):
   page_links.py SOURCE_HTML OUT_HTML [SITE_URL]
 
 SITE_URL: http:// or https://, a host, and a path (a missing final / is
@@ -41,9 +42,12 @@ def links(site):
 
 
 def main(argv):
-    if len(argv) not in (3, 4) or argv[1] in ("-h", "--help"):
-        print(__doc__, file=sys.stderr)
-        return 0 if len(argv) == 2 else 2
+    if argv[1:2] == ["--help"]:
+        print(__doc__.strip())
+        return 0
+    if len(argv) not in (3, 4):
+        print(__doc__.strip(), file=sys.stderr)
+        return 2
     site = None
     if len(argv) == 4 and argv[3] != "":
         site = site_address(argv[3])

@@ -1,5 +1,6 @@
-"""PNG files for the page's pictures, always the same bytes for the same
-picture (no time stamp, one fixed compression level)."""
+"""Loaded by preview.py and icons.py (import), not run. PNG files for the
+page's pictures, always the same bytes for the same picture (no time stamp,
+one fixed compression level)."""
 import os
 import struct
 import sys
