@@ -107,9 +107,9 @@ using LPDIRECTDRAWPALETTE = IDirectDrawPalette*;
 struct DDSCAPS {
     DWORD dwCaps;
 };
-// The surface description: dwSize is what the program writes (108, the
-// classic 32-bit size); a backend checks it and fills the real record itself.
-// Lock fills lPitch and lpSurface.
+// The surface description: dwSize is what the program writes
+// (SurfaceDescriptionSize); a backend checks it and fills the real record
+// itself. Lock fills lPitch and lpSurface.
 struct DDSURFACEDESC {
     DWORD dwSize;
     DWORD dwFlags;
@@ -121,7 +121,7 @@ struct DDSURFACEDESC {
     DDSCAPS ddsCaps;
 };
 struct DDBLTFX {
-    DWORD dwSize;  // the program writes 100, the classic size
+    DWORD dwSize;  // BltEffectsSize
     DWORD dwFillColor;
 };
 
@@ -150,7 +150,7 @@ struct WAVEFORMATEX {
     WORD cbSize;
 };
 struct DSBUFFERDESC {
-    DWORD dwSize;  // 20: the first form, without the 3D algorithm GUID
+    DWORD dwSize;  // BufferDescriptionSize
     DWORD dwFlags;
     DWORD dwBufferBytes;
     DWORD dwReserved;
@@ -160,6 +160,16 @@ struct DSBPOSITIONNOTIFY {
     DWORD dwOffset;
     HANDLE hEventNotify;
 };
+
+// The sizes the program writes into its records' dwSize: the classic 32-bit
+// ones, the only ones a backend takes (the native records are filled with
+// their own sizeof, which differs on 64-bit builds).
+constexpr DWORD SurfaceDescriptionSize = 108;  // DDSURFACEDESC
+constexpr DWORD BltEffectsSize = 100;          // DDBLTFX
+constexpr DWORD BufferDescriptionSize = 20;    // DSBUFFERDESC, the first form: no 3D algorithm GUID
+// SetNotificationPositions takes at most this many positions (the program
+// sets two; the native call's copy is sized for them).
+constexpr DWORD MaxNotificationPositions = 16;
 
 // ------------------------------------------------------------------ constants
 #ifndef PLATFORM_NATIVE_HEADERS

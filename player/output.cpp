@@ -21,7 +21,6 @@ plat::HANDLE WaitHandles[WaitHandleCount];
 plat::HANDLE& StopEvent = WaitHandles[2];
 plat::HANDLE PlayerThreadHandle;
 
-constexpr plat::DWORD DescriptionSize = 20;
 constexpr plat::DWORD StreamBufferCaps = plat::DSBCAPS_GETCURRENTPOSITION2 | plat::DSBCAPS_GLOBALFOCUS |
                                          plat::DSBCAPS_STICKYFOCUS | plat::DSBCAPS_CTRLPOSITIONNOTIFY;
 static_assert(StreamBufferCaps == 0x1C100, "stream buffer flags");
@@ -130,7 +129,7 @@ PlayerResult OpenSoundOutput(plat::HWND window, uint32_t options) {
         CloseSoundOutput(false);
         return NoSoundDevice;
     }
-    plat::DSBUFFERDESC primary{DescriptionSize, plat::DSBCAPS_PRIMARYBUFFER, 0, 0, nullptr};
+    plat::DSBUFFERDESC primary{plat::BufferDescriptionSize, plat::DSBCAPS_PRIMARYBUFFER, 0, 0, nullptr};
     if (plat::IDirectSound_CreateSoundBuffer(Device, &primary, &PrimaryBuffer, nullptr) != plat::DS_OK)
         PrimaryBuffer = nullptr;  // the stream plays without a primary format
 
@@ -154,7 +153,7 @@ PlayerResult OpenSoundOutput(plat::HWND window, uint32_t options) {
         plat::IDirectSoundBuffer_Release(PrimaryBuffer);
         PrimaryBuffer = nullptr;
     }
-    plat::DSBUFFERDESC stream{DescriptionSize, StreamBufferCaps, bufferBytes, 0, &StreamFormat};
+    plat::DSBUFFERDESC stream{plat::BufferDescriptionSize, StreamBufferCaps, bufferBytes, 0, &StreamFormat};
     if (plat::IDirectSound_CreateSoundBuffer(Device, &stream, &StreamBuffer, nullptr) != plat::DS_OK) {
         StreamBuffer = nullptr;
         CloseSoundOutput(false);

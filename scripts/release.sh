@@ -31,8 +31,11 @@ of one commit give the same bytes; compare with `sha256sum -c SHA256SUMS`.
   --no-video  leave the video out
   --help      this text
 
-OUT_DIR must be a new folder, an empty one or an earlier release (a folder
-holding SHA256SUMS); it is replaced only once everything is written.
+OUT_DIR must be a new folder, an empty one or an earlier release of this
+script (it lists its files in OUT_DIR/.vexmoor-release); only those files
+are replaced, once everything is written, and nothing else there is touched.
+Any other folder is refused (exit 2) before any work. INT, TERM and HUP end
+the running step, then remove what the release had made.
 Environment: JOBS (parallel build jobs, default: the number of cores);
 VEXMOOR_MAINTAINER ("Name <address>", the package's maintainer; default:
 the commit's committer); VEXMOOR_SITE_URL (where the web folder is
@@ -63,17 +66,32 @@ while [ $# -gt 0 ]; do
 done
 out=${out:-$top/dist}
 [ -n "$out" ] || bad "the output folder is empty"
-out=${out%/}
+while [ "${out%/}" != "$out" ] && [ "$out" != / ]; do out=${out%/}; done
 parent=$(dirname -- "$out")
 [ -d "$parent" ] || bad "'$out': the folder $parent does not exist"
 if [ -L "$out" ] || { [ -e "$out" ] && [ ! -d "$out" ]; }; then
   bad "'$out' is not a folder: it is never replaced"
 fi
-if [ -d "$out" ] && [ -n "$(ls -A -- "$out")" ] && [ ! -f "$out/SHA256SUMS" ]; then
-  bad "'$out' holds files but no SHA256SUMS: not an earlier release, so it is left alone"
+# A folder this script wrote holds its manifest: the files it may replace.
+# shellcheck source=manifest.sh
+. "$top/scripts/manifest.sh"
+manifest=.vexmoor-release
+manifest_head="# the files scripts/release.sh wrote here: it replaces only these"
+listed=()
+if [ -d "$out" ] && [ -n "$(ls -A -- "$out")" ]; then
+  status=0
+  manifest_read "$out" "$manifest" "$manifest_head" || status=$?
+  [ "$status" != 1 ] || bad "'$out' holds files but no $manifest: not an earlier release, so it is left alone"
+  [ "$status" != 2 ] || bad "'$out': its $manifest lists '$manifest_bad'"
+  listed=("${manifest_names[@]}")
 fi
-parent=$(cd "$parent" && pwd)
-out=$parent/$(basename -- "$out")
+if [ -d "$out" ]; then
+  out=$(cd -- "$out" && pwd)
+  parent=$(dirname -- "$out")
+else
+  parent=$(cd -- "$parent" && pwd)
+  out=${parent%/}/$(basename -- "$out")
+fi
 jobs=${JOBS:-$(nproc)}
 [[ "$jobs" =~ ^[1-9][0-9]{0,2}$ ]] || bad "JOBS: '$jobs' is not a number of jobs from 1 to 999"
 
@@ -119,12 +137,29 @@ form='^[^<>]+ <[^<> ]+@[^<> ]+>$'
 # renamed into place at the end.
 work=$(mktemp -d "${TMPDIR:-/tmp}/vexmoor-release.XXXXXX")
 stage=$(mktemp -d "$parent/.$(basename -- "$out").XXXXXX")
+step_pid=
 cleanup() {
   rm -rf "$work" "$stage"
 }
+# A signal ends the running step (its whole process group: the build
+# tools too) and waits for it, so that nothing writes into the folders
+# while they are removed.
+stop() {  # stop EXIT_CODE
+  trap '' INT TERM HUP
+  if [ -n "$step_pid" ]; then
+    kill -TERM -- "-$step_pid" 2>/dev/null || true
+    wait "$step_pid" 2>/dev/null || true
+  fi
+  exit "$1"
+}
 trap cleanup EXIT
-trap 'exit 130' INT TERM
+trap 'stop 130' INT
+trap 'stop 143' TERM
+trap 'stop 129' HUP
 log=$work/log
+# Each step is a job of its own process group (job control), which a
+# signal ends as a whole.
+set -m
 
 # step NAME COMMAND...: runs a step with its output in the log; a failure
 # names the step, shows the log's end and stops the release.
@@ -135,8 +170,11 @@ step() {
   local start=$SECONDS status=0
   # A subshell of its own, outside any condition, so that -e holds within.
   set +e
-  (set -e; "$@") >"$log" 2>&1
+  (set -e; "$@") >"$log" 2>&1 </dev/null &
+  step_pid=$!
+  wait "$step_pid" 2>/dev/null
   status=$?
+  step_pid=
   set -e
   if [ "$status" = 0 ]; then
     echo "$((SECONDS - start)) s"
@@ -335,20 +373,33 @@ step deb make_deb
 step lintian check_deb
 step sums sums
 
-# Into place: an earlier release under the name goes only now.
+# Into place: the manifest first lists the earlier release's files and
+# this one's, so that an interruption leaves no file of ours unlisted; each
+# file is renamed over its name; then files of the earlier release that
+# this one has not go, and the manifest lists this release's.
 chmod 755 "$stage"
-if [ -d "$out" ]; then
-  old=$(mktemp -d "$parent/.$(basename -- "$out").old.XXXXXX")
-  mv -T "$out" "$old/release"
+files=()
+while IFS= read -r name; do files+=("$name"); done < <(cd "$stage" && LC_ALL=C ls)
+write_manifest() {  # write_manifest FOLDER NAME...
+  local folder=$1
+  shift
+  manifest_write "$stage/.manifest.new" "$folder/$manifest" "$manifest_head" "$@"
+}
+if [ ! -e "$out" ]; then
+  write_manifest "$stage" "${files[@]}"
   mv -T "$stage" "$out"
-  rm -rf "$old"
 else
-  mv -T "$stage" "$out"
+  write_manifest "$out" "${listed[@]}" "${files[@]}"
+  for name in "${files[@]}"; do mv -fT "$stage/$name" "$out/$name"; done
+  for name in "${listed[@]}"; do
+    [[ " ${files[*]} " == *" $name "* ]] || [ -d "$out/$name" ] || rm -f -- "$out/$name"
+  done
+  write_manifest "$out" "${files[@]}"
 fi
 
 echo "version $version, $(date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S UTC') (SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH):"
-(cd "$out" && width=0 && for f in *; do [ "${#f}" -le "$width" ] || width=${#f}; done &&
-  for f in *; do
+(cd "$out" && width=0 && for f in "${files[@]}"; do [ "${#f}" -le "$width" ] || width=${#f}; done &&
+  for f in "${files[@]}"; do
     printf '  %-*s %10s bytes\n' "$width" "$f" "$(stat -c %s "$f")"
   done)
 echo "checksums in $out/SHA256SUMS (check a download with: sha256sum -c SHA256SUMS)"

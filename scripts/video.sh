@@ -26,7 +26,11 @@ sound and picture in step to the frame, ready to stream (+faststart).
   --help         this text
 
 PROGRAM ARGUMENTS are the intro's own (-nos: a silent sound track, -nok);
-the runner's --script FILE may be given among them too.
+the runner's --script FILE may be given among them too. When the intro
+ends with its exit fade, the sound fades with the picture.
+The video is written beside OUT.mp4 and renamed over it at the end (a link
+is followed): a failure or a signal (INT, TERM, HUP) leaves an old
+OUT.mp4 as it was. A runner that fails fails the video, with its reason.
 Exit code: 0 written, 2 a bad argument, 1 anything else.
 EOF
 }
@@ -101,6 +105,12 @@ done
 [[ "$out" == *.mp4 ]] || bad "'$out': the output is an MP4 file, named *.mp4"
 [ -d "$(dirname -- "$out")" ] || bad "'$out': the folder $(dirname -- "$out") does not exist"
 [ ! -d "$out" ] || bad "'$out' is a folder"
+# The file the video becomes: a link's target; a device or a FIFO is never
+# replaced.
+final=$out
+[ ! -L "$out" ] || final=$(readlink -f -- "$out") || bad "'$out': a link that leads nowhere"
+[ ! -e "$final" ] || [ -f "$final" ] || bad "'$out' is not a regular file: it is never replaced"
+[ -d "$(dirname -- "$final")" ] || bad "'$out': the folder of $final does not exist"
 seconds=${seconds:-60}
 [ -z "$esc" ] || [ "$esc" -lt "$seconds" ] || bad "--esc: $esc is not before the end of the video ($seconds s)"
 [ -z "$esc" ] || [ -z "$script" ] || bad "--esc and --script: give the Esc in the script instead"
@@ -118,12 +128,34 @@ command -v ffmpeg >/dev/null || { echo "video.sh: ffmpeg is not installed (scrip
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vexmoor-video.XXXXXX")
 runner_pid=
+ffmpeg_pid=
+partial=
 cleanup() {
-  if [ -n "$runner_pid" ]; then kill "$runner_pid" 2>/dev/null || true; wait "$runner_pid" 2>/dev/null || true; fi
+  for pid in $ffmpeg_pid $runner_pid; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
+  [ -z "$partial" ] || rm -f -- "$partial"
   rm -rf "$work"
 }
 trap cleanup EXIT
-trap 'exit 130' INT TERM
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
+
+# A run of the runner failed when it says so in a line of its own (a
+# normal stop says only how long it ran), shows the intro's error box or
+# would have waited for ever; the intro's own exit code is no failure.
+runner_failed() {  # runner_failed STATUS OUTPUT TRACE: the reason, or nothing
+  local reason
+  reason=$(grep '^vexmoor-headless: ' "$2" | grep -v '^vexmoor-headless: stopped after ' | head -1) || true
+  if [ -n "$reason" ]; then
+    echo "the headless runner failed (exit code $1): ${reason#vexmoor-headless: }"
+  elif [ "$1" = 125 ]; then
+    echo "the intro stopped: it would have waited for ever"
+  elif [ -n "$3" ] && grep -q ' MessageBoxA ' "$3"; then
+    echo "the intro showed an error box: $(grep -m1 ' MessageBoxA ' "$3" | sed 's/^[^ ]* MessageBoxA //')"
+  elif [ "$1" -gt 128 ] && [ "$1" != 124 ]; then
+    echo "the headless runner ended by signal $(($1 - 128))"
+  fi
+}
 
 refresh=60  # the runner's default: one presented frame per vertical blank
 run=(--seconds "$seconds")
@@ -139,10 +171,12 @@ fi
 status=0
 "$runner" "${run[@]}" --wav "$work/sound.wav" --trace "$work/trace" -- "${intro[@]}" \
   >"$work/runner.out" 2>&1 || status=$?
-case $status in
-  2) sed 's/^/video.sh: /' "$work/runner.out" >&2; exit 2 ;;
-  125) echo "video.sh: the intro stopped: it would have waited for ever" >&2; exit 1 ;;
-esac
+if [ "$status" = 2 ] && grep -q '^vexmoor-headless: ' "$work/runner.out"; then
+  sed 's/^/video.sh: /' "$work/runner.out" >&2
+  exit 2
+fi
+reason=$(runner_failed "$status" "$work/runner.out" "$work/trace")
+[ -z "$reason" ] || { echo "video.sh: $reason" >&2; exit 1; }
 # Frame N is presented at its vertical blank; the sound starts at Play.
 read -r frames first play < <(awk '
   $2 == "IDirectSoundBuffer_Play" && play == "" { play = $1 }
@@ -164,6 +198,24 @@ if [ "$frames" -eq 0 ]; then
   exit 1
 fi
 read -r width height < <(awk '$2 == "IDirectDraw_SetDisplayMode" { w = $3; h = $4 } END { print w, h }' "$work/trace")
+# The picture's last fade, when the intro ended by itself (its exit fade):
+# the run of frames whose palette changes that ends the video, from the
+# script's last event on (the fade-in may run into the exit fade). The
+# palette set after frame N is presented shows from frame N + 1, at video
+# time N / refresh; an event of frame F comes once F - 1 are shown.
+fade=
+if [ "$status" != 124 ]; then
+  read -r fade_first fade_last < <(awk '
+    $2 == "frame" && $4 == "presented" { f = $3 }
+    $2 == "IDirectDrawPalette_SetEntries" { if (f + 0 > last + 1) first = f + 0; last = f + 0 }
+    $2 == "script" && $5 == "frame" { event = $6 - 1 }
+    BEGIN { last = -2 }
+    END { print (event > first ? event : first), last }' "$work/trace")
+  if [ "$fade_last" -gt 0 ] && [ "$fade_last" -ge $((frames - 3)) ]; then
+    fade=$(awk -v a="$fade_first" -v b="$fade_last" -v r="$refresh" \
+      'BEGIN { printf ",afade=t=out:st=%.6f:d=%.6f", a / r, (b + 1 - a) / r }')
+  fi
+fi
 [ "$width" = 320 ] && [ "$height" = 240 ] ||
   { echo "video.sh: the intro took a ${width}x${height} display, not 320x240" >&2; exit 1; }
 
@@ -196,22 +248,45 @@ if [ -n "$frame" ]; then
     -threads 4 -colorspace bt709 -color_primaries bt709 -color_trc bt709 -flags:a +bitexact -fflags +bitexact)
 fi
 
+# ffmpeg writes a hidden file beside the video (its muxer goes by the
+# name's end), renamed over it once all went well; ffmpeg runs in the
+# background so that a signal reaches this script at once.
+partial=$(mktemp --suffix=.mp4 "$(dirname -- "$final")/.$(basename -- "$final" .mp4).XXXXXX") ||
+  { echo "video.sh: cannot write beside $final" >&2; exit 1; }
 mkfifo "$work/frames.rgb"
-"$runner" "${run[@]}" --rgb "$work/frames.rgb" -- "${intro[@]}" >"$work/runner2.out" 2>&1 &
+"$runner" "${run[@]}" --rgb "$work/frames.rgb" --trace "$work/trace2" -- "${intro[@]}" >"$work/runner2.out" 2>&1 &
 runner_pid=$!
 ffmpeg_status=0
 ffmpeg -nostdin -hide_banner -loglevel error -y \
   -f rawvideo -pix_fmt rgb24 -s "${width}x${height}" -framerate "$refresh" -i "$work/frames.rgb" \
   "${sound[@]}" \
   -filter_complex "[0:v]$picture,format=yuv420p[v];
-    [1:a]atrim=start_sample=$skip,asetpts=PTS-STARTPTS,apad=whole_len=$length,atrim=end_sample=$length,asetnsamples=n=1024:p=0[a]" \
+    [1:a]atrim=start_sample=$skip,asetpts=PTS-STARTPTS,apad=whole_len=$length,atrim=end_sample=$length$fade,asetnsamples=n=1024:p=0[a]" \
   -map '[v]' -map '[a]' -frames:v "$frames" \
   -c:v libx264 "${encode[@]}" -r "$refresh" \
-  -c:a aac -b:a 160k -movflags +faststart "$out" || ffmpeg_status=$?
-wait "$runner_pid" || true
+  -c:a aac -b:a 160k -movflags +faststart "$partial" &
+ffmpeg_pid=$!
+wait "$ffmpeg_pid" || ffmpeg_status=$?
+ffmpeg_pid=
+status2=0
+wait "$runner_pid" || status2=$?
 runner_pid=
 if [ "$ffmpeg_status" -ne 0 ]; then
   echo "video.sh: ffmpeg failed (exit code $ffmpeg_status)" >&2
   exit 1
 fi
-echo "Written $out: $frames frames ($(awk -v f="$frames" -v r="$refresh" 'BEGIN { printf "%.2f", f / r }') s), intro exit code $status"
+# The picture's run must end as the first run did, with as many frames.
+reason=$(runner_failed "$status2" "$work/runner2.out" "")
+shown=$(awk '$2 == "frame" && $4 == "presented" { n = $3 } END { print n + 0 }' "$work/trace2" 2>/dev/null || echo 0)
+[ -n "$reason" ] || [ "$status2" = "$status" ] ||
+  reason="the headless runner ended with exit code $status2 for the picture, $status for the sound"
+[ -n "$reason" ] || [ "$shown" = "$frames" ] ||
+  reason="the headless runner showed $shown frames for the picture, not the $frames of the sound's run"
+[ -z "$reason" ] || { echo "video.sh: $reason" >&2; exit 1; }
+# The file gets the old video's mode, or the usual one.
+if [ -e "$final" ]; then chmod --reference="$final" -- "$partial"; else chmod "$(printf '%o' $((0666 & ~0$(umask))))" -- "$partial"; fi
+mv -fT -- "$partial" "$final"
+partial=
+ended=
+[ "$status" = 124 ] || ended=", until the intro ended (exit code $status)"
+echo "Written $out: $frames frames ($(awk -v f="$frames" -v r="$refresh" 'BEGIN { printf "%.2f", f / r }') s)$ended"

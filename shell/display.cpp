@@ -14,13 +14,9 @@ plat::LPDIRECTDRAW DirectDrawObject = nullptr;
 plat::LPDIRECTDRAWSURFACE PrimarySurface = nullptr;
 plat::LPDIRECTDRAWPALETTE PaletteObject = nullptr;
 
-// The classic record sizes; the backend fills the host's own records.
-constexpr plat::DWORD SurfaceDescriptionSize = 108;
-constexpr plat::DWORD BltEffectsSize = 100;
-
 plat::DDSURFACEDESC SurfaceDescription = {
-    SurfaceDescriptionSize, plat::DDSD_CAPS, 0, 0, 0, 0, nullptr, {plat::DDSCAPS_PRIMARYSURFACE}};
-plat::DDBLTFX FillEffects = {BltEffectsSize, 0};
+    plat::SurfaceDescriptionSize, plat::DDSD_CAPS, 0, 0, 0, 0, nullptr, {plat::DDSCAPS_PRIMARYSURFACE}};
+plat::DDBLTFX FillEffects = {plat::BltEffectsSize, 0};
 
 DisplayDescriptor Display = {};
 

@@ -6,17 +6,12 @@
 #include "platform/emulation/results.h"
 
 namespace emulation {
-namespace {
-
-constexpr plat::DWORD BltEffectsSize = 100;  // sizeof(DDBLTFX) on the platform
-
-}  // namespace
 
 plat::HRESULT ColourFill(uint8_t* pixels, int32_t pitch, uint32_t width, uint32_t height, bool lost, bool locked,
                          plat::RECT* destination, plat::LPDIRECTDRAWSURFACE source, plat::RECT* sourceRect,
                          plat::DWORD flags, plat::DDBLTFX* effects) {
     if ((flags & plat::DDBLT_COLORFILL) == 0 || source != nullptr || sourceRect != nullptr || effects == nullptr ||
-        effects->dwSize != BltEffectsSize) {
+        effects->dwSize != plat::BltEffectsSize) {
         return DDERR_INVALIDPARAMS;
     }
     if (lost) return plat::DDERR_SURFACELOST;

@@ -3,6 +3,7 @@
 // present hooks at Unlock, colour fill and vertical blank.
 #include "platform/emulation/display.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -49,12 +50,14 @@ namespace {
 
 using namespace plat;
 
-constexpr DWORD DescriptionSize = 108;  // sizeof(DDSURFACEDESC) on the platform
 constexpr DWORD DdsdHeight = 0x2, DdsdWidth = 0x4, DdsdPitch = 0x8, DdsdLpSurface = 0x800;
 constexpr HRESULT DDERR_NOCOOPERATIVELEVELSET = DirectDrawResult(212);
 
-// The modes a DirectDraw display of its time took for this program.
+// The modes a DirectDraw display of its time took for this program, and
+// those of them the run refuses.
 constexpr DisplayMode TableModes[] = {{320, 240, 8}, {640, 480, 8}};
+constexpr size_t TableModeCount = sizeof TableModes / sizeof TableModes[0];
+bool gRefused[TableModeCount] = {};
 
 HandleTable<IDirectDraw> gDraws;
 HandleTable<IDirectDrawSurface> gSurfaces;
@@ -64,7 +67,10 @@ const PALETTEENTRY gBlack[256] = {};
 
 bool Offered(DWORD width, DWORD height, DWORD bits) {
     const DisplayMode asked{width, height, bits};
-    return ListsMode(TableModes, sizeof TableModes / sizeof TableModes[0], asked) && !ModeRefused(asked);
+    for (size_t i = 0; i < TableModeCount; ++i) {
+        if (ListsMode(&TableModes[i], 1, asked)) return !gRefused[i];
+    }
+    return false;
 }
 
 // Digits up to the first character that is not one; false for none or past limit.
@@ -142,7 +148,12 @@ void LosePrimarySurface() {
     if (gPrimary) gPrimary->lost = true;
 }
 
+void RefuseMode(const DisplayMode& mode) {
+    for (size_t i = 0; i < TableModeCount; ++i) gRefused[i] |= ListsMode(&TableModes[i], 1, mode);
+}
+
 void ResetDisplay() {
+    std::fill(gRefused, gRefused + TableModeCount, false);
     gDraws.Clear();
     gSurfaces.Clear();
     gPalettes.Clear();
@@ -152,14 +163,6 @@ void ResetDisplay() {
 DisplayCounts LiveDisplayObjects() { return DisplayCounts{gDraws.Count(), gSurfaces.Count(), gPalettes.Count()}; }
 
 }  // namespace emulation
-
-// The defaults of a backend that does not count frames (its display paces
-// them), whose display is always there to take and whose primary surface
-// has no padding; a backend's own definitions take their place.
-__attribute__((weak)) void plat::NoteFramePresented() {}
-__attribute__((weak)) emulation::SurfaceLayout emulation::PrimaryLayout() { return SurfaceLayout{0, 0}; }
-__attribute__((weak)) bool emulation::DisplayOpened() { return true; }
-__attribute__((weak)) bool emulation::DisplayTaken(plat::HWND) { return true; }
 
 namespace plat {
 
@@ -212,7 +215,7 @@ HRESULT IDirectDraw_CreateSurface(LPDIRECTDRAW drawHandle, DDSURFACEDESC* descri
     if (!surface) return DDERR_INVALIDPARAMS;
     *surface = nullptr;
     if (outer) return CLASS_E_NOAGGREGATION;
-    if (!description || description->dwSize != DescriptionSize) return DDERR_INVALIDPARAMS;
+    if (!description || description->dwSize != SurfaceDescriptionSize) return DDERR_INVALIDPARAMS;
     if (!(description->dwFlags & DDSD_CAPS) || !(description->ddsCaps.dwCaps & DDSCAPS_PRIMARYSURFACE)) {
         return DDERR_INVALIDPARAMS;  // only the primary surface is offered
     }
@@ -296,7 +299,7 @@ HRESULT IDirectDrawSurface_Lock(LPDIRECTDRAWSURFACE surfaceHandle, RECT* area, D
     (void)flags;  // DDLOCK_WAIT or not: the memory is never busy drawing
     IDirectDrawSurface* surface = gSurfaces.Find(surfaceHandle);
     if (!surface) return DDERR_INVALIDOBJECT;
-    if (event || !description || description->dwSize != DescriptionSize) return DDERR_INVALIDPARAMS;
+    if (event || !description || description->dwSize != SurfaceDescriptionSize) return DDERR_INVALIDPARAMS;
     size_t offset = 0;
     if (area) {
         if (area->left < 0 || area->top < 0 || area->left > area->right || area->top > area->bottom ||

@@ -55,8 +55,10 @@ struct SurfaceLayout {
     uint8_t filler;
 };
 
-// ---- what the backend supplies (one definition in each backend)
-bool ModeRefused(const DisplayMode& mode);  // a table mode the run turns down
+// ---- what the backend supplies
+// Each backend defines all of these; those a backend has no use for it
+// takes from a file of defaults/ that it names (a missing one is a link
+// error, and so is one defined twice).
 SurfaceLayout PrimaryLayout();
 bool DisplayOpened();                    // DirectDrawCreate: the display can be reached
 bool DisplayTaken(plat::HWND window);    // exclusive level set: the window shows the display
@@ -67,6 +69,10 @@ void PresentFilled(const Picture& picture);    // the primary was colour-filled
 void PresentPoint(plat::DWORD flags);    // WaitForVerticalBlank: wait for the blank
 
 // ---- the display's state, for the backend
+// The run turns this mode down (the backends' --refuse / refuse=): until
+// ResetDisplay, SetDisplayMode refuses it as a mode the display does not
+// offer. A mode the display never offers needs no refusal.
+void RefuseMode(const DisplayMode& mode);
 bool PrimaryPicture(Picture& picture);   // false without a primary surface
 DisplayMode CurrentMode();               // 0x0x0 before a mode is set
 void LosePrimarySurface();               // the exclusive display is taken away

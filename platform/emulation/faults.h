@@ -16,8 +16,9 @@ enum class FaultStep : uint32_t {
     Count
 };
 
-// True: the call fails as a fault rule asks. The backend's, where it has
-// fault rules; by default no call fails.
+// True: the call fails as a fault rule asks. The backend's (headless); a
+// backend without fault rules takes defaults/host_clock.cpp, where no call
+// fails.
 bool CallFails(FaultStep step);
 
 }  // namespace emulation

@@ -20,16 +20,6 @@ char gExecutableImage;  // stands for the executable: any unique address
 
 }  // namespace
 
-// The defaults of a backend without fault rules or a trace, whose waits need
-// no word at their end, whose threads need nothing when their handle goes and
-// which takes every priority Windows knows; a backend's own definitions take
-// their place.
-__attribute__((weak)) bool CallFails(FaultStep) { return false; }
-__attribute__((weak)) void TraceCall(const char*, ...) {}
-__attribute__((weak)) void WaitOver() {}
-__attribute__((weak)) void ForgetThread(KernelObject&) {}
-__attribute__((weak)) bool ThreadPriorityTaken(KernelObject*, int32_t) { return true; }
-
 uint32_t LiveBlocks() {
     LockKernel();
     const uint32_t count = static_cast<uint32_t>(gBlocks.size());

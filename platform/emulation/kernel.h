@@ -62,7 +62,10 @@ struct KernelObject {
     void* host = nullptr;  // the backend's own record of a thread
 };
 
-// ---- what the backend supplies (one definition in each backend)
+// ---- what the backend supplies
+// Each backend defines all of these; those a backend has no use for it
+// takes from a file of defaults/ that it names (a missing one is a link
+// error, and so is one defined twice).
 void LockKernel();  // one lock for every object, where there are threads
 void UnlockKernel();
 uint64_t KernelNowMicros();  // the clock of time-outs and of timeGetTime

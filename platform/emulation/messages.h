@@ -54,7 +54,8 @@ inline plat::UINT ButtonMessage(uint32_t button, bool down) {
     return button > 2 ? 0 : down ? Down[button] : Up[button];
 }
 
-// ---- what the backend supplies (one definition in each backend)
+// ---- what the queue asks of the window manager (window_manager.cpp), and
+// PointerPosition of the backend
 bool WindowLive(plat::HWND window);  // made and not yet destroyed
 // Calls the window procedure of a live window; 0 for any other handle.
 plat::LRESULT SendToWindow(plat::HWND window, plat::UINT message, plat::WPARAM wParam,

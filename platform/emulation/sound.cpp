@@ -29,8 +29,6 @@ using namespace plat;
 constexpr DWORD DSBSTATUS_LOOPING = 0x04;
 constexpr DWORD DSBSIZE_MIN = 4, DSBSIZE_MAX = 0x0FFFFFFF;
 constexpr DWORD DSBLOCK_FROMWRITECURSOR = 0x1, DSBLOCK_ENTIREBUFFER = 0x2;
-constexpr DWORD DescriptionSizeFirst = 20;   // without the 3D algorithm
-constexpr DWORD DescriptionSizeSecond = 36;  // with it
 constexpr DWORD DSSCL_NORMAL = 1, DSSCL_WRITEPRIMARY = 4;
 // The primary buffer's format until SetFormat: what the platform mixes at.
 constexpr WAVEFORMATEX PrimaryFormat{WAVE_FORMAT_PCM, 2, 22050, 88200, 4, 16, 0};
@@ -43,6 +41,90 @@ auto& gDevices = *new HandleTable<IDirectSound>;
 auto& gBuffers = *new HandleTable<IDirectSoundBuffer>;
 auto& gNotifies = *new HandleTable<IDirectSoundNotify>;
 uint32_t gDeviceObjects = 0;  // made and not released: the host's device is open while any is
+WAVEFORMATEX gDeviceFormat = ProbeFormat;
+
+// The mix: FracBits of a buffer's frame in each step of its position; the
+// device's frames are summed in blocks of MixFrames.
+constexpr int FracBits = 32;
+constexpr uint64_t WholeFrame = uint64_t{1} << FracBits;
+constexpr uint32_t MixFrames = 1024;
+constexpr uint32_t MaxChannels = 2;
+int32_t gMix[MixFrames * MaxChannels];
+
+// A buffer's frames per device frame, in 1/2^FracBits.
+uint64_t StepOf(const IDirectSoundBuffer& b) {
+    return (uint64_t{b.format.nSamplesPerSec} << FracBits) / gDeviceFormat.nSamplesPerSec;
+}
+
+// One frame of a buffer as 16-bit values, on the device's channels (a stereo
+// frame on a mono device is the mean of the two).
+void HoldFrame(IDirectSoundBuffer& b, const uint8_t* frame) {
+    int32_t values[MaxChannels];
+    const uint32_t channels = b.format.nChannels;
+    for (uint32_t c = 0; c < channels; ++c) {
+        if (b.format.wBitsPerSample == 16) {
+            int16_t value;
+            std::memcpy(&value, frame + 2 * c, 2);
+            values[c] = value;
+        } else {
+            values[c] = (int32_t{frame[c]} - 128) * 256;
+        }
+    }
+    if (gDeviceFormat.nChannels == channels) {
+        for (uint32_t c = 0; c < channels; ++c) b.held[c] = values[c];
+    } else if (channels == 1) {
+        b.held[0] = b.held[1] = values[0];
+    } else {
+        b.held[0] = (values[0] + values[1]) >> 1;
+    }
+}
+
+// Adds `frames` device frames of one playing buffer into gMix: device frame
+// j shows the last frame the buffer's position has passed by its end.
+void MixBuffer(IDirectSoundBuffer& b, uint32_t frames) {
+    const uint64_t step = StepOf(b);
+    const uint64_t start = b.mixPhase;
+    const uint32_t channels = gDeviceFormat.nChannels;
+    const uint32_t align = b.format.nBlockAlign;
+    auto due = [&](uint32_t j) { return (start + (uint64_t{j} + 1) * step) >> FracBits; };  // frames taken by j's end
+    uint32_t j = 0;
+    uint64_t passed = 0;  // frames of the buffer taken in this call
+    auto emit = [&] {
+        for (; j < frames && due(j) == passed; ++j) {
+            for (uint32_t c = 0; c < channels; ++c) gMix[j * channels + c] += b.held[c];
+        }
+    };
+    emit();
+    uint8_t frame[4];
+    uint32_t filled = 0;
+    const uint64_t wanted = (start + uint64_t{frames} * step) >> FracBits;
+    TakeSound(b, wanted * align, [&](const uint8_t* bytes, size_t count) {
+        for (size_t i = 0; i < count; ++i) {
+            frame[filled++] = bytes[i];
+            if (filled < align) continue;
+            filled = 0;
+            HoldFrame(b, frame);
+            ++passed;
+            emit();
+        }
+    });
+    b.mixPhase = (start + uint64_t{frames} * step) & (WholeFrame - 1);
+    // A one-shot buffer that reached its end is silent for the rest.
+}
+
+// gMix, clipped, into frames of the device's format.
+void WriteMix(uint8_t* out, uint32_t frames) {
+    const uint32_t values = frames * gDeviceFormat.nChannels;
+    for (uint32_t i = 0; i < values; ++i) {
+        const int32_t value = std::clamp(gMix[i], int32_t{-32768}, int32_t{32767});
+        if (gDeviceFormat.wBitsPerSample == 16) {
+            const int16_t sample = static_cast<int16_t>(value);
+            std::memcpy(out + 2 * i, &sample, 2);
+        } else {
+            out[i] = static_cast<uint8_t>((value >> 8) + 128);
+        }
+    }
+}
 
 class Held {
   public:
@@ -102,6 +184,26 @@ void SignalReached(IDirectSoundBuffer& b, uint64_t takenAt) {
     }
 }
 
+const WAVEFORMATEX& DeviceFormat() { return gDeviceFormat; }
+
+void MixPlaying(uint8_t* out, uint32_t frames) {
+    while (frames) {
+        const uint32_t block = std::min(frames, MixFrames);
+        std::fill(gMix, gMix + block * gDeviceFormat.nChannels, 0);
+        ForEachPlaying([&](IDirectSoundBuffer& b) { MixBuffer(b, block); });
+        WriteMix(out, block);
+        out += size_t(block) * gDeviceFormat.nBlockAlign;
+        frames -= block;
+    }
+}
+
+uint64_t FramesUntil(const IDirectSoundBuffer& b, uint64_t bytes) {
+    const uint64_t frames = (bytes + b.format.nBlockAlign - 1) / b.format.nBlockAlign;
+    const uint64_t step = StepOf(b);
+    const uint64_t reach = frames << FracBits;
+    return reach > b.mixPhase ? (reach - b.mixPhase + step - 1) / step : 0;
+}
+
 void VisitBuffers(void (*visit)(IDirectSoundBuffer& buffer, void* context), void* context) {
     gBuffers.ForEach([&](IDirectSoundBuffer*, IDirectSoundBuffer& b) { visit(b, context); });
 }
@@ -127,14 +229,6 @@ SoundCounts CountSound() {
     return SoundCounts{gDevices.Count(), gBuffers.Count(), gNotifies.Count()};
 }
 
-// The defaults of a sink that takes whole blocks when it comes for them and
-// needs no word at a buffer's making or start; a backend's own definitions
-// take their place.
-__attribute__((weak)) void SinkBufferMade(plat::IDirectSoundBuffer&) {}
-__attribute__((weak)) void SinkPlayStarted(plat::IDirectSoundBuffer&) {}
-__attribute__((weak)) void SinkCatchUp(plat::IDirectSoundBuffer&) {}
-__attribute__((weak)) void SinkStarted() {}
-
 }  // namespace emulation
 
 namespace plat {
@@ -146,9 +240,9 @@ HRESULT DirectSoundCreate(const GUID* device, LPDIRECTSOUND* directSound, void* 
     if (!directSound || outer || device) return DSERR_INVALIDPARAM;
     *directSound = nullptr;
     if (CallFails(FaultStep::DirectSoundCreate)) return DSERR_NODRIVER;
-    const HRESULT opened = gDeviceObjects ? DS_OK : OpenSoundDevice();
-    if (opened != DS_OK) return opened;
+    if (!gDeviceObjects && !OpenSoundDevice()) return DSERR_NODRIVER;
     Held hold;
+    if (!gDeviceObjects) gDeviceFormat = ProbeFormat;
     ++gDeviceObjects;
     *directSound = gDevices.Add(std::make_unique<IDirectSound>());
     return DS_OK;
@@ -173,7 +267,7 @@ HRESULT IDirectSound_CreateSoundBuffer(LPDIRECTSOUND deviceHandle, const DSBUFFE
         IDirectSound* directSound = gDevices.Find(deviceHandle);
         if (!directSound) return DSERR_INVALIDPARAM;
         if (!description || !buffer || outer ||
-            (description->dwSize != DescriptionSizeFirst && description->dwSize != DescriptionSizeSecond)) {
+            description->dwSize != BufferDescriptionSize) {
             return DSERR_INVALIDPARAM;
         }
         *buffer = nullptr;
@@ -199,10 +293,11 @@ HRESULT IDirectSound_CreateSoundBuffer(LPDIRECTSOUND deviceHandle, const DSBUFFE
         if (CallFails(FaultStep::CreateSoundBufferStream)) return E_FAIL;
         others = AnySecondary();
     }
-    // Outside the lock: a sink may reopen its device for the format.
-    const HRESULT taken = SinkTakesFormat(*description->lpwfxFormat, others);
-    if (taken != DS_OK) return taken;
+    // Outside the lock: a sink may reopen its device for the format. The
+    // device keeps the format it has otherwise: the mix converts.
+    const bool taken = !others && SinkTakesFormat(*description->lpwfxFormat);
     Held hold;
+    if (taken) gDeviceFormat = *description->lpwfxFormat;
     IDirectSound* directSound = gDevices.Find(deviceHandle);
     if (!directSound) return DSERR_INVALIDPARAM;
     auto made = std::make_unique<IDirectSoundBuffer>();
@@ -210,7 +305,6 @@ HRESULT IDirectSound_CreateSoundBuffer(LPDIRECTSOUND deviceHandle, const DSBUFFE
     made->flags = description->dwFlags;
     made->format = *description->lpwfxFormat;
     made->memory.assign(description->dwBufferBytes, made->format.wBitsPerSample == 8 ? Silence8 : Silence16);
-    SinkBufferMade(*made);
     *buffer = gBuffers.Add(std::move(made));
     return DS_OK;
 }
@@ -243,6 +337,7 @@ HRESULT IDirectSoundBuffer_SetFormat(LPDIRECTSOUNDBUFFER bufferHandle, const WAV
     if (!buffer) return DSERR_INVALIDPARAM;
     if (!buffer->primary) return DSERR_INVALIDCALL;
     if (buffer->owner->level < DSSCL_PRIORITY) return DSERR_PRIOLEVELNEEDED;
+    if (!format) return DSERR_INVALIDPARAM;  // as the Windows backend answers
     if (CallFails(FaultStep::SetFormat)) return E_FAIL;
     if (!ValidFormat(format)) return DSERR_BADFORMAT;
     buffer->format = *format;
@@ -347,9 +442,11 @@ HRESULT IDirectSoundBuffer_Play(LPDIRECTSOUNDBUFFER bufferHandle, DWORD reserved
         if (buffer->lost) return DSERR_BUFFERLOST;
         buffer->looping = (flags & DSBPLAY_LOOPING) != 0;
         if (buffer->playing) return DS_OK;
+        SinkPlayStarted(*buffer);
         buffer->playing = true;
         buffer->taken = 0;
-        SinkPlayStarted(*buffer);
+        buffer->mixPhase = 0;
+        buffer->held[0] = buffer->held[1] = 0;
         for (const DSBPOSITIONNOTIFY& n : buffer->notifications) {
             if (n.dwOffset == buffer->position) SetEvent(n.hEventNotify);
         }
@@ -385,7 +482,7 @@ HRESULT IDirectSoundNotify_SetNotificationPositions(LPDIRECTSOUNDNOTIFY notifyHa
     if (!notify) return DSERR_INVALIDPARAM;
     IDirectSoundBuffer& b = *notify->buffer;
     if (b.playing) return DSERR_INVALIDCALL;
-    if (count && !positions) return DSERR_INVALIDPARAM;
+    if (count > MaxNotificationPositions || (count && !positions)) return DSERR_INVALIDPARAM;
     if (CallFails(FaultStep::SetNotificationPositions)) return E_FAIL;
     for (DWORD i = 0; i < count; ++i) {
         const DWORD offset = positions[i].dwOffset;

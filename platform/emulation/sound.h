@@ -43,8 +43,8 @@ struct IDirectSoundBuffer {
     uint32_t locks = 0;     // Lock calls not yet matched by Unlock
     DWORD position = 0;     // while stopped; while playing, where Play started
     uint64_t taken = 0;     // bytes the sink has taken since Play
-    uint64_t sinkMark = 0;  // the sink's own note at Play (headless: the virtual time)
-    bool captured = false;  // headless: the stream --wav captures
+    uint64_t mixPhase = 0;  // the mix's fraction of a frame of this buffer, in 1/2^32 (MixPlaying)
+    int32_t held[2] = {};   // the mix's current frame of this buffer, as 16-bit values
     IDirectSoundNotify* notify = nullptr;
 };
 
@@ -57,14 +57,19 @@ struct IDirectSoundNotify {
 
 namespace emulation {
 
-// ---- what the backend supplies (one definition in each backend)
-plat::HRESULT OpenSoundDevice();  // the first device object: DS_OK, or DSERR_NODRIVER (no device)
-void CloseSoundDevice();          // the last device object's last Release
-// A secondary buffer is about to be made (the sound lock not held): DS_OK,
-// or the code that refuses it (a sink that plays one format only).
-plat::HRESULT SinkTakesFormat(const plat::WAVEFORMATEX& format, bool otherSecondaries);
-void SinkBufferMade(plat::IDirectSoundBuffer& buffer);  // under the sound lock
-void SinkPlayStarted(plat::IDirectSoundBuffer& buffer);  // under the sound lock: set sinkMark
+// ---- what the backend supplies
+// Each backend defines all of these, in its own files (a missing one is a
+// link error, and so is one defined twice).
+// Facts about the host: the emulation gives every answer.
+bool OpenSoundDevice();   // the first device object: true when the host's device opened
+void CloseSoundDevice();  // the last device object's last Release
+// The first secondary buffer made while no other lives is to set the
+// device's format (the sound lock not held): true when the host's device now
+// plays that format; false keeps the format it had, and the mix converts.
+bool SinkTakesFormat(const plat::WAVEFORMATEX& format);
+// A buffer is about to start playing, under the sound lock: a sink on a
+// clock of its own brings the mix up to now first (headless).
+void SinkPlayStarted(plat::IDirectSoundBuffer& buffer);
 // Before a playing buffer stops: the sink takes what its clock says has
 // played by now (headless), or nothing (a sink that takes in blocks).
 void SinkCatchUp(plat::IDirectSoundBuffer& buffer);
@@ -87,6 +92,19 @@ uint64_t BytesToOffset(const plat::IDirectSoundBuffer& buffer, plat::DWORD offse
 // is committed).
 plat::DWORD PlayPosition(const plat::IDirectSoundBuffer& buffer);
 void SignalStopEvents(plat::IDirectSoundBuffer& buffer);
+
+// The device's format: that of the first secondary buffer made while no
+// other lived, when the sink took it (ProbeFormat until then).
+const plat::WAVEFORMATEX& DeviceFormat();
+// The device's next `frames` frames, in its format, into out: every playing
+// secondary buffer moves on by its own rate's share of them (TakeSound),
+// each frame converted to the device's channels and 16-bit values (a device
+// frame holds the last frame of a buffer at another rate that its position
+// has passed by the device frame's end), summed, then clipped once. One buffer in the device's format comes out byte for byte.
+void MixPlaying(uint8_t* out, uint32_t frames);
+// Device frames from now until the buffer's position has moved on by
+// `bytes` (whole frames of its own).
+uint64_t FramesUntil(const plat::IDirectSoundBuffer& buffer, uint64_t bytes);
 
 // visit(buffer) for every secondary buffer that plays, oldest first.
 template <typename Visitor>

@@ -1,7 +1,7 @@
 // The one trace hook of the shared rules (the display, the window manager,
 // DirectSound and the kernel): one line per notable call, as the headless
-// backend hands it on (vexmoor-headless --trace writes it); without a
-// definition of the backend's it does nothing.
+// backend hands it on (vexmoor-headless --trace writes it); a backend
+// without a trace takes defaults/host_clock.cpp, where it does nothing.
 #pragma once
 
 namespace emulation {

@@ -27,6 +27,8 @@ namespace {
 
 using namespace plat;
 
+// The icon the executable carries (its resource script), the only one.
+constexpr uint16_t ProgramIconId = 200;
 constexpr ATOM FirstClassAtom = 0xC000;  // registered classes' atoms follow it
 constexpr LPARAM Released = static_cast<LPARAM>(0xC0000000u);  // previous state and transition
 
@@ -129,10 +131,34 @@ void OwePaint(HWND window) {
     if (WindowObject* object = gWindows.Find(window)) object->needsPaint = true;
 }
 
-void PostKey(HWND window, WPARAM virtualKey, uint32_t scanCode, bool down, bool altHeld, bool repeat) {
+uint32_t ScanCodeOf(WPARAM virtualKey) {
+    // Letters A..Z, digits 0..9 and F1..F12, then the other named keys.
+    constexpr uint8_t Letters[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
+                                     0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+    constexpr uint8_t Digits[10] = {0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A};
+    constexpr uint8_t Functions[12] = {0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x40, 0x41, 0x42, 0x43, 0x44, 0x57, 0x58};
+    constexpr struct {
+        WPARAM key;
+        uint8_t scan;
+    } Named[] = {
+        {0x08, 0x0E}, {0x09, 0x0F}, {0x0D, 0x1C}, {0x10, 0x2A}, {0x11, 0x1D}, {0x12, 0x38}, {0x13, 0x45},
+        {0x14, 0x3A}, {0x1B, 0x01}, {0x20, 0x39}, {0x21, 0x49}, {0x22, 0x51}, {0x23, 0x4F}, {0x24, 0x47},
+        {0x25, 0x4B}, {0x26, 0x48}, {0x27, 0x4D}, {0x28, 0x50}, {0x2C, 0x37}, {0x2D, 0x52}, {0x2E, 0x53},
+        {0x5B, 0x5B}, {0x5C, 0x5C}, {0x91, 0x46},
+    };
+    if (virtualKey >= 'A' && virtualKey <= 'Z') return Letters[virtualKey - 'A'];
+    if (virtualKey >= '0' && virtualKey <= '9') return Digits[virtualKey - '0'];
+    if (virtualKey >= 0x70 && virtualKey <= 0x7B) return Functions[virtualKey - 0x70];
+    for (const auto& named : Named) {
+        if (named.key == virtualKey) return named.scan;
+    }
+    return 0;
+}
+
+void PostKey(HWND window, WPARAM virtualKey, bool down, bool altHeld, bool repeat) {
     const bool system = altHeld || virtualKey == VkF10;
     const UINT message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
-    LPARAM lParam = 1 | LPARAM(scanCode & 0xFF) << 16;
+    LPARAM lParam = 1 | LPARAM(ScanCodeOf(virtualKey)) << 16;
     if (altHeld && (down || virtualKey != VK_MENU)) lParam |= ContextAlt;  // Alt's own release: no longer held
     if (!down) lParam |= Released;
     if (down && repeat) lParam |= WasDown;
@@ -151,11 +177,6 @@ void ResetWindowManager() {
     gFocus = gActive = nullptr;
     gCursor = nullptr;
 }
-
-// The defaults of a backend whose window is always shown and whose polls
-// cost nothing; a backend's own definitions take their place.
-__attribute__((weak)) void WindowShown(plat::HWND, void*, bool) {}
-__attribute__((weak)) void PolledNothing() {}
 
 }  // namespace emulation
 
@@ -237,6 +258,19 @@ BOOL PeekMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax, UIN
     return 0;
 }
 
+// Returns once a message has arrived; a message sent meanwhile (activation)
+// is handled inside the wait and counts as arrived, so the caller looks again.
+// 0 when no input can ever arrive (the backend has no display).
+BOOL WaitMessage() {
+    for (;;) {
+        PumpInput();
+        const bool arrived = AnythingQueued();
+        DispatchSent();
+        if (arrived) return 1;
+        if (!AwaitInput()) return 0;
+    }
+}
+
 BOOL GetMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax) {
     if (!message) return -1;
     for (;;) {
@@ -266,10 +300,11 @@ HWND SetFocus(HWND window) {
     return previous;
 }
 
-// The executable's own icons only: no system icons, no other module.
+// The executable's own icon only: no system icons, no other module, and a
+// name it does not carry finds nothing.
 HICON LoadIconA(HINSTANCE instance, const char* name) {
     TraceCall("LoadIconA %u", unsigned(reinterpret_cast<uintptr_t>(name)));
-    return instance == GetModuleHandleA(nullptr) && name ? IconResource(name) : nullptr;
+    return instance == GetModuleHandleA(nullptr) && name == ResourceId(ProgramIconId) ? ProgramIcon() : nullptr;
 }
 
 int32_t MessageBoxA(HWND owner, const char* text, const char* caption, UINT type) {

@@ -27,7 +27,10 @@
 
 namespace emulation {
 
-// ---- what the backend supplies (one definition in each backend)
+// ---- what the backend supplies
+// Each backend defines all of these; those a backend has no use for it
+// takes from a file of defaults/ that it names (a missing one is a link
+// error, and so is one defined twice).
 // A window of windowClass is being made: the backend's own part of it (a
 // native window) goes in *host. False refuses it (CreateWindowExA fails).
 bool WindowMade(plat::HWND window, const plat::WNDCLASSA& windowClass, const char* title, void** host);
@@ -36,16 +39,21 @@ void WindowGone(plat::HWND window, void* host);  // destroyed: the backend lets 
 // The area BeginPaint reports; made is the window's rectangle from CreateWindowExA.
 plat::RECT PaintArea(void* host, const plat::RECT& made);
 void CursorShown(plat::HCURSOR cursor);  // null hides the pointer
-plat::HICON IconResource(const char* name);  // LoadIconA: the executable's icon of that name, or null
+// The host's picture of the executable's one icon (LoadIconA of its id), or
+// null when the host cannot make one.
+plat::HICON ProgramIcon();
 // MessageBoxA: shows the box (the program shows MB_OK boxes only) and
 // returns once it is closed. The text's line ends are plain '\n', the
 // caption "Error" when the program gave none, as Windows titles it.
 void ShowMessageBox(plat::HWND owner, const char* caption, const std::string& text);
-// The message calls: PeekMessageA and GetMessageA first take what input
-// has arrived (PumpInput), hand out sent messages, then look in the queue.
+// The message calls: PeekMessageA, GetMessageA and WaitMessage first take
+// what input has arrived (PumpInput), hand out sent messages, then look in
+// the queue.
 void PumpInput();
 void PolledNothing();  // an empty PeekMessageA: what a poll costs
-void AwaitInput();     // GetMessageA with nothing queued: wait until input may have come
+// GetMessageA or WaitMessage with nothing queued: wait until input may have
+// come (a sent message is handed out by the caller). False when none ever can.
+bool AwaitInput();
 
 // ---- for the backend's input and display
 plat::HWND InputWindow();  // where keys and buttons go: the focus window, else the active one
@@ -58,10 +66,14 @@ bool ApplicationActive();
 bool NoteActivation(bool active);
 void OwePaint(plat::HWND window);  // the window's picture must be painted again
 // A key as the keyboard driver reports it: WM_KEYDOWN/UP, or WM_SYSKEYDOWN/UP
-// with Alt held and for F10; lParam with repeat count 1, the scan code, the
-// context bit while Alt is held (not at Alt's own release), the previous-state bit for repeats and
-// releases, the transition bit for releases.
-void PostKey(plat::HWND window, plat::WPARAM virtualKey, uint32_t scanCode, bool down, bool altHeld, bool repeat);
+// with Alt held and for F10; lParam with repeat count 1, the key's scan code
+// (ScanCodeOf), the context bit while Alt is held (not at Alt's own
+// release), the previous-state bit for repeats and releases, the transition
+// bit for releases.
+void PostKey(plat::HWND window, plat::WPARAM virtualKey, bool down, bool altHeld, bool repeat);
+// The scan code the PC keyboard sends for a virtual key (US layout, set 1),
+// 0 for a key it has none for.
+uint32_t ScanCodeOf(plat::WPARAM virtualKey);
 void ResetWindowManager();  // every window gone, no class, the queue empty
 
 }  // namespace emulation

@@ -53,8 +53,6 @@ namespace emulation {
 
 using namespace headless;
 
-bool ModeRefused(const DisplayMode& mode) { return ListsMode(gConfig.refused.data(), gConfig.refused.size(), mode); }
-
 SurfaceLayout PrimaryLayout() { return SurfaceLayout{64, 0xA5}; }
 bool DisplayModeSet(const DisplayMode&) { return true; }
 void DisplayClosed() {}

@@ -37,6 +37,7 @@ void Configure(const Config& config) {
     ResetKernel();
     ResetWindows();
     emulation::ResetDisplay();
+    for (const Mode& mode : gConfig.refused) emulation::RefuseMode(mode);
     ResetSound();
     ResetFaults();
     ResetPicture();

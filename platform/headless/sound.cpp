@@ -1,20 +1,23 @@
 // The virtual sound device: the sink of the shared DirectSound
 // (emulation/sound.h) on the virtual clock.
 //
-// A secondary buffer that plays is taken at its format's nAvgBytesPerSec, in
-// whole blocks: after t us of playing, floor(t * rate / 1000000) bytes,
-// rounded down to nBlockAlign, have been taken. Each move of the clock takes
-// up to now, so a notification is signalled at the moment the clock carries
-// the position onto its offset.
+// While any secondary buffer plays, the device takes the shared mix at its
+// format's rate, in whole frames: t us after the first of them started,
+// floor(t * rate / 1000000) frames have been mixed. Each move of the clock
+// mixes up to now, so a notification is signalled at the moment the clock
+// carries the position onto its offset. The device stops when nothing plays
+// and starts again at the next Play.
 //
-// The first secondary buffer made is the stream the sound hook hears (and
-// --wav records): the bytes the play position passes over, as they are at the
-// moment it passes.
+// The mix is what the sound hook hears (and --wav records), in the device's
+// format: the bytes the play positions pass over, as they are at the moment
+// they pass; for the program's one stream, its own bytes.
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
 #include "platform/emulation/results.h"
 #include "platform/emulation/sound.h"
+#include "platform/emulation/wave_format.h"
 #include "platform/headless/backend.h"
 
 namespace headless {
@@ -25,30 +28,44 @@ using plat::IDirectSoundBuffer;
 // The main thread plays, the player thread locks. Never destroyed, so a
 // player thread still running at exit finds it.
 std::mutex& gSoundLock = *new std::mutex;
-bool gStreamChosen = false;
+bool gFormatTold = false;   // the sound hook has the device's format
+bool gRunning = false;      // a buffer plays: the device's clock runs
+uint64_t gStartMicros = 0;  // when it started
+uint64_t gFramesMixed = 0;  // device frames mixed since then
 auto& gPlayed = *new std::vector<uint8_t>;
 
-uint64_t PlayedBy(const IDirectSoundBuffer& b, uint64_t now) {
-    const uint64_t elapsed = now > b.sinkMark ? now - b.sinkMark : 0;
-    const uint64_t bytes = elapsed * b.format.nAvgBytesPerSec / 1000000ull;
-    return bytes - bytes % b.format.nBlockAlign;
+constexpr uint32_t MoveFrames = 4096;  // device frames mixed at a time
+uint8_t gBlock[MoveFrames * 4];        // of at most 4 bytes each
+
+bool AnyPlaying() {
+    bool any = false;
+    emulation::ForEachPlaying([&](IDirectSoundBuffer&) { any = true; });
+    return any;
 }
 
-uint64_t MicrosFor(const IDirectSoundBuffer& b, uint64_t bytes) {
-    const uint64_t align = b.format.nBlockAlign;
-    const uint64_t whole = (bytes + align - 1) / align * align;
-    const uint64_t rate = b.format.nAvgBytesPerSec;
-    return b.sinkMark + (whole * 1000000ull + rate - 1) / rate;
+uint64_t FramesBy(uint64_t now) {
+    const uint64_t elapsed = now > gStartMicros ? now - gStartMicros : 0;
+    return elapsed * emulation::DeviceFormat().nSamplesPerSec / 1000000ull;
 }
 
-// Takes one playing buffer up to `now`, handing on what the position passes.
-void MoveBuffer(IDirectSoundBuffer& b, uint64_t now) {
-    const uint64_t played = PlayedBy(b, now);
-    emulation::TakeSound(b, played > b.taken ? played - b.taken : 0, [&](const uint8_t* bytes, size_t count) {
-        if (!b.captured) return;
-        if (gConfig.outputs.sound) gConfig.outputs.sound(bytes, count);
-        if (gConfig.keepPlayedSound) gPlayed.insert(gPlayed.end(), bytes, bytes + count);
-    });
+uint64_t MicrosAt(uint64_t frames) {
+    const uint64_t rate = emulation::DeviceFormat().nSamplesPerSec;
+    return gStartMicros + (frames * 1000000ull + rate - 1) / rate;
+}
+
+// Mixes every playing buffer up to `now`, handing on what comes out.
+void MoveDevice(uint64_t now) {
+    if (!gRunning) return;
+    const plat::WAVEFORMATEX& format = emulation::DeviceFormat();
+    for (uint64_t due = FramesBy(now); gFramesMixed < due && AnyPlaying();) {
+        const uint32_t frames = uint32_t(std::min<uint64_t>(due - gFramesMixed, MoveFrames));
+        emulation::MixPlaying(gBlock, frames);
+        gFramesMixed += frames;
+        const size_t bytes = size_t(frames) * format.nBlockAlign;
+        if (gConfig.outputs.sound) gConfig.outputs.sound(gBlock, bytes);
+        if (gConfig.keepPlayedSound) gPlayed.insert(gPlayed.end(), gBlock, gBlock + bytes);
+    }
+    gRunning = AnyPlaying();
 }
 
 }  // namespace
@@ -56,34 +73,34 @@ void MoveBuffer(IDirectSoundBuffer& b, uint64_t now) {
 bool NextSoundEvent(uint64_t* micros) {
     std::lock_guard<std::mutex> hold(gSoundLock);
     bool found = false;
+    auto note = [&](uint64_t when) {
+        if (!found || when < *micros) *micros = when;
+        found = true;
+    };
     emulation::ForEachPlaying([&](IDirectSoundBuffer& b) {
         const uint64_t size = b.memory.size();
         for (const plat::DSBPOSITIONNOTIFY& n : b.notifications) {
             if (n.dwOffset == emulation::DSBPN_OFFSETSTOP) continue;
-            const uint64_t bytes = b.taken + emulation::BytesToOffset(b, n.dwOffset);
-            if (!b.looping && b.position + bytes > size) continue;
-            const uint64_t when = MicrosFor(b, bytes);
-            if (!found || when < *micros) *micros = when;
-            found = true;
+            const uint64_t bytes = emulation::BytesToOffset(b, n.dwOffset);
+            if (!b.looping && b.position + b.taken + bytes > size) continue;
+            note(MicrosAt(gFramesMixed + emulation::FramesUntil(b, bytes)));
         }
-        if (!b.looping) {  // the end of a one-shot buffer stops it
-            const uint64_t when = MicrosFor(b, size - b.position);
-            if (!found || when < *micros) *micros = when;
-            found = true;
-        }
+        // The end of a one-shot buffer stops it.
+        if (!b.looping) note(MicrosAt(gFramesMixed + emulation::FramesUntil(b, size - b.position - b.taken)));
     });
     return found;
 }
 
 void SoundAdvance(uint64_t now) {
     std::lock_guard<std::mutex> hold(gSoundLock);
-    emulation::ForEachPlaying([&](IDirectSoundBuffer& b) { MoveBuffer(b, now); });
+    MoveDevice(now);
 }
 
 void ResetSound() {
     emulation::ResetSound();
     std::lock_guard<std::mutex> hold(gSoundLock);
-    gStreamChosen = false;
+    gFormatTold = false;
+    gRunning = false;
     gPlayed.clear();
 }
 
@@ -95,22 +112,30 @@ namespace emulation {
 
 using namespace headless;
 
-plat::HRESULT OpenSoundDevice() { return gConfig.noSoundDevice ? DSERR_NODRIVER : plat::DS_OK; }
+bool OpenSoundDevice() { return !gConfig.noSoundDevice; }
 
 void CloseSoundDevice() {}
 
-plat::HRESULT SinkTakesFormat(const plat::WAVEFORMATEX&, bool) { return plat::DS_OK; }
-
-void SinkBufferMade(IDirectSoundBuffer& buffer) {
-    if (gStreamChosen) return;
-    gStreamChosen = true;
-    buffer.captured = true;
-    if (gConfig.outputs.soundFormat) gConfig.outputs.soundFormat(buffer.format);
+// The capture has one format: the first it was told.
+bool SinkTakesFormat(const plat::WAVEFORMATEX& format) {
+    if (gFormatTold) return SameFormat(format, DeviceFormat());
+    gFormatTold = true;
+    if (gConfig.outputs.soundFormat) gConfig.outputs.soundFormat(format);
+    return true;
 }
 
-void SinkPlayStarted(IDirectSoundBuffer& buffer) { buffer.sinkMark = NowMicros(); }
+void SinkPlayStarted(IDirectSoundBuffer&) {
+    const uint64_t now = NowMicros();
+    MoveDevice(now);
+    if (gRunning) return;
+    gRunning = true;
+    gStartMicros = now;
+    gFramesMixed = 0;
+}
 
-void SinkCatchUp(IDirectSoundBuffer& buffer) { MoveBuffer(buffer, NowMicros()); }
+void SinkCatchUp(IDirectSoundBuffer&) { MoveDevice(NowMicros()); }
+
+void SinkStarted() {}
 
 void LockSound() { gSoundLock.lock(); }
 void UnlockSound() { gSoundLock.unlock(); }

@@ -30,19 +30,19 @@ using emulation::SendLater;
 size_t gScriptNext = 0;
 uint8_t gIcon;  // an address stands in for the handle
 
-void PressKey(HWND window, WPARAM key, uint32_t scan) {
-    emulation::PostKey(window, key, scan, true, false, false);
-    emulation::PostKey(window, key, scan, false, false, false);
+void PressKey(HWND window, WPARAM key) {
+    emulation::PostKey(window, key, true, false, false);
+    emulation::PostKey(window, key, false, false, false);
 }
 
 void Inject(const ScriptEvent& event) {
     HWND window = emulation::InputWindow();
     emulation::TraceCall("script line %u: frame %u event %u", event.line, event.frame, unsigned(event.kind));
     switch (event.kind) {
-    case EventKind::Esc: PressKey(window, VK_ESCAPE, 0x01); break;
-    case EventKind::Space: PressKey(window, VK_SPACE, 0x39); break;
-    case EventKind::Pause: PressKey(window, VK_PAUSE, 0x45); break;
-    case EventKind::Key: PressKey(window, event.value, 0); break;
+    case EventKind::Esc: PressKey(window, VK_ESCAPE); break;
+    case EventKind::Space: PressKey(window, VK_SPACE); break;
+    case EventKind::Pause: PressKey(window, VK_PAUSE); break;
+    case EventKind::Key: PressKey(window, event.value); break;
     case EventKind::LButton:
         PostInput(window, WM_LBUTTONDOWN, emulation::MK_LBUTTON, 0);
         PostInput(window, WM_LBUTTONUP, 0, 0);
@@ -52,8 +52,8 @@ void Inject(const ScriptEvent& event) {
         PostInput(window, WM_RBUTTONUP, 0, 0);
         break;
     case EventKind::AltF4:
-        emulation::PostKey(window, VK_MENU, 0x38, true, true, false);
-        emulation::PostKey(window, VK_F4, 0x3E, true, true, false);
+        emulation::PostKey(window, VK_MENU, true, true, false);
+        emulation::PostKey(window, VK_F4, true, true, false);
         break;
     case EventKind::Deactivate:
         // The exclusive display is taken away with the activation.
@@ -71,7 +71,6 @@ void Inject(const ScriptEvent& event) {
 // Nothing queued and the program waits: let the next scripted frame come.
 void WaitForInput() {
     DeliverDueScript();
-    emulation::DispatchSent();
     if (emulation::AnythingQueued()) return;
     const auto& script = gConfig.script;
     if (gScriptNext < script.size()) {
@@ -81,7 +80,6 @@ void WaitForInput() {
         while (gScriptNext < script.size() && script[gScriptNext].frame == frame) {
             Inject(script[gScriptNext++]);
         }
-        emulation::DispatchSent();
         return;
     }
     if (gConfig.timeLimitUs != 0) AdvanceTo(UINT64_MAX);  // music plays on until the limit
@@ -111,10 +109,13 @@ bool WindowMade(HWND, const WNDCLASSA&, const char*, void**) { return true; }
 void WindowGone(HWND, void*) {}
 RECT PaintArea(void*, const RECT& made) { return made; }
 void CursorShown(HCURSOR) {}
-HICON IconResource(const char*) { return &headless::gIcon; }
+HICON ProgramIcon() { return &headless::gIcon; }
 void PumpInput() { headless::DeliverDueScript(); }
 void PolledNothing() { headless::AdvanceTo(headless::NowMicros() + headless::gConfig.pollCostUs); }
-void AwaitInput() { headless::WaitForInput(); }
+bool AwaitInput() {
+    headless::WaitForInput();
+    return true;
+}
 POINT PointerPosition() { return POINT{0, 0}; }  // no pointer moves here
 
 // The box on standard output: its caption, then its text.
@@ -126,14 +127,3 @@ void ShowMessageBox(HWND, const char* caption, const std::string& text) {
 }
 
 }  // namespace emulation
-
-namespace plat {
-
-using namespace headless;
-
-BOOL WaitMessage() {
-    WaitForInput();
-    return 1;
-}
-
-}  // namespace plat

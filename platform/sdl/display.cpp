@@ -151,7 +151,6 @@ namespace emulation {
 
 using namespace sdlhost;
 
-bool ModeRefused(const DisplayMode& mode) { return ListsMode(Options.refused.data(), Options.refused.size(), mode); }
 
 bool DisplayOpened() { return StartSubsystem(SDL_INIT_VIDEO); }
 bool DisplayTaken(plat::HWND) { return Renderer != nullptr || MakeRenderer(); }

@@ -59,7 +59,7 @@ int PostKey(const SDL_KeyboardEvent& key) {
     if (virtualKey == 0 || window == nullptr) return 0;
     bool alt = (key.keysym.mod & KMOD_ALT) != 0 || virtualKey == plat::VK_MENU;
     if (!alt && key.type == SDL_KEYDOWN && key.repeat == 0) RecordInput(plat::WM_KEYDOWN, virtualKey);
-    emulation::PostKey(window, virtualKey, key.keysym.scancode, key.type == SDL_KEYDOWN, alt, key.repeat != 0);
+    emulation::PostKey(window, virtualKey, key.type == SDL_KEYDOWN, alt, key.repeat != 0);
     return 1;
 }
 

@@ -69,6 +69,7 @@ int main(int argc, char** argv) {
         case sdlhost::ParseResult::Run:
             break;
     }
+    for (const emulation::DisplayMode& mode : sdlhost::Options.refused) emulation::RefuseMode(mode);
     // Whole pixels when scaling; the full-screen picture gives way (is
     // minimised) when another program takes the focus, like the Windows
     // exe's exclusive mode; the desktop's compositor stays out of the way.

@@ -1,17 +1,15 @@
 // The sink of the shared DirectSound (emulation/sound.h) on SDL's audio
 // device: SDL's audio callback takes the device's next block of 512 frames
-// from every playing buffer, so the play position moves a block at a time,
-// on SDL's audio thread.
+// of the shared mix, so the play positions move a block at a time, on SDL's
+// audio thread.
 //
 // The device runs at the format of the secondary buffers (the first one
 // made decides; SDL converts to what the hardware takes).
 #include <SDL.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-#include "platform/emulation/results.h"
 #include "platform/emulation/sound.h"
 #include "platform/emulation/wave_format.h"
 #include "platform/sdl/backend.h"
@@ -25,36 +23,15 @@ SDL_AudioDeviceID Device = 0;
 plat::WAVEFORMATEX DeviceFormat = {};
 Uint8 DeviceSilence = 0;
 
-// Adds bytes of one buffer into the block, clipping; onto silence the sum
-// is the buffer's own bytes.
-void MixInto(uint8_t* block, const uint8_t* source, size_t bytes, uint16_t bits) {
-    if (bits == 16) {
-        for (size_t i = 0; i + 1 < bytes; i += 2) {
-            int16_t a, b;
-            std::memcpy(&a, block + i, 2);
-            std::memcpy(&b, source + i, 2);
-            int32_t sum = int32_t{a} + int32_t{b};
-            int16_t out = static_cast<int16_t>(std::clamp(sum, -32768, 32767));
-            std::memcpy(block + i, &out, 2);
-        }
-        return;
-    }
-    for (size_t i = 0; i < bytes; ++i) {
-        int32_t sum = int32_t{block[i]} + int32_t{source[i]} - 128;
-        block[i] = static_cast<uint8_t>(std::clamp(sum, 0, 255));
-    }
-}
-
 // SDL holds the device lock while it runs the callback.
 void SDLCALL DeviceCallback(void*, Uint8* stream, int length) {
-    std::memset(stream, DeviceSilence, static_cast<size_t>(length));
-    emulation::ForEachPlaying([&](plat::IDirectSoundBuffer& buffer) {
-        size_t at = 0;
-        emulation::TakeSound(buffer, static_cast<uint64_t>(length), [&](const uint8_t* bytes, size_t count) {
-            MixInto(stream + at, bytes, count, buffer.format.wBitsPerSample);
-            at += count;
-        });
-    });
+    const plat::WAVEFORMATEX& mixed = emulation::DeviceFormat();
+    // Reopened for a format the mix does not give yet: silence meanwhile.
+    if (!emulation::SameFormat(mixed, DeviceFormat)) {
+        std::memset(stream, DeviceSilence, static_cast<size_t>(length));
+        return;
+    }
+    emulation::MixPlaying(stream, static_cast<uint32_t>(length) / mixed.nBlockAlign);
 }
 
 void CloseDevice() {
@@ -88,15 +65,15 @@ namespace emulation {
 
 using namespace sdlhost;
 
-plat::HRESULT OpenSoundDevice() {
+bool OpenSoundDevice() {
     // No sound server or card: no device, and the program goes on silent.
     const bool started = StartSubsystem(SDL_INIT_AUDIO);
     if (!started || !OpenDevice(emulation::ProbeFormat)) {
         if (started) SDL_QuitSubSystem(SDL_INIT_AUDIO);
         std::fputs("vexmoor: no sound device: running silent\n", stderr);
-        return DSERR_NODRIVER;
+        return false;
     }
-    return plat::DS_OK;
+    return true;
 }
 
 void CloseSoundDevice() {
@@ -104,11 +81,13 @@ void CloseSoundDevice() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-plat::HRESULT SinkTakesFormat(const plat::WAVEFORMATEX& format, bool otherSecondaries) {
-    if (SameFormat(format, DeviceFormat)) return plat::DS_OK;
-    // One device, one format: a second buffer of another format has no mixer here.
-    if (otherSecondaries) return DSERR_BADFORMAT;
-    return OpenDevice(format) ? plat::DS_OK : DSERR_NODRIVER;
+// The device reopened for the buffers' format; when that fails, the one it had.
+bool SinkTakesFormat(const plat::WAVEFORMATEX& format) {
+    if (SameFormat(format, sdlhost::DeviceFormat)) return true;
+    const plat::WAVEFORMATEX had = sdlhost::DeviceFormat;
+    if (OpenDevice(format)) return true;
+    OpenDevice(had);
+    return false;
 }
 
 void SinkStarted() {

@@ -28,9 +28,8 @@ constexpr int WindowedWidth = 640;  // the 320x240 picture at twice its size
 constexpr int WindowedHeight = 480;
 constexpr Uint32 PumpWaitMs = 100;  // longest sleep between looks at the clock and queue
 
-// The executable's one icon resource, decoded when LoadIconA asks for it.
-constexpr uint16_t ProgramIconResource = 200;
-uint32_t ProgramIcon[IconSize * IconSize];
+// The executable's one icon, decoded when LoadIconA asks for it.
+uint32_t ProgramIconPixels[IconSize * IconSize];
 
 SDL_Window* TheSdlWindow = nullptr;  // the program's one window
 plat::HWND TheWindow = nullptr;      // and its handle
@@ -127,17 +126,16 @@ void CursorShown(plat::HCURSOR cursor) { SDL_ShowCursor(cursor == nullptr ? SDL_
 
 void PumpInput() { sdlhost::PumpEvents(); }
 
-void AwaitInput() {
+bool AwaitInput() {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;  // no display: nothing could ever arrive
     SDL_Event event;
-    if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_WaitEventTimeout(&event, sdlhost::PumpWaitMs)) {
-        sdlhost::TranslateEvent(event);
-    }
+    if (SDL_WaitEventTimeout(&event, sdlhost::PumpWaitMs)) sdlhost::TranslateEvent(event);
+    return true;
 }
 
-plat::HICON IconResource(const char* name) {
-    if (name != plat::ResourceId(sdlhost::ProgramIconResource)) return nullptr;
-    if (!sdlhost::DecodeIcon(IconImage, IconImageSize, sdlhost::ProgramIcon)) return nullptr;
-    return sdlhost::ProgramIcon;
+plat::HICON ProgramIcon() {
+    if (!sdlhost::DecodeIcon(IconImage, IconImageSize, sdlhost::ProgramIconPixels)) return nullptr;
+    return sdlhost::ProgramIconPixels;
 }
 
 void ShowMessageBox(plat::HWND owner, const char* caption, const std::string& text) {
@@ -159,17 +157,3 @@ plat::POINT PointerPosition() {
 }
 
 }  // namespace emulation
-
-namespace plat {
-
-BOOL WaitMessage() {
-    while (!emulation::AnythingQueued()) {
-        if (!SDL_WasInit(SDL_INIT_VIDEO)) return 0;  // nothing could ever arrive
-        SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, sdlhost::PumpWaitMs)) sdlhost::TranslateEvent(event);
-        sdlhost::PumpEvents();
-    }
-    return 1;
-}
-
-}  // namespace plat

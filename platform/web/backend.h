@@ -18,13 +18,11 @@
 
 namespace webhost {
 
-// From the page's address, read once before the program starts.
-constexpr uint32_t MaxRefusedModes = 4;
+// From the page's address, read once before the program starts (its
+// test-only refuse=WxHxB,... goes to the display's RefuseMode).
 constexpr uint32_t CommandLineBytes = 256;
 struct PageOptions {
     char commandLine[CommandLineBytes] = "\"vexmoor.exe\"";
-    emulation::DisplayMode refused[MaxRefusedModes] = {};  // test-only: refuse=WxHxB,...
-    uint32_t refusedCount = 0;
 };
 extern PageOptions Options;
 void ReadPageOptions();

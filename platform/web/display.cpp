@@ -74,7 +74,6 @@ namespace emulation {
 
 using namespace webhost;
 
-bool ModeRefused(const DisplayMode& mode) { return ListsMode(Options.refused, Options.refusedCount, mode); }
 
 bool DisplayModeSet(const DisplayMode& mode) {
     WebSetCanvasSize(static_cast<int>(mode.width), static_cast<int>(mode.height));

@@ -46,7 +46,7 @@ EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* event, void*) {
     if (!down) KeyPressed[key] = false;
     HWND window = emulation::InputWindow();
     if (window != nullptr) {
-        emulation::PostKey(window, key, 0, down, event->altKey || key == VK_MENU,
+        emulation::PostKey(window, key, down, event->altKey || key == VK_MENU,
                            event->repeat);
     }
     return Kept(key) ? EM_TRUE : EM_FALSE;

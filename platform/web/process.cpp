@@ -42,9 +42,7 @@ void TakeRefusedModes(const char* begin, const char* end) {
         const char* comma = begin;
         while (comma < end && *comma != ',') ++comma;
         emulation::DisplayMode mode;
-        if (Options.refusedCount < MaxRefusedModes && emulation::ParseMode(begin, comma, mode)) {
-            Options.refused[Options.refusedCount++] = mode;
-        }
+        if (emulation::ParseMode(begin, comma, mode)) emulation::RefuseMode(mode);
         begin = comma + 1;
     }
 }

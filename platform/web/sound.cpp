@@ -1,7 +1,7 @@
 // The sink of the shared DirectSound (emulation/sound.h) on Web Audio.
 //
-// The sink takes blocks of BlockFrames from every playing buffer each time
-// the page gets control back, until what it has handed to Web Audio reaches
+// The sink takes blocks of BlockFrames of the shared mix each time the page
+// gets control back, until what it has handed to Web Audio reaches
 // LeadMs past the context's clock; so the play position moves a block at a
 // time, up to LeadMs ahead of what is heard. Each block becomes an
 // AudioBuffer (from a ring made once) played by a buffer source started at
@@ -23,12 +23,9 @@
 // detail.reason, "no-context" or "clock-still".
 #include <emscripten.h>
 
-#include <algorithm>
 #include <cstring>
 
-#include "platform/emulation/results.h"
 #include "platform/emulation/sound.h"
-#include "platform/emulation/wave_format.h"
 #include "platform/web/backend.h"
 
 namespace webhost {
@@ -45,32 +42,27 @@ constexpr uint32_t ClockPollMs = 10;
 
 bool Silent = false;            // the clock stood still: no device for this run
 uint32_t Told = 0;              // the reasons the page has heard, one bit each
-WAVEFORMATEX DeviceFormat = emulation::ProbeFormat;
-int32_t Mix[BlockFrames * 2];
+uint8_t Mix[BlockFrames * 4];   // the block in the device's format
 float Planes[BlockFrames * 2];  // channel after channel, as Web Audio takes them
 double ScheduledEndMs = -1;     // context time the blocks handed over reach; -1: none
 double LeadSumMs = 0;           // play position to the block's start, summed
 uint32_t LeadCount = 0;
 
-// Adds the samples of bytes of one buffer into the mix from value `at`.
-void AddSamples(const uint8_t* source, size_t bytes, uint16_t bits, size_t at) {
-    if (bits == 16) {
-        for (size_t i = 0; i + 1 < bytes; i += 2) {
-            int16_t value;
-            std::memcpy(&value, source + i, 2);
-            Mix[at++] += value;
-        }
-        return;
-    }
-    for (size_t i = 0; i < bytes; ++i) Mix[at++] += (int32_t{source[i]} - 128) * 256;
-}
-
-// The mix, clipped to 16 bits, as floats channel after channel.
-void MakePlanes(uint32_t channels) {
+// The block as floats channel after channel.
+void MakePlanes(const WAVEFORMATEX& format) {
     constexpr float Scale = 1.0f / 32768.0f;
+    const uint32_t channels = format.nChannels;
     for (uint32_t frame = 0; frame < BlockFrames; ++frame) {
         for (uint32_t c = 0; c < channels; ++c) {
-            int32_t value = std::clamp(Mix[frame * channels + c], -32768, 32767);
+            const uint32_t at = frame * channels + c;
+            int32_t value;
+            if (format.wBitsPerSample == 16) {
+                int16_t sample;
+                std::memcpy(&sample, Mix + 2 * at, 2);
+                value = sample;
+            } else {
+                value = (int32_t{Mix[at]} - 128) * 256;
+            }
             Planes[c * BlockFrames + frame] = static_cast<float>(value) * Scale;
         }
     }
@@ -166,20 +158,12 @@ void SoundPump() {
     }
     const double now = WebAudioNowMs();
     if (ScheduledEndMs < now) ScheduledEndMs = now + StartAheadMs;  // the first block, or a gap
-    const uint32_t channels = DeviceFormat.nChannels;
-    const uint32_t rate = DeviceFormat.nSamplesPerSec;
-    const uint64_t blockBytes = BlockFrames * DeviceFormat.nBlockAlign;
+    const WAVEFORMATEX& format = emulation::DeviceFormat();
+    const uint32_t channels = format.nChannels;
+    const uint32_t rate = format.nSamplesPerSec;
     for (int blocks = 0; blocks < MaxBlocksPerPump && ScheduledEndMs < now + LeadMs; ++blocks) {
-        std::memset(Mix, 0, sizeof(Mix));
-        emulation::ForEachPlaying([&](IDirectSoundBuffer& buffer) {
-            const size_t bytesPerValue = buffer.format.wBitsPerSample / 8;
-            size_t at = 0;
-            emulation::TakeSound(buffer, blockBytes, [&](const uint8_t* bytes, size_t count) {
-                AddSamples(bytes, count, buffer.format.wBitsPerSample, at / bytesPerValue);
-                at += count;
-            });
-        });
-        MakePlanes(channels);
+        emulation::MixPlaying(Mix, BlockFrames);
+        MakePlanes(format);
         WebAudioPlayBlock(Planes, BlockFrames, static_cast<int>(channels), static_cast<int>(rate),
                           ScheduledEndMs);
         LeadSumMs += ScheduledEndMs - now;
@@ -204,11 +188,11 @@ namespace emulation {
 
 using namespace webhost;
 
-plat::HRESULT OpenSoundDevice() {
-    if (Silent) return DSERR_NODRIVER;
+bool OpenSoundDevice() {
+    if (Silent) return false;
     if (!WebAudioReady()) {
         TellSilent("no-context");
-        return DSERR_NODRIVER;
+        return false;
     }
     // A context whose clock does not move has no output behind it (a
     // browser without a sound device): waiting on it would stall the player
@@ -219,23 +203,17 @@ plat::HRESULT OpenSoundDevice() {
         if (emscripten_get_now() - askedMs >= SilentAfterMs) {
             Silent = true;
             TellSilent("clock-still");
-            return DSERR_NODRIVER;
+            return false;
         }
         emscripten_sleep(ClockPollMs);
     }
-    DeviceFormat = emulation::ProbeFormat;
-    return plat::DS_OK;
+    return true;
 }
 
 void CloseSoundDevice() { SoundShutDown(); }
 
-plat::HRESULT SinkTakesFormat(const plat::WAVEFORMATEX& format, bool otherSecondaries) {
-    if (SameFormat(format, DeviceFormat)) return plat::DS_OK;
-    // One mix, one format: a second buffer of another format has no mixer here.
-    if (otherSecondaries) return DSERR_BADFORMAT;
-    DeviceFormat = format;
-    return plat::DS_OK;
-}
+bool SinkTakesFormat(const plat::WAVEFORMATEX&) { return true; }  // Web Audio plays any rate
+void SinkStarted() {}  // the pump starts the blocks
 
 void LockSound() {}                              // one thread
 void UnlockSound() {}

@@ -60,26 +60,12 @@ void PumpInput() {
     webhost::RunReadyThreads();
 }
 
-void AwaitInput() { webhost::GiveBrowserTurn(false); }
+bool AwaitInput() {
+    webhost::GiveBrowserTurn(false);
+    return true;
+}
 void CursorShown(plat::HCURSOR cursor) { WebShowCursor(cursor != nullptr ? 1 : 0); }  // null hides it over the canvas
 void ShowMessageBox(plat::HWND, const char* caption, const std::string& text) { WebMessageBox(text.c_str(), caption); }
-plat::HICON IconResource(const char*) { return &webhost::ModuleIcon; }
+plat::HICON ProgramIcon() { return &webhost::ModuleIcon; }
 
 }  // namespace emulation
-
-namespace plat {
-
-using namespace webhost;
-
-BOOL WaitMessage() {
-    // Returns once something arrived; a message sent meanwhile (activation)
-    // is handled inside the wait and counts as arrived.
-    for (;;) {
-        bool arrived = emulation::AnythingQueued();
-        emulation::DispatchSent();
-        if (arrived) return 1;
-        GiveBrowserTurn(false);
-    }
-}
-
-}  // namespace plat

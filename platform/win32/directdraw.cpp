@@ -4,12 +4,6 @@
 
 namespace {
 
-// The sizes the program writes into its records: the classic 32-bit ones.
-// The native records are filled with their own sizeof, which differs on
-// 64-bit builds.
-constexpr plat::DWORD SeamSurfaceDescSize = 108;
-constexpr plat::DWORD SeamBltFxSize = 100;
-
 bool SeamSizeOk(plat::DWORD size, plat::DWORD expected) { return size == expected; }
 
 ::DDSURFACEDESC NativeSurfaceDesc(const plat::DDSURFACEDESC& seam) {
@@ -39,7 +33,11 @@ void CopySurfaceDesc(const ::DDSURFACEDESC& native, plat::DDSURFACEDESC* seam) {
 
 }  // namespace
 
+// The checks of the seam's own records and out-pointers are the emulating
+// backends' too (platform/emulation/display.cpp), with the same codes; the
+// rest is the native call's.
 plat::HRESULT plat::DirectDrawCreate(const GUID* driver, LPDIRECTDRAW* directDraw, void* outer) {
+    if (directDraw == nullptr) return DDERR_INVALIDPARAMS;
     ::GUID nativeDriver;
     if (driver != nullptr) nativeDriver = win32::Native(*driver);
     ::LPDIRECTDRAW native = nullptr;
@@ -61,7 +59,10 @@ plat::HRESULT plat::IDirectDraw_SetDisplayMode(LPDIRECTDRAW directDraw, DWORD wi
 
 plat::HRESULT plat::IDirectDraw_CreateSurface(LPDIRECTDRAW directDraw, DDSURFACEDESC* description,
                                               LPDIRECTDRAWSURFACE* surface, void* outer) {
-    if (!SeamSizeOk(description->dwSize, SeamSurfaceDescSize)) return DDERR_INVALIDPARAMS;
+    if (surface == nullptr || description == nullptr ||
+        !SeamSizeOk(description->dwSize, plat::SurfaceDescriptionSize)) {
+        return DDERR_INVALIDPARAMS;
+    }
     ::DDSURFACEDESC native = NativeSurfaceDesc(*description);
     ::LPDIRECTDRAWSURFACE made = nullptr;
     const ::HRESULT result = win32::Native(directDraw)->CreateSurface(
@@ -73,6 +74,7 @@ plat::HRESULT plat::IDirectDraw_CreateSurface(LPDIRECTDRAW directDraw, DDSURFACE
 plat::HRESULT plat::IDirectDraw_CreatePalette(LPDIRECTDRAW directDraw, DWORD flags,
                                               const PALETTEENTRY* entries,
                                               LPDIRECTDRAWPALETTE* palette, void* outer) {
+    if (palette == nullptr) return DDERR_INVALIDPARAMS;
     ::LPDIRECTDRAWPALETTE made = nullptr;
     const ::HRESULT result = win32::Native(directDraw)->CreatePalette(
         flags, win32::Native(entries), &made, static_cast<::IUnknown*>(outer));
@@ -100,7 +102,7 @@ plat::HRESULT plat::IDirectDrawSurface_Blt(LPDIRECTDRAWSURFACE surface, RECT* de
     std::memset(&nativeEffects, 0, sizeof nativeEffects);
     nativeEffects.dwSize = sizeof nativeEffects;
     if (effects != nullptr) {
-        if (!SeamSizeOk(effects->dwSize, SeamBltFxSize)) return DDERR_INVALIDPARAMS;
+        if (!SeamSizeOk(effects->dwSize, plat::BltEffectsSize)) return DDERR_INVALIDPARAMS;
         nativeEffects.dwFillColor = effects->dwFillColor;
     }
     return win32::Native(surface)->Blt(destination != nullptr ? &nativeDestination : nullptr,
@@ -112,7 +114,9 @@ plat::HRESULT plat::IDirectDrawSurface_Blt(LPDIRECTDRAWSURFACE surface, RECT* de
 plat::HRESULT plat::IDirectDrawSurface_Lock(LPDIRECTDRAWSURFACE surface, RECT* area,
                                             DDSURFACEDESC* description, DWORD flags,
                                             HANDLE event) {
-    if (!SeamSizeOk(description->dwSize, SeamSurfaceDescSize)) return DDERR_INVALIDPARAMS;
+    if (description == nullptr || !SeamSizeOk(description->dwSize, plat::SurfaceDescriptionSize)) {
+        return DDERR_INVALIDPARAMS;
+    }
     ::RECT nativeArea;
     if (area != nullptr) nativeArea = win32::Native(*area);
     ::DDSURFACEDESC native = NativeSurfaceDesc(*description);

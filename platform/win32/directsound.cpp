@@ -8,13 +8,6 @@ const plat::GUID plat::IID_IDirectSoundNotify = win32::Seam(::IID_IDirectSoundNo
 
 namespace {
 
-// The program's buffer description is the first, 20-byte form (no 3D
-// algorithm); the native record is filled with its own sizeof.
-constexpr plat::DWORD SeamBufferDescSize = 20;
-
-// Notification positions handed over in one call; the program sets two.
-constexpr plat::DWORD MaxNotifyPositions = 16;
-
 ::WAVEFORMATEX NativeFormat(const plat::WAVEFORMATEX& seam) {
     ::WAVEFORMATEX native;
     native.wFormatTag = seam.wFormatTag;
@@ -29,8 +22,12 @@ constexpr plat::DWORD MaxNotifyPositions = 16;
 
 }  // namespace
 
+// The checks of the seam's own records and out-pointers are the emulating
+// backends' too (platform/emulation/sound.cpp), with the same codes; the
+// rest is the native call's.
 plat::HRESULT plat::DirectSoundCreate(const GUID* device, LPDIRECTSOUND* directSound,
                                       void* outer) {
+    if (directSound == nullptr) return DSERR_INVALIDPARAM;
     ::GUID nativeDevice;
     if (device != nullptr) nativeDevice = win32::Native(*device);
     ::LPDIRECTSOUND native = nullptr;
@@ -48,7 +45,8 @@ plat::HRESULT plat::IDirectSound_SetCooperativeLevel(LPDIRECTSOUND directSound, 
 plat::HRESULT plat::IDirectSound_CreateSoundBuffer(LPDIRECTSOUND directSound,
                                                    const DSBUFFERDESC* description,
                                                    LPDIRECTSOUNDBUFFER* buffer, void* outer) {
-    if (description == nullptr || description->dwSize != SeamBufferDescSize) {
+    if (description == nullptr || buffer == nullptr ||
+        description->dwSize != plat::BufferDescriptionSize) {
         return DSERR_INVALIDPARAM;
     }
     ::WAVEFORMATEX format;
@@ -85,6 +83,7 @@ plat::HRESULT plat::IDirectSoundBuffer_QueryInterface(LPDIRECTSOUNDBUFFER buffer
 }
 
 plat::HRESULT plat::IDirectSoundBuffer_GetStatus(LPDIRECTSOUNDBUFFER buffer, DWORD* status) {
+    if (status == nullptr) return DSERR_INVALIDPARAM;
     ::DWORD native = 0;
     const ::HRESULT result = win32::Native(buffer)->GetStatus(&native);
     *status = native;
@@ -98,6 +97,7 @@ plat::HRESULT plat::IDirectSoundBuffer_Restore(LPDIRECTSOUNDBUFFER buffer) {
 plat::HRESULT plat::IDirectSoundBuffer_Lock(LPDIRECTSOUNDBUFFER buffer, DWORD offset, DWORD bytes,
                                             void** first, DWORD* firstBytes, void** second,
                                             DWORD* secondBytes, DWORD flags) {
+    if (first == nullptr || firstBytes == nullptr) return DSERR_INVALIDPARAM;
     ::DWORD nativeFirstBytes = 0;
     ::DWORD nativeSecondBytes = 0;
     const ::HRESULT result = win32::Native(buffer)->Lock(
@@ -128,8 +128,10 @@ uint32_t plat::IDirectSoundBuffer_Release(LPDIRECTSOUNDBUFFER buffer) {
 
 plat::HRESULT plat::IDirectSoundNotify_SetNotificationPositions(
     LPDIRECTSOUNDNOTIFY notify, DWORD count, const DSBPOSITIONNOTIFY* positions) {
-    if (count > MaxNotifyPositions) return DSERR_INVALIDPARAM;
-    ::DSBPOSITIONNOTIFY native[MaxNotifyPositions];
+    if (count > plat::MaxNotificationPositions || (count != 0 && positions == nullptr)) {
+        return DSERR_INVALIDPARAM;
+    }
+    ::DSBPOSITIONNOTIFY native[plat::MaxNotificationPositions];
     for (DWORD i = 0; i < count; ++i) {
         native[i].dwOffset = positions[i].dwOffset;
         native[i].hEventNotify = positions[i].hEventNotify;

@@ -3,7 +3,10 @@
 # manifest and the link preview in one folder that any static web server can
 # serve as it is.
 # Usage: scripts/web/build.sh [--site-url URL] [SITE_DIR [TREE_DIR]]
-#   SITE_DIR  the folder written (default: ./build/web)
+#   SITE_DIR  the folder written (default: ./build/web): a new or empty one,
+#             or one this script wrote (it lists its files in .vexmoor-site);
+#             only the page's files are replaced, nothing else there is
+#             touched. Any other folder is refused (exit 2).
 #   TREE_DIR  the CMake build tree (default: SITE_DIR-tree)
 #   --site-url URL  the address the folder will be served from (http:// or
 #             https://); the page's link preview (og:url, og:image) and its
@@ -38,6 +41,38 @@ if [ -n "$site_url" ] && ! [[ "$site_url" =~ $address ]]; then
 fi
 site=${1:-$top/build/web}
 tree=${2:-$site-tree}
+
+# The folder the page goes into, checked before any work: new, empty, or
+# one this script wrote, whose manifest lists the files it may replace.
+# shellcheck source=../manifest.sh
+. "$top/scripts/manifest.sh"
+manifest=.vexmoor-site
+manifest_head="# the files scripts/web/build.sh wrote here: it replaces only these"
+page_files=(index.html vexmoor.js vexmoor.wasm favicon.ico preview.png icon-180.png icon-192.png icon-512.png
+  manifest.webmanifest)
+# What a page held before this script kept a manifest.
+unlisted_page_files=(index.html vexmoor.js vexmoor.wasm favicon.ico preview.png)
+refuse_site() {
+  echo "web build: $site $* (a new folder, an empty one or an earlier page's is written)" >&2
+  exit 2
+}
+listed=()
+if [ -e "$site" ] || [ -L "$site" ]; then
+  [ -d "$site" ] || refuse_site "is not a folder"
+  # A page of this script before it kept a manifest holds the page's
+  # files and nothing else.
+  if [ ! -e "$site/$manifest" ] && [ "$(ls -A -- "$site" | LC_ALL=C sort | tr '\n' ' ')" = \
+    "$(printf '%s\n' "${unlisted_page_files[@]}" | LC_ALL=C sort | tr '\n' ' ')" ]; then
+    listed=("${unlisted_page_files[@]}")
+  elif [ -n "$(ls -A -- "$site")" ]; then
+    status=0
+    manifest_read "$site" "$manifest" "$manifest_head" || status=$?
+    [ "$status" != 1 ] ||
+      refuse_site "holds files that are not a page this script wrote (no $manifest): it is left alone"
+    [ "$status" != 2 ] || refuse_site "has a $manifest that lists '$manifest_bad'"
+    listed=("${manifest_names[@]}")
+  fi
+fi
 if ! command -v emcmake >/dev/null && [ "$(id -u)" -eq 0 ]; then
   "$top/scripts/install-deps.sh" web >&2
 fi
@@ -49,13 +84,29 @@ fi
 # Debian's emscripten runs its JavaScript tools with node, which must find
 # Debian's node modules (acorn) even when another node comes first.
 export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs
+# The tree builds the page into a folder of its own; only then are its
+# files copied into SITE_DIR.
+emcmake cmake -S "$top" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
+  -DVEXMOOR_WEB_DIR="$tree/site" -DVEXMOOR_HEADLESS="${VEXMOOR_HEADLESS:-}" -DVEXMOOR_SITE_URL="$site_url" 2>&1 >/dev/null | { grep -v '^configure: ' >&2 || true; }
+cmake --build "$tree" -j "$(nproc)"
+for name in "${page_files[@]}"; do
+  [ -f "$tree/site/$name" ] || { echo "web build: the build made no $name" >&2; exit 1; }
+done
+
+# Into SITE_DIR: the manifest lists the old files and the new first, so
+# that an interruption leaves no file of ours unlisted; each file is copied
+# beside its name and renamed over it; then files of an earlier page that
+# this one has not go, and the manifest lists this page's.
 mkdir -p "$site"
 site=$(cd "$site" && pwd)
-emcmake cmake -S "$top" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
-  -DVEXMOOR_WEB_DIR="$site" -DVEXMOOR_HEADLESS="${VEXMOOR_HEADLESS:-}" -DVEXMOOR_SITE_URL="$site_url" 2>&1 >/dev/null | { grep -v '^configure: ' >&2 || true; }
-cmake --build "$tree" -j "$(nproc)"
-# Only the page's own files: nothing left from an earlier build.
-find "$site" -mindepth 1 -maxdepth 1 ! -name index.html ! -name vexmoor.js ! -name vexmoor.wasm \
-  ! -name favicon.ico ! -name preview.png ! -name icon-180.png ! -name icon-192.png \
-  ! -name icon-512.png ! -name manifest.webmanifest \
-  -exec rm -rf {} +
+temp=$site/.vexmoor-site.new.$$
+trap 'rm -f "$temp"' EXIT
+manifest_write "$temp" "$site/$manifest" "$manifest_head" "${listed[@]}" "${page_files[@]}"
+for name in "${page_files[@]}"; do
+  cp "$tree/site/$name" "$temp"
+  mv -fT "$temp" "$site/$name"
+done
+for name in "${listed[@]}"; do
+  [[ " ${page_files[*]} " == *" $name "* ]] || [ -d "$site/$name" ] || rm -f -- "$site/$name"
+done
+manifest_write "$temp" "$site/$manifest" "$manifest_head" "${page_files[@]}"

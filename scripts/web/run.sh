@@ -55,8 +55,22 @@ while [ $# -gt 0 ]; do
 done
 query=${query//\?/h}
 
+# Before the build: a port asked for must be free, and TMPDIR must take
+# the server's log (a full one would leave the server's failure unsaid).
+if [ "$port" != 0 ]; then
+  python3 -c 'import socket, sys
+s = socket.socket()
+s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)  # as the server binds
+try:
+    s.bind(("127.0.0.1", int(sys.argv[1])))
+except OSError as e:
+    sys.exit(e.strerror)' "$port" 2>/dev/null ||
+    { echo "run.sh --web: port $port is busy on 127.0.0.1 (another program listens there): give another --port or none" >&2; exit 1; }
+fi
+log=$(mktemp 2>/dev/null) && head -c 65536 /dev/zero 2>/dev/null >"$log" && : >"$log" ||
+  { [ -z "${log:-}" ] || rm -f "$log"; echo "run.sh --web: TMPDIR (${TMPDIR:-/tmp}) cannot hold the server's log: it is full or not writable" >&2; exit 1; }
+trap 'rm -f "$log"' EXIT
 "$top/scripts/web/build.sh" "$site"
-log=$(mktemp)
 profile=""
 browser=""
 cleanup() {  # every step, whatever the one before did
@@ -70,17 +84,25 @@ cleanup() {  # every step, whatever the one before did
   rm -f "$log"
   [ -z "$profile" ] || rm -rf "$profile"
 }
-python3 -u -m http.server "$port" --bind 127.0.0.1 --directory "$site" >"$log" 2>&1 &
+# The server ends with this script, however it ends (kill -9 included):
+# the kernel sends it TERM when its parent goes (PR_SET_PDEATHSIG).
+python3 -u -c 'import ctypes, os, runpy, signal, sys
+ctypes.CDLL(None).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+if os.getppid() != int(sys.argv[1]):
+    sys.exit(0)  # the parent went before the line above
+sys.argv = ["http.server"] + sys.argv[2:]
+runpy.run_module("http.server", run_name="__main__")' "$$" "$port" --bind 127.0.0.1 --directory "$site" >"$log" 2>&1 &
 server=$!
 trap cleanup EXIT
 trap 'exit 0' INT TERM
 for _ in $(seq 50); do
   grep -q ' port ' "$log" && break
-  kill -0 "$server" 2>/dev/null || { cat "$log" >&2; exit 1; }
+  kill -0 "$server" 2>/dev/null ||
+    { echo "run.sh --web: the server did not start: $(tail -1 "$log" | grep . || echo 'no message')" >&2; exit 1; }
   sleep 0.1
 done
 port=$(sed -n 's/.* port \([0-9][0-9]*\).*/\1/p' "$log" | head -1)
-[ -n "$port" ] || { echo "run.sh --web: the server did not start" >&2; cat "$log" >&2; exit 1; }
+[ -n "$port" ] || { echo "run.sh --web: the server did not start: $(tail -1 "$log" | grep . || echo 'no message')" >&2; exit 1; }
 address="http://127.0.0.1:$port/${query:+?$query}"
 echo "The intro is served at $address (Ctrl-C ends the server)."
 

@@ -157,21 +157,25 @@ TEST(RenderToolFiles, LongNamesGetATemporaryWithinTheLimit) {
     }
 }
 
-// INT, TERM and HUP in the middle of a render: the process ends by the
-// signal, the old WAV and trace stay, and the temporaries go.
+// A signal in the middle of a render, any that ends the process: the
+// process ends by it, the old WAV and trace stay, and the temporaries go.
+// Even KILL leaves nothing: the new files have no name until they are done.
 TEST(RenderToolFiles, ASignalRemovesTheTemporaries) {
     Fixture f;
     const std::string d = f.dir;
-    for (const char* signal : {"INT", "TERM", "HUP"}) {
+    for (const char* signal : {"INT", "TERM", "HUP", "QUIT", "USR1", "USR2", "ALRM", "VTALRM", "PROF", "XCPU",
+                               "PWR", "KILL"}) {
         SCOPED_TRACE(signal);
         ASSERT_TRUE(support::WriteFile(d + "/out.wav", "old wav"));
         ASSERT_TRUE(support::WriteFile(d + "/trace.txt", "old trace"));
         // The tool replaces the shell (exec), so that the signal reaches it as
-        // it would from a terminal; a watcher sends it once the temporary has
-        // data. Hours of sound would take seconds: it is cut long before.
-        // The watcher gives up after ten seconds.
-        ToolRun r = Shell("cd '" + d + "' || exit 9; ( n=0; while ! ls -A | grep -q '^\\.out\\.wav\\.part' && "
-                          "[ $n -lt 1000 ]; do n=$((n + 1)); sleep 0.01; done; sleep 0.1; kill -" + signal +
+        // it would from a terminal; a watcher sends it once the new file has
+        // data (a hidden name or a file without one among the process's
+        // open files). Hours of sound would take seconds: it is cut long
+        // before. The watcher gives up after ten seconds. No core files.
+        ToolRun r = Shell("cd '" + d + "' || exit 9; ulimit -c 0; ( n=0; while ! { ls -A | grep -q '^\\.out\\.wav\\.part' "
+                          "|| ls -l /proc/$$/fd 2>/dev/null | grep -q '(deleted)'; } && [ $n -lt 1000 ]; do "
+                          "n=$((n + 1)); sleep 0.01; done; sleep 0.1; kill -" + signal +
                           " $$ ) & exec \"$R\" song.xm -o out.wav --loops 10000 --trace trace.txt");
         EXPECT_EQ(r.code, -1) << "ended by the signal: " << r.err;
         EXPECT_EQ(support::ReadFile(d + "/out.wav"), "old wav");
@@ -275,4 +279,163 @@ TEST(RenderToolFiles, ProgressSpeedComesFromAClockThatCounts) {
     const size_t from = shown.rfind(' ', x - 1) + 1;
     const double speed = std::stod(shown.substr(from, x - from));
     EXPECT_GT(speed, 60.0) << "30 s of sound in well under half a second: " << shown;
+}
+
+// Two outputs that are one file once opened: a new file by two names, one
+// stream by two names. Refused before anything is written, exit 2.
+TEST(RenderToolFiles, OutputsThatAreOneFileAreRefused) {
+    Fixture f;
+    const std::string d = f.dir;
+    const struct {
+        const char* name;
+        std::string command;  // in the folder; $R is the tool
+    } cases[] = {
+        {"a new file twice", "\"$R\" song.xm -o new.wav --trace ./new.wav"},
+        {"a new file and a link to it", "ln -s new.wav l.wav && \"$R\" song.xm -o l.wav --trace new.wav"},
+        {"standard output twice", "\"$R\" song.xm -o - --trace /proc/self/fd/1 > r.wav"},
+        {"standard output and /dev/stdout", "\"$R\" song.xm -o /dev/stdout --trace - > r.wav"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToolRun r = Shell("cd '" + d + "' && rm -f new.wav l.wav r.wav && " + c.command);
+        EXPECT_EQ(r.code, 2) << r.err;
+        EXPECT_EQ(r.err.rfind("vexmoor-render: -o and --trace name the same file: ", 0), 0u) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(support::ReadFile(d + "/r.wav"), "") << "nothing written";
+        for (const std::string& name : Names(d))
+            EXPECT_TRUE(name == "song.xm" || name == "l.wav" || name == "r.wav") << name << " left";
+    }
+}
+
+// Where a file is replaced, it stays what it was: a disk with no room for
+// the new file keeps the old one (only a folder where no file may be made
+// is written in place), a replaced file keeps its owner and group (and
+// loses setuid and setgid where it cannot keep them), a file mounted on
+// its name is written in place, and a working folder deeper than PATH_MAX
+// works. Mounts and owners need root.
+TEST(RenderToolFiles, ReplacedFilesStayWhatTheyWere) {
+    Fixture f;
+    const std::string d = f.dir;
+    const bool root = geteuid() == 0;
+    // nobody must reach the folder: the scratch folders above it are private.
+    if (root)
+        for (std::string up = d; up.size() > 1; up = up.substr(0, up.rfind('/'))) {
+            struct stat info {};
+            if (stat(up.c_str(), &info) == 0 && (info.st_mode & 0001) == 0) chmod(up.c_str(), info.st_mode | 0001);
+        }
+    const std::string deep(200, 'd');
+    const struct {
+        const char* name;
+        bool needsRoot;
+        std::string command;  // in the folder; $R is the tool
+        int code;
+        std::string err;
+        std::string check;    // a shell command that must succeed afterwards, in the folder
+    } cases[] = {
+        {"a disk without a free inode", true,
+         "mkdir m && mount -t tmpfs -o size=1m,nr_inodes=3 tmpfs m && echo old > m/out.wav && touch m/filler && "
+         "\"$R\" song.xm -o m/out.wav",
+         1, "vexmoor-render: cannot write m/out.wav: No space left on device\n",
+         "[ \"$(cat m/out.wav)\" = old ] && [ \"$(ls -A m)\" = \"$(printf 'filler\\nout.wav')\" ]"},
+        {"a disk without room for the new file", true,
+         "mkdir m && mount -t tmpfs -o size=64k tmpfs m && head -c 40000 /dev/zero > m/out.wav && "
+         "\"$R\" song.xm -o m/out.wav",
+         1, "vexmoor-render: cannot write m/out.wav: No space left on device\n",
+         "[ \"$(wc -c < m/out.wav)\" = 40000 ] && [ \"$(ls -A m)\" = out.wav ]"},
+        {"another owner's setuid file, as root", true,
+         "echo old > out.wav && chown 65534:65534 out.wav && chmod 6755 out.wav && \"$R\" song.xm -o out.wav", 0,
+         "", "[ \"$(stat -c '%u %g %a' out.wav)\" = '65534 65534 6755' ] && cmp -s out.wav expected.wav"},
+        {"root's setuid file, by nobody who may write it", true,
+         "echo old > out.wav && chown 0:65534 out.wav && chmod 6775 out.wav && chmod 777 . && "
+         "setpriv --reuid=65534 --regid=65534 --clear-groups \"$R\" song.xm -o out.wav",
+         0, "", "[ \"$(stat -c '%g %a' out.wav)\" = '65534 775' ] && cmp -s out.wav expected.wav"},
+        {"a file bind-mounted on the output", true,
+         "echo old > out.wav && : > src.wav && mount --bind src.wav out.wav && \"$R\" song.xm -o out.wav", 0, "",
+         "cmp -s src.wav expected.wav && [ \"$(ls -A | grep -c part)\" = 0 ]"},
+        {"a working folder deeper than PATH_MAX", false,
+         // bash, whose cd goes on where the whole path is too long.
+         "mkdir deep && bash -c 'cd deep && for i in $(seq 24); do mkdir " + deep + " && cd " + deep +
+             " || exit 9; done && cp \"$0/song.xm\" . && echo old > out.wav && \"$1\" song.xm -o out.wav && "
+             "cmp -s out.wav \"$0/expected.wav\"' \"$PWD\" \"$R\"",
+         0, "", "true"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && !root) {
+            std::printf("SKIPPED: %s: needs root (mounts, owners)\n", c.name);
+            continue;
+        }
+        ASSERT_TRUE(support::WriteFile(d + "/expected.wav", f.wav));
+        ToolRun r = Shell("cd '" + d + "' && " + c.command);
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(Shell("cd '" + d + "' && " + c.check).code, 0) << "afterwards: " << c.check;
+        // Clean up: mounts, then everything but the module.
+        Shell("cd '" + d + "' && { umount out.wav 2>/dev/null; umount m 2>/dev/null; true; } && "
+              "find . -mindepth 1 -maxdepth 1 ! -name song.xm -exec rm -rf {} +");
+        EXPECT_EQ(Names(d), std::vector<std::string>{"song.xm"});
+    }
+}
+
+// A module cut short by another program while it loads (a tracker saving
+// in place) is loaded as what was read, or refused in one line, and never
+// a crash: the file is read, never mapped. A sample of 64 MiB (sparse)
+// makes the load long enough to be cut in the middle.
+TEST(RenderToolFiles, AModuleThatShrinksWhileItLoadsIsNoCrash) {
+    Fixture f;
+    xm::Module m = rendertool::Song({16}, {0});
+    xm::Sample& sample = m.instruments[0].samples[0];
+    constexpr int64_t SampleBytes = int64_t(64) << 20;
+    sample.values = {0};
+    sample.loopKind = 0;
+    sample.loopStart = sample.loopLength = 0;
+    sample.lengthBytesOverride = SampleBytes;
+    const std::vector<uint8_t> bytes = m.Build();
+    const std::string big = f.dir + "/big.xm";
+    const std::string whole = std::to_string(int64_t(bytes.size()) - 1 + SampleBytes);
+    for (const char* delay : {"0.01", "0.03", "0.06", "0.1", "0.2"}) {
+        SCOPED_TRACE(delay);
+        ASSERT_TRUE(support::WriteBytes(big, bytes));
+        ToolRun r = Shell("cd '" + f.dir + "' && truncate -s " + whole + " big.xm && { \"$R\" big.xm -o out.wav "
+                          "--seconds 1 -q & p=$!; sleep " + delay + "; truncate -s 1000 big.xm; wait $p; }");
+        EXPECT_TRUE(r.code == 0 || r.code == 1) << "exit " << r.code << ": " << r.err;
+        if (r.code == 1) EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        if (r.code == 1) EXPECT_EQ(r.err.rfind("vexmoor-render: ", 0), 0u) << r.err;
+        unlink((f.dir + "/out.wav").c_str());
+    }
+    unlink(big.c_str());
+}
+
+// Where the rate is too low for the song's tempo (a tick is whole frames),
+// one warning line before rendering names the lowest rate that keeps it;
+// the output stays what the player makes.
+TEST(RenderToolFiles, ARateTooLowForTheTempoIsSaid) {
+    Fixture f;
+    xm::Module fast = rendertool::Song({16}, {0});
+    fast.speed = 1;
+    fast.bpm = 255;
+    const std::string song = f.dir + "/fast.xm", wav = f.dir + "/out.wav";
+    ASSERT_TRUE(support::WriteBytes(song, fast.Build()));
+    const struct {
+        const char* rate;
+        std::string warning;  // "" none
+    } cases[] = {
+        {"200", "vexmoor-render: warning: at --rate 200 a tick of the song's tempo (BPM 255) lasts 1.96 frames, "
+                "played as 1: the song plays 96% too fast; --rate 10098 or more keeps its tempo\n"},
+        {"100", "vexmoor-render: warning: at --rate 100 a tick of the song's tempo (BPM 255) lasts 0.98 frames, "
+                "played as 1: the song plays 2% too slow; --rate 10098 or more keeps its tempo\n"},
+        {"1000", "vexmoor-render: warning: at --rate 1000 a tick of the song's tempo (BPM 255) lasts 9.80 frames, "
+                 "played as 9: the song plays 9% too fast; --rate 10098 or more keeps its tempo\n"},
+        {"10098", ""},
+        {"44100", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rate);
+        ToolRun r = Render({song, "-o", wav, "--rate", c.rate});
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.err, c.warning);
+        const uint64_t frames = 16 * rendertool::FramesPerTick(uint32_t(std::stoul(c.rate)), 255);
+        EXPECT_EQ(support::ReadFile(wav).size(), 44 + std::max<uint64_t>(frames, 16) * 2) << "the player's frames";
+        EXPECT_EQ(Render({song, "-o", wav, "--rate", c.rate, "-q"}).err, "") << "-q silences it";
+    }
 }

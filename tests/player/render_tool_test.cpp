@@ -95,7 +95,7 @@ TEST(RenderTool, PassesEndWhereTheOrderListReturns) {
 TEST(RenderTool, CutsAPassThatRunsPastTheHour) {
     xm::Module endless = rendertool::Song({256}, {0});
     endless.speed = 0;
-    endless.bpm = 32;
+    endless.bpm = 25;  // 10 whole frames a tick at --rate 100: the tempo holds
     const std::string dir = support::TempFolder("render-hour");
     const std::string in = dir + "/long.xm", wav = dir + "/long.wav";
     ASSERT_TRUE(support::WriteBytes(in, endless.Build()));

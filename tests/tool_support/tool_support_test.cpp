@@ -1,5 +1,6 @@
 // What the tools share: options as "--name value" or "--name=value", whole
 // files read within a limit, and the check of an output before it is opened.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -113,19 +114,29 @@ TEST(ToolSupport, OutputsAreCheckedWithoutBeingTouched) {
 }
 
 // An output file reaches its name only when it is committed; abandoned, the
-// old file stays and no temporary is left.
+// old file stays and no temporary is left. While it is written it has no
+// name (where the file system allows) or a hidden one beside the file.
 TEST(ToolSupport, AnOutputFileReplacesTheOldOneOnlyWhenCommitted) {
     const std::string dir = support::TempFolder("output-file");
     const std::string path = dir + "/out";
+    auto names = [&] {
+        std::vector<std::string> found;
+        if (DIR* d = opendir(dir.c_str())) {
+            while (dirent* e = readdir(d))
+                if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") found.push_back(e->d_name);
+            closedir(d);
+        }
+        return found;
+    };
     for (bool commit : {false, true}) {
         SCOPED_TRACE(commit);
         ASSERT_TRUE(support::WriteFile(path, "old"));
         tools::OutputFile out;
         std::string error;
         ASSERT_TRUE(out.Open(path, error)) << error;
-        const std::string temp = out.tempPath;
-        ASSERT_FALSE(temp.empty());
-        EXPECT_EQ(temp.substr(0, dir.size() + 6), dir + "/.out.") << "hidden, beside the file";
+        ASSERT_GE(out.folder, 0) << "put in place at the end";
+        for (const std::string& name : names())
+            EXPECT_TRUE(name == "out" || name.rfind(".out.part", 0) == 0) << name << ": hidden, beside the file";
         ASSERT_TRUE(out.Write("new", 3, error)) << error;
         EXPECT_EQ(support::ReadFile(path), "old") << "not before the end";
         if (commit) {
@@ -134,7 +145,6 @@ TEST(ToolSupport, AnOutputFileReplacesTheOldOneOnlyWhenCommitted) {
             out.Abandon();
         }
         EXPECT_EQ(support::ReadFile(path), commit ? "new" : "old");
-        struct stat info {};
-        EXPECT_NE(stat(temp.c_str(), &info), 0) << "no temporary left";
+        EXPECT_EQ(names(), std::vector<std::string>{"out"}) << "no temporary left";
     }
 }

@@ -215,6 +215,12 @@ TEST(ToolCommandLine, HeadlessReportsEveryWriteError) {
          "--trace: cannot write " + dir + ": Is a directory"},
         {"--png with no parent", h + " --frames 3 --raw '" + dir + "/old.raw' --png '" + dir + "/a/b' --keep 1",
          2, "--png: cannot make the folder " + dir + "/a/b: No such file or directory"},
+        {"--wav and --trace one new file", h + " --frames 3 --wav '" + dir + "/hx' --trace '" + dir + "/./hx'", 2,
+         "--wav and --trace name the same file: " + dir + "/hx"},
+        {"--wav and --raw both standard output", h + " --frames 3 --wav - --raw - > '" + dir + "/out'", 2,
+         "--raw and --wav name the same file: standard output"},
+        {"--raw and --rgb one file by a link", "ln -sf old.raw '" + dir + "/link' && " + h + " --frames 3 --raw '" +
+             dir + "/old.raw' --rgb '" + dir + "/link'", 2, "--raw and --rgb name the same file: " + dir + "/old.raw"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -224,6 +230,67 @@ TEST(ToolCommandLine, HeadlessReportsEveryWriteError) {
         EXPECT_EQ(support::ReadFile(dir + "/old.raw"), "old") << "checked before anything was opened";
     }
     EXPECT_EQ(Entries(dir + "/png"), 2u) << "frame 1, and the folder in the way of frame 2";
+}
+
+// vexmoor-headless writes its outputs as the render tool does: new files
+// put in place at the end, so that any signal that ends the run (even
+// KILL) leaves the old files and nothing beside them; a WAV written in
+// place (a file with two names) that the run cuts short has the sizes of
+// what it holds.
+TEST(ToolCommandLine, HeadlessOutputsAreReplacedWhole) {
+    const std::string dir = support::TempFolder("headless-whole");
+    const std::string h = std::string("'") + Headless.path + "'";
+    for (const char* signal : {"INT", "TERM", "HUP", "QUIT", "USR1", "ALRM", "KILL"}) {
+        SCOPED_TRACE(signal);
+        ASSERT_TRUE(support::WriteFile(dir + "/out.wav", "old wav"));
+        ASSERT_TRUE(support::WriteFile(dir + "/out.trace", "old trace"));
+        // The runner replaces the shell; a watcher sends the signal once
+        // it has a file open that has no name yet, and gives up after ten
+        // seconds. An hour of virtual time would take a while.
+        const support::ChildResult r = support::RunChild(
+            {"/bin/sh", "-c", "cd '" + dir + "' || exit 9; ulimit -c 0; ( n=0; while ! ls -l /proc/$$/fd 2>/dev/null | "
+             "grep -q '(deleted)' && [ $n -lt 1000 ]; do n=$((n + 1)); sleep 0.01; done; sleep 0.1; kill -" + signal +
+             " $$ ) & exec " + h + " --seconds 3600 --wav out.wav --trace out.trace -- -nos"}, 120);
+        EXPECT_EQ(r.exitCode, -1) << "ended by the signal: " << r.err;
+        EXPECT_EQ(support::ReadFile(dir + "/out.wav"), "old wav");
+        EXPECT_EQ(support::ReadFile(dir + "/out.trace"), "old trace");
+        EXPECT_EQ(Entries(dir), 2u) << "nothing beside them";
+    }
+    unlink((dir + "/out.wav").c_str());
+    unlink((dir + "/out.trace").c_str());
+    // Two names: written in place, the header's sizes those of the sound
+    // written before the file-size limit.
+    ASSERT_TRUE(support::WriteFile(dir + "/one.wav", "old"));
+    ASSERT_EQ(link((dir + "/one.wav").c_str(), (dir + "/two.wav").c_str()), 0);
+    const support::ChildResult r =
+        support::RunChild({"/bin/sh", "-c", "ulimit -f 200; exec " + h + " --seconds 10 --wav '" + dir + "/two.wav'"}, 120);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "vexmoor-headless: --wav: cannot write " + dir + "/two.wav: File too large\n");
+    const std::string wav = support::ReadFile(dir + "/one.wav");
+    ASSERT_GT(wav.size(), 44u);
+    auto le32 = [&](size_t at) {
+        return uint32_t(uint8_t(wav[at])) | uint32_t(uint8_t(wav[at + 1])) << 8 | uint32_t(uint8_t(wav[at + 2])) << 16 |
+               uint32_t(uint8_t(wav[at + 3])) << 24;
+    };
+    EXPECT_EQ(le32(40), wav.size() - 44) << "the data size is what the file holds";
+    EXPECT_EQ(le32(4), wav.size() - 8);
+    // A signal: the WAV written in place has the sizes of the sound it
+    // holds (to within the block being written when the signal came).
+    ASSERT_TRUE(support::WriteFile(dir + "/one.wav", "old"));
+    const support::ChildResult stopped = support::RunChild(
+        {"/bin/sh", "-c", "cd '" + dir + "' || exit 9; ( n=0; while [ \"$(wc -c < one.wav)\" -lt 100000 ] && "
+         "[ $n -lt 1000 ]; do n=$((n + 1)); sleep 0.01; done; kill -TERM $$ ) & exec " + h +
+         " --seconds 3600 --wav two.wav"}, 120);
+    EXPECT_EQ(stopped.exitCode, -1) << stopped.err;
+    const std::string cut = support::ReadFile(dir + "/one.wav");
+    ASSERT_GT(cut.size(), 100000u);
+    const uint32_t data = uint32_t(uint8_t(cut[40])) | uint32_t(uint8_t(cut[41])) << 8 |
+                          uint32_t(uint8_t(cut[42])) << 16 | uint32_t(uint8_t(cut[43])) << 24;
+    EXPECT_LE(data, cut.size() - 44);
+    EXPECT_GE(data + 65536, cut.size() - 44) << "the data size is what the file holds, not 0";
+    // A device takes any number of outputs: /dev/null twice is no loss.
+    const support::ChildResult discard = RunTool(Headless, {"--frames", "3", "--raw", "/dev/null", "--rgb", "/dev/null"}, dir);
+    EXPECT_EQ(discard.exitCode, 124) << discard.err;
 }
 
 TEST(ToolCommandLine, HelpListsEveryOption) {

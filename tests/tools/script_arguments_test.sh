@@ -209,5 +209,129 @@ for entry in "${refusals[@]}"; do
   rm -rf "$work/build" "$work/here"/*
 done
 
+# ------------------------------------------ the web build's folder
+# scripts/web/build.sh writes into a new or empty folder or one it wrote
+# (its manifest lists its files) and replaces only its own files there;
+# any other folder is one line, exit 2, and left as it was. The build is a
+# stand-in that makes the page's files in the tree's site folder.
+webbin=$work/webbin
+mkdir -p "$webbin"
+printf '#!/bin/sh\nexec "$@"\n' >"$webbin/emcmake"
+cat >"$webbin/cmake" <<'EOF2'
+#!/bin/sh
+[ "$1" = --build ] || exit 0
+mkdir -p "$2/site" && for f in index.html vexmoor.js vexmoor.wasm favicon.ico preview.png icon-180.png icon-192.png \
+  icon-512.png manifest.webmanifest; do echo "new $f" >"$2/site/$f"; done
+EOF2
+chmod +x "$webbin/emcmake" "$webbin/cmake"
+web_build() {  # web_build DIR...: in $work/here, exit code in $code, standard error in $err
+  set +e
+  (cd "$work/here" && PATH="$webbin:$PATH" bash "$tree/scripts/web/build.sh" "$@" >"$work/stdout" 2>"$work/stderr")
+  code=$?
+  set -e
+  err=$(cat "$work/stderr")
+}
+sites=$work/sites
+mkdir -p "$sites/mine/sub" "$sites/checksums"
+echo precious >"$sites/mine/notes.txt"
+echo precious >"$sites/mine/index.html"
+echo "# the files scripts/web/build.sh wrote here: it replaces only these" >"$sites/forged.txt"
+snapshot_sites() { (cd "$sites" && find . -printf '%p %s\n' | sort && cat mine/notes.txt mine/index.html); }
+before_sites=$(snapshot_sites)
+for dir in "$sites/mine" "$sites/mine/notes.txt" "$sites"; do
+  web_build "$dir" "$work/web-tree"
+  [ "$code" = 2 ] && [ "$(wc -l <"$work/stderr")" = 1 ] && [[ "$err" == *"$dir"* ]] ||
+    fail "web build into $dir: exit $code, not one line naming the folder and exit 2: $err"
+done
+(cd "$sites/mine" && set +e && PATH="$webbin:$PATH" bash "$tree/scripts/web/build.sh" . "$work/web-tree" \
+  >"$work/stdout" 2>"$work/stderr"; echo $? >"$work/code")
+[ "$(cat "$work/code")" = 2 ] || fail "web build into . (a folder of other files): exit $(cat "$work/code")"
+[ "$(snapshot_sites)" = "$before_sites" ] || fail "a refused web build changed a folder"
+[ ! -e "$work/web-tree" ] || fail "a refused web build built"
+# A new folder: the page and its manifest; an earlier page's file it no
+# longer has goes, a file put there by someone else stays.
+web_build "$sites/new/site" "$work/web-tree"
+[ "$code" = 0 ] || fail "web build into a new folder: exit $code: $err"
+[ "$(cat "$sites/new/site/vexmoor.js" 2>/dev/null)" = "new vexmoor.js" ] || fail "web build: no page in the new folder"
+printf 'old.js\n' >>"$sites/new/site/.vexmoor-site"
+echo old >"$sites/new/site/old.js"
+echo mine >"$sites/new/site/robots.txt"
+web_build "$sites/new/site" "$work/web-tree"
+[ "$code" = 0 ] || fail "web build into its own folder: exit $code: $err"
+[ ! -e "$sites/new/site/old.js" ] && [ "$(cat "$sites/new/site/robots.txt")" = mine ] &&
+  [ "$(ls -A "$sites/new/site" | LC_ALL=C sort | tr '\n' ' ')" = ".vexmoor-site favicon.ico icon-180.png icon-192.png icon-512.png \
+index.html manifest.webmanifest preview.png robots.txt vexmoor.js vexmoor.wasm " ] ||
+  fail "web build into its own folder: $(ls -A "$sites/new/site" | tr '\n' ' ')"
+[ -z "$(ls -A "$work/here")" ] || fail "web build left files in the working folder"
+rm -rf "$sites" "$work/web-tree"
+
+# ------------------------------------------ scripts/web/run.sh and its server
+# A busy --port and a TMPDIR that cannot take the server's log are one
+# line each before the page is built; the server ends with the script,
+# even when the script is killed outright. The build is a stand-in that
+# makes a page.
+webrun=$work/webrun
+mkdir -p "$webrun/scripts/web"
+cp "$source_dir/scripts/web/run.sh" "$webrun/scripts/web/"
+printf '#!/bin/sh\ntouch "%s/built"\nmkdir -p "$1" && echo page >"$1/index.html"\n' "$work" >"$webrun/scripts/web/build.sh"
+chmod +x "$webrun/scripts/web/build.sh"
+run_web() {  # run_web ENV...: exit code in $code, standard error in $err
+  rm -f "$work/built"
+  set +e
+  (cd "$work/here" && env -u DISPLAY -u WAYLAND_DISPLAY BUILD_ROOT="$work/webroot" "$@" \
+    bash "$webrun/scripts/web/run.sh" ${busy_port:+--port "$busy_port"} >"$work/stdout" 2>"$work/stderr")
+  code=$?
+  set -e
+  err=$(cat "$work/stderr")
+}
+python3 -c 'import socket, sys, time
+s = socket.socket()
+s.bind(("127.0.0.1", 0))
+s.listen()
+print(s.getsockname()[1], flush=True)
+time.sleep(60)' >"$work/listener.port" &
+listener=$!
+for _ in $(seq 100); do [ -s "$work/listener.port" ] && break; sleep 0.05; done
+busy_port=$(cat "$work/listener.port")
+run_web
+[ "$code" = 1 ] && [ "$(wc -l <"$work/stderr")" = 1 ] && [[ "$err" == *"port $busy_port is busy"* ]] &&
+  [ ! -e "$work/built" ] || fail "web/run.sh --port $busy_port (busy): exit $code, built: $([ -e "$work/built" ] && echo yes), $err"
+kill "$listener" 2>/dev/null || true
+wait "$listener" 2>/dev/null || true
+if [ "$(id -u)" = 0 ]; then
+  mkdir -p "$work/fulltmp"
+  mount -t tmpfs -o size=16k tmpfs "$work/fulltmp"
+  head -c 1048576 /dev/zero >"$work/fulltmp/filler" 2>/dev/null || true
+  busy_port=
+  run_web TMPDIR="$work/fulltmp"
+  umount "$work/fulltmp"
+  [ "$code" = 1 ] && [ "$(wc -l <"$work/stderr")" = 1 ] && [[ "$err" == *"TMPDIR ($work/fulltmp)"* ]] &&
+    [ ! -e "$work/built" ] || fail "web/run.sh with a full TMPDIR: exit $code, built: $([ -e "$work/built" ] && echo yes), $err"
+else
+  echo "SKIPPED: web/run.sh with a full TMPDIR: needs root (a small tmpfs)"
+fi
+(cd "$work/here" && exec env -u DISPLAY -u WAYLAND_DISPLAY BUILD_ROOT="$work/webroot" \
+  bash "$webrun/scripts/web/run.sh" >"$work/served" 2>&1) &
+runner=$!
+for _ in $(seq 100); do grep -q 'served at' "$work/served" && break; sleep 0.05; done
+served_port=$(sed -n 's|.*http://127.0.0.1:\([0-9]*\)/.*|\1|p' "$work/served")
+if [ -z "$served_port" ]; then
+  fail "web/run.sh did not serve: $(cat "$work/served")"
+  kill "$runner" 2>/dev/null || true
+else
+  server=$(ps -o pid= --ppid "$runner" | tr -d ' ')
+  kill -KILL "$runner"
+  wait "$runner" 2>/dev/null || true
+  gone=0
+  for _ in $(seq 40); do
+    python3 -c 'import socket, sys; socket.create_connection(("127.0.0.1", int(sys.argv[1])), 1)' "$served_port" \
+      2>/dev/null || { gone=1; break; }
+    sleep 0.05
+  done
+  [ "$gone" = 1 ] || fail "the page's server on port $served_port goes on after kill -9 of web/run.sh"
+  [ "$gone" = 1 ] || for pid in $server; do kill "$pid" 2>/dev/null || true; done
+fi
+rm -rf "$work/webroot"
+
 [ "$failures" = 0 ] || { echo "$failures failures" >&2; exit 1; }
 echo "all ${#cases[@]} + ${#refusals[@]} refusals and ${#helps[@]} help texts as expected; $checked scripts answer --help ($executables executable files under scripts/ and tests/ among them; $libraries libraries left out)"

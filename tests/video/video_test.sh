@@ -78,6 +78,9 @@ $(probe "$work/six.mp4" v:0 stream=nb_frames) $(probe "$work/six.mp4" a:0 stream
   else
     fail "streams: '$facts', not 'h264 960 720 60/1 $((seconds * 60)) aac'"
   fi
+  said=$(tail -1 "$work/six.log")
+  [ "$said" = "Written $work/six.mp4: 360 frames (6.00 s)" ] && pass "a normal stop: $said" ||
+    fail "a normal stop says: $said"
   duration=$(probe "$work/six.mp4" "" format=duration)
   if awk -v d="$duration" -v s="$seconds" 'BEGIN { exit !(d > s - 0.02 && d < s + 0.02) }'; then
     pass "duration $duration s"
@@ -129,7 +132,71 @@ else
   else
     fail "Esc at 3 s: $got frames (the program showed $frames), last frame's mean $last"
   fi
+  # The sound fades with the picture: its last frame's worth is near
+  # silence against the half second before the Esc (frame 181).
+  first=180
+  ffmpeg -nostdin -v error -i "$work/esc.mp4" -vn -f s16le -ac 1 -ar 44100 "$work/esc.raw"
+  if verdict=$("$python" - "$work/esc.raw" "$first" <<'EOF2'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+s = struct.unpack("<%dh" % (len(data) // 2), data[: len(data) // 2 * 2])
+start = int(sys.argv[2]) * 735
+def level(part): return sum(abs(v) for v in part) / max(1, len(part))
+before, end = level(s[max(0, start - 22050):start]), level(s[-735:])
+print("mean level %.1f before the fade, %.1f in the last frame" % (before, end))
+sys.exit(0 if before > 20 and end * 10 < before else 1)
+EOF2
+  ); then
+    pass "Esc: the sound fades with the picture: $verdict"
+  else
+    fail "Esc: the sound does not fade with the picture: $verdict"
+  fi
 fi
+
+# ---------------------------------------- a runner that fails, a signal
+# A picture run that fails or is cut short fails the video with the
+# reason; an old video stays as it was, and nothing is left beside it.
+real=$headless
+mkdir -p "$work/runners"
+printf '#!/bin/sh\ncase " $* " in *" --rgb "*) "%s" --frames 100 "$@"; echo "vexmoor-headless: --rgb: cannot write x: No space left on device" >&2; exit 1 ;; esac\nexec "%s" "$@"\n' \
+  "$real" "$real" >"$work/runners/failing"
+printf '#!/bin/sh\ncase " $* " in *" --rgb "*) exec "%s" --frames 100 "$@" ;; esac\nexec "%s" "$@"\n' \
+  "$real" "$real" >"$work/runners/short"
+chmod +x "$work/runners/failing" "$work/runners/short"
+for runner in failing:"cannot write x" short:"showed 100 frames"; do
+  name=${runner%%:*}
+  words=${runner#*:}
+  mkdir -p "$work/out-$name"
+  echo "old video" >"$work/out-$name/v.mp4"
+  VEXMOOR_HEADLESS=$work/runners/$name "$video" "$work/out-$name/v.mp4" 6 >"$work/$name.log" 2>&1
+  got=$?
+  if [ "$got" = 1 ] && grep -q "$words" "$work/$name.log" && ! grep -q '^Written' "$work/$name.log" &&
+    [ "$(cat "$work/out-$name/v.mp4")" = "old video" ] && [ "$(ls -A "$work/out-$name")" = v.mp4 ]; then
+    pass "a $name picture run: $(tail -1 "$work/$name.log")"
+  else
+    fail "a $name picture run: exit $got, $(ls -A "$work/out-$name" | tr '\n' ' '): $(cat "$work/$name.log")"
+  fi
+done
+# Job control, so that the background script takes INT as a terminal's
+# Ctrl-C gives it (not ignored as by a background job).
+set -m
+for signal in INT TERM HUP; do
+  dir=$work/out-$signal
+  mkdir -p "$dir"
+  echo "old video" >"$dir/v.mp4"
+  "$video" "$dir/v.mp4" 60 >"$work/$signal.log" 2>&1 &
+  pid=$!
+  for _ in $(seq 200); do [ -n "$(find "$dir" -name '.v.*' -size +0 2>/dev/null)" ] && break; sleep 0.05; done
+  kill "-$signal" "$pid"
+  wait "$pid"
+  got=$?
+  if [ "$got" -gt 128 ] && [ "$(cat "$dir/v.mp4")" = "old video" ] && [ "$(ls -A "$dir")" = v.mp4 ]; then
+    pass "$signal while encoding: exit $got, the old video kept, nothing beside it"
+  else
+    fail "$signal while encoding: exit $got, $(ls -A "$dir" | tr '\n' ' '), v.mp4 $(head -c 20 "$dir/v.mp4" | tr -dc 'a-z ')"
+  fi
+done
+set +m
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures video case(s) failed"

@@ -1,6 +1,5 @@
 // The vexmoor-headless executable: options, the output files, then the
 // program itself.
-#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -9,12 +8,13 @@
 #include "tools/headless/outputs.h"
 #include "tools/support/tool_support.h"
 #include "shell/entry.h"
+#include "tools/support/output_file.h"
 
 int main(int argc, char** argv) {
     // A closed pipe and the file-size limit are write errors, reported as
-    // such, instead of a silent death.
-    std::signal(SIGPIPE, SIG_IGN);
-    std::signal(SIGXFSZ, SIG_IGN);
+    // such, instead of a silent death; a signal that ends the run removes
+    // the outputs not yet in place.
+    tools::RemoveTemporariesOnSignals();
     headless::Options options;
     std::string error;
     switch (headless::ParseOptions(argc, argv, options, error)) {

@@ -1,7 +1,6 @@
 #include "tools/render/input_file.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,10 +43,6 @@ bool ReadStart(int fd, uint8_t* out, size_t want, size_t& got) {
 
 }  // namespace
 
-ModuleImage::~ModuleImage() {
-    if (mapped) munmap(mapped, mappedBytes);
-}
-
 bool ReadModuleFile(const std::string& path, ModuleImage& image, std::string& error) {
     const bool standardInput = path == "-";
     const std::string name = standardInput ? "standard input" : path;
@@ -79,23 +74,14 @@ bool ReadModuleFile(const std::string& path, ModuleImage& image, std::string& er
         return cannotLoad("the file is cut short: it ends after " + std::to_string(got) +
                           " bytes, inside the header's first " + std::to_string(FixedHeaderBytes));
 
-    if (S_ISREG(info.st_mode) && !standardInput) {
-        if (uint64_t(info.st_size) > MaxModuleBytes) {
-            error = "cannot read " + name + ": " + tooLarge;
-            return false;
-        }
-        void* map = mmap(nullptr, size_t(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-        if (map != MAP_FAILED) {
-            image.mapped = map;
-            image.mappedBytes = size_t(info.st_size);
-            image.data = static_cast<const uint8_t*>(map);
-            image.size = image.mappedBytes;
-            return true;
-        }
-        if (lseek(fd, 0, SEEK_SET) != 0) return cannotRead(errno);
-        got = 0;
+    // A file is read, never mapped: one that another program cuts short
+    // while it loads (a tracker saving in place) is then a module cut short,
+    // not a fault on a page that is no longer there.
+    if (S_ISREG(info.st_mode) && uint64_t(info.st_size) > MaxModuleBytes) {
+        error = "cannot read " + name + ": " + tooLarge;
+        return false;
     }
-    // A stream (or a file that cannot be mapped): what was read, then the rest.
+    // What was read, then the rest.
     image.held.assign(start, start + got);
     if (!tools::ReadToEnd(fd, name, MaxModuleBytes, image.held, error)) {
         if (error.find(": larger than") != std::string::npos) error = "cannot read " + name + ": " + tooLarge;

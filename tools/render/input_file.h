@@ -1,6 +1,6 @@
-// Reading the module: a regular file is mapped, standard input or another
-// stream is read; both are refused by their first bytes when they cannot be
-// an XM module, and by their size before they fill memory.
+// Reading the module, a file or standard input or another stream, into
+// memory: refused by its first bytes when it cannot be an XM module, and
+// by its size before it fills memory.
 #pragma once
 
 #include <cstddef>
@@ -16,14 +16,11 @@ constexpr uint64_t MaxModuleBytes = uint64_t(1) << 30;
 struct ModuleImage {
     const uint8_t* data = nullptr;
     size_t size = 0;
-    std::vector<uint8_t> held;  // the bytes of a stream
-    void* mapped = nullptr;     // or the mapping of a file
-    size_t mappedBytes = 0;
+    std::vector<uint8_t> held;  // the bytes read
 
     ModuleImage() = default;
     ModuleImage(const ModuleImage&) = delete;
     ModuleImage& operator=(const ModuleImage&) = delete;
-    ~ModuleImage();
 };
 
 // Fills image; on failure, error is "cannot read NAME: REASON" or, for

@@ -198,13 +198,44 @@ struct TraceOut {
     }
 };
 
-// Whether two paths name one file (through links): the module mapped for
-// reading must not be the output being written, nor the WAV the trace.
+// Whether two existing paths name one file (through links), before any is
+// opened: the module must not be the output being written, nor the WAV the
+// trace. Outputs that do not exist yet are compared once opened.
 bool SameFile(const std::string& a, const std::string& b) {
     if (a == "-" || b == "-") return false;
     if (a == b) return true;
     struct stat x {}, y {};
     return stat(a.c_str(), &x) == 0 && stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
+// The tick lasts SamplesPerTick whole frames: rate x 5 / (2 x BPM) cut
+// down, at least 1. Where that is more than 1 % off the tick the tempo
+// asks, the song plays that much too fast (or, below one frame, too slow).
+constexpr uint64_t TempoTolerance = 100;  // 1 part in 100
+bool TempoKept(uint64_t rate, uint64_t bpm) {
+    const uint64_t wanted = rate * 5;  // in 1 / (2 x BPM) frames
+    const uint64_t played = std::max<uint64_t>(1, wanted / (2 * bpm)) * 2 * bpm;
+    const uint64_t off = played > wanted ? played - wanted : wanted - played;
+    return off * TempoTolerance <= wanted;
+}
+// "" when the tempo holds at this rate; else the warning, with the lowest
+// rate from which on every rate keeps it.
+std::string TempoWarning(uint32_t rate, uint32_t bpm) {
+    if (bpm == 0 || TempoKept(rate, bpm)) return "";
+    // From TempoTolerance frames a tick on, the cut is always within the
+    // tolerance; below, it holds down to the first rate it does not.
+    uint64_t lowest = (TempoTolerance * 2 * bpm + 4) / 5;
+    while (lowest > render::MinRate && TempoKept(lowest - 1, bpm)) --lowest;
+    const double wanted = rate * 5.0 / (2.0 * bpm);
+    const uint64_t played = std::max<uint64_t>(1, uint64_t(rate) * 5 / (2 * bpm));
+    const double percent = std::fabs(wanted / double(played) - 1) * 100;
+    char text[240];
+    std::snprintf(text, sizeof text,
+                  "at --rate %u a tick of the song's tempo (BPM %u) lasts %.2f frames, played as %llu: the song "
+                  "plays %.0f%% too %s; --rate %llu or more keeps its tempo",
+                  rate, bpm, wanted, (unsigned long long)played, percent, double(played) < wanted ? "fast" : "slow",
+                  (unsigned long long)lowest);
+    return text;
 }
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {
@@ -250,6 +281,9 @@ int main(int argc, char** argv) {
                      std::to_string(render::MaxWavDataBytes / render::BytesPerFrame() / request.settings.rate) +
                      " s, the most one file holds");
 
+    const std::string tempo = TempoWarning(request.settings.rate, plan.facts.tempo);
+    if (!tempo.empty()) Warn(request, tempo);
+
     tools::OutputFile out;
     if (!out.Open(request.outPath, error)) return Fail(error);
     TraceOut trace;
@@ -257,6 +291,14 @@ int main(int argc, char** argv) {
     if (tracing && !trace.file.Open(request.tracePath, error)) {
         out.Abandon();
         return Fail(error);
+    }
+    // What the paths are now that both are open: a new file named twice
+    // (new.wav and ./new.wav) or one stream by two names (- and
+    // /proc/self/fd/1).
+    if (tracing && out.SameAs(trace.file)) {
+        out.Abandon();
+        trace.file.Abandon();
+        return Usage("-o and --trace name the same file: " + request.outPath);
     }
     auto abandon = [&](const std::string& message) {
         out.Abandon();

@@ -92,7 +92,8 @@ const std::string Help =
     "A value may also follow its option after '=' (--rate=48000); an option with a value is\n"
     "given once.\n"
     "A link as OUT is followed (the file it names is replaced, the link stays); devices,\n"
-    "FIFOs, /dev/stdout and files with other hard links are written in place.\n"
+    "FIFOs, /dev/stdout, files with other hard links and files mounted on their name are\n"
+    "written in place.\n"
     "Progress is shown on standard error when it is a terminal.\n"
     "Exit status: 0 done, 1 the module could not be read or the output not written,\n"
     "2 a bad command line.\n";

@@ -1,4 +1,7 @@
 // PCM WAV files: the header alone, or a file written as the sound comes.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 
 #include "tools/support/writers.h"
@@ -21,11 +24,27 @@ void PutText(std::vector<uint8_t>& out, const char* text) {
     for (; *text; ++text) out.push_back(uint8_t(*text));
 }
 
+// Writes all of count bytes at the file's position; false with errno set.
+bool WriteAll(int fd, const uint8_t* bytes, size_t count, uint32_t& written) {
+    while (count > 0) {
+        const ssize_t n = write(fd, bytes, count);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        bytes += n;
+        count -= size_t(n);
+        written += uint32_t(n);
+    }
+    return true;
+}
+
 // Rewrites one 32-bit header field in place.
-bool Patch32(std::FILE* f, long at, uint32_t v) {
+bool Patch32(int fd, off_t at, uint32_t v) {
     std::vector<uint8_t> bytes;
     Put32(bytes, v);
-    return std::fseek(f, at, SEEK_SET) == 0 && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return pwrite(fd, bytes.data(), bytes.size(), at) == ssize_t(bytes.size());
 }
 
 // The data of one WAV file: its lengths are 32-bit, the header counted.
@@ -52,36 +71,46 @@ std::vector<uint8_t> WavHeader(const WavFormat& format, uint32_t dataBytes) {
 }
 
 bool WavFile::Open(const std::string& path, const WavFormat& format) {
-    errno = 0;
-    file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    dataBytes = 0;
-    error = 0;
-    const std::vector<uint8_t> header = WavHeader(format, 0);  // sizes set by Finish
-    if (std::fwrite(header.data(), 1, header.size(), file) != header.size()) error = errno ? errno : EIO;
+    const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (file < 0) return false;
+    Start(file, format);
+    ownsFile = true;
     return true;
 }
 
+void WavFile::Start(int file, const WavFormat& format) {
+    fd = file;
+    ownsFile = false;
+    dataBytes = 0;
+    error = 0;
+    const std::vector<uint8_t> header = WavHeader(format, 0);  // sizes set by Finish
+    uint32_t written = 0;
+    if (!WriteAll(fd, header.data(), header.size(), written)) error = errno;
+}
+
 void WavFile::Append(const uint8_t* bytes, size_t count) {
-    if (!file || error) return;
+    if (fd < 0 || error) return;
     if (dataBytes + uint64_t(count) > MaxDataBytes) {
         error = EFBIG;
         return;
     }
-    errno = 0;
-    if (std::fwrite(bytes, 1, count, file) != count) error = errno ? errno : EIO;
-    dataBytes += uint32_t(count);
+    if (!WriteAll(fd, bytes, count, dataBytes)) error = errno;
 }
 
 bool WavFile::Finish() {
-    if (!file) return error == 0;
+    if (fd < 0) return error == 0;
     const uint32_t pad = dataBytes & 1;  // chunks are padded to even length
-    errno = 0;
-    if (!error && pad && std::fputc(0, file) == EOF) error = errno ? errno : EIO;
-    if (!error && !(Patch32(file, RiffSizeAt, HeaderBytes - 8 + dataBytes + pad) && Patch32(file, DataSizeAt, dataBytes)))
-        error = errno ? errno : EIO;
-    if (std::fclose(file) != 0 && !error) error = errno ? errno : EIO;
-    file = nullptr;
+    uint32_t padded = 0;
+    const uint8_t zero = 0;
+    if (!error && pad && !WriteAll(fd, &zero, 1, padded)) error = errno;
+    // The sizes of what is there, also after a failure: the header was
+    // written first, so a file that holds data holds the header too.
+    const bool patched = Patch32(fd, RiffSizeAt, HeaderBytes - 8 + dataBytes + padded) &&
+                         Patch32(fd, DataSizeAt, dataBytes);
+    if (!patched && !error) error = errno ? errno : EIO;
+    if (ownsFile && close(fd) != 0 && !error) error = errno ? errno : EIO;
+    fd = -1;
+    ownsFile = false;
     return error == 0;
 }
 

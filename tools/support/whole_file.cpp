@@ -47,6 +47,8 @@ bool ReadToEnd(int fd, const std::string& name, size_t limit, std::vector<uint8_
     if (fstat(fd, &info) != 0) return refuse(std::strerror(errno));
     if (S_ISDIR(info.st_mode)) return refuse(std::strerror(EISDIR));
     if (S_ISREG(info.st_mode) && uint64_t(info.st_size) > limit) return refuse(tooLarge);
+    // A file's size is known: room for it at once (it may still change).
+    if (S_ISREG(info.st_mode) && info.st_size > 0) data.reserve(data.size() + size_t(info.st_size));
     // Read a block at a time into data, which grows as it needs to: a
     // stream that never ends is refused at the limit.
     uint8_t block[1 << 16];

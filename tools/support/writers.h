@@ -32,12 +32,17 @@ std::vector<uint8_t> WavHeader(const WavFormat& format, uint32_t dataBytes);
 // A WAV file written as the sound comes; Finish pads odd data to even length
 // and puts the sizes into the header. The first failure is kept in error
 // (an errno value; EFBIG for sound past what one WAV file holds), and
-// nothing more is written after it.
+// nothing more is written after it; the header still gets the sizes of
+// what was written, so that a file cut short by a full disk or the limit
+// of one WAV file is a WAV file of the sound before.
 struct WavFile {
-    std::FILE* file = nullptr;
-    uint32_t dataBytes = 0;
+    int fd = -1;
+    bool ownsFile = false;  // opened by Open, closed by Finish
+    uint32_t dataBytes = 0; // written after the header
     int error = 0;
     bool Open(const std::string& path, const WavFormat& format);  // false: errno says why
+    // The same on a file open for writing at its start, which stays open.
+    void Start(int file, const WavFormat& format);
     void Append(const uint8_t* bytes, size_t count);
     bool Finish();  // false when any write failed
 };

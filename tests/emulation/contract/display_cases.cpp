@@ -100,7 +100,7 @@ void ReleasedHandlesAreInvalidObjects() {
     DDSURFACEDESC description = PrimaryDescription();
     LPDIRECTDRAWSURFACE surface = nullptr;
     LPDIRECTDRAWPALETTE palette = nullptr;
-    DDBLTFX fill{100, 0};
+    DDBLTFX fill{BltEffectsSize, 0};
     CHECK_IS(IDirectDraw_SetCooperativeLevel(old.draw, old.window, Exclusive), DDERR_INVALIDOBJECT);
     CHECK_IS(IDirectDraw_SetDisplayMode(old.draw, 320, 240, 8), DDERR_INVALIDOBJECT);
     CHECK_IS(IDirectDraw_CreateSurface(old.draw, &description, &surface, nullptr), DDERR_INVALIDOBJECT);
@@ -136,7 +136,7 @@ void ThePrimaryHasItsPitchAndAFillLeavesThePadding() {
         const uint8_t* base = static_cast<uint8_t*>(d.description.lpSurface);
         CHECK_IS(base[0], layout.filler);  // a new surface holds the filler
         CHECK_IS(IDirectDrawSurface_Unlock(d.primary, d.description.lpSurface), DD_OK);
-        DDBLTFX fill{100, 7};
+        DDBLTFX fill{BltEffectsSize, 7};
         CHECK_IS(IDirectDrawSurface_Blt(d.primary, nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fill), DD_OK);
         const uint8_t* row = base + 5 * pitch;
         CHECK_IS(row[0], 7);
@@ -148,7 +148,7 @@ void ThePrimaryHasItsPitchAndAFillLeavesThePadding() {
 
 void LocksPairWithUnlocks() {
     Display d = OpenDisplay();
-    DDBLTFX fill{100, 0};
+    DDBLTFX fill{BltEffectsSize, 0};
     CHECK_IS(IDirectDrawSurface_Unlock(d.primary, nullptr), DDERR_NOTLOCKED);
     CHECK_IS(IDirectDrawSurface_Lock(d.primary, nullptr, nullptr, DDLOCK_WAIT, nullptr), DDERR_INVALIDPARAMS);
     DDSURFACEDESC small = PrimaryDescription();
@@ -194,7 +194,7 @@ void ALockedRectangleStartsAtItsCorner() {
 
 void ColourFillsTakeTheirRectangle() {
     Display d = OpenDisplay();
-    DDBLTFX fill{100, 3};
+    DDBLTFX fill{BltEffectsSize, 3};
     CHECK_IS(IDirectDrawSurface_Blt(d.primary, nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fill), DD_OK);
     RECT area{2, 1, 4, 3};
     fill.dwFillColor = 9;
@@ -253,7 +253,7 @@ void VerticalBlankFlags() {
 // brings the filler back.
 void ALostSurfaceComesBackWithRestore() {
     Display d = OpenDisplay();
-    DDBLTFX fill{100, 5};
+    DDBLTFX fill{BltEffectsSize, 5};
     CHECK_IS(IDirectDrawSurface_Blt(d.primary, nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fill), DD_OK);
     CHECK_IS(IDirectDrawSurface_Restore(d.primary), DD_OK);  // not lost: nothing happens
     CHECK_IS(IDirectDrawSurface_Lock(d.primary, nullptr, &d.description, DDLOCK_WAIT, nullptr), DD_OK);

@@ -19,13 +19,12 @@ void Fresh() {
     SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
     emulation::ResetDisplay();
     emulation::ResetWindowManager();  // the SDL window goes with its renderer
-    sdlhost::Options.refused.clear();
     sdlhost::KeepShownPictures(true);
 }
 
 void SoundDevicePresent(bool present) { SDL_setenv("SDL_AUDIODRIVER", present ? "dummy" : "no-such-driver", 1); }
 
-void Refuse(const emulation::DisplayMode& mode) { sdlhost::Options.refused.push_back(mode); }
+void Refuse(const emulation::DisplayMode& mode) { emulation::RefuseMode(mode); }
 
 bool Shown(std::vector<uint8_t>& rgb, uint32_t width, uint32_t height) {
     return sdlhost::ReadShownPicture(rgb, width, height);

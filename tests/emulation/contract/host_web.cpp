@@ -78,7 +78,7 @@ void TheSoundsClockDrivesTheFillsWhileThePictureWaits() {
     LPDIRECTSOUNDBUFFER buffer = nullptr;
     CHECK_IS(DirectSoundCreate(nullptr, &sound, nullptr), DS_OK);
     CHECK_IS(IDirectSound_SetCooperativeLevel(sound, SomeWindow, DSSCL_PRIORITY), DS_OK);
-    DSBUFFERDESC description = {20, DSBCAPS_CTRLPOSITIONNOTIFY, 2 * Half, 0, &Mono16};
+    DSBUFFERDESC description = {BufferDescriptionSize, DSBCAPS_CTRLPOSITIONNOTIFY, 2 * Half, 0, &Mono16};
     CHECK_IS(IDirectSound_CreateSoundBuffer(sound, &description, &buffer, nullptr), DS_OK);
     void* notify = nullptr;
     CHECK_IS(IDirectSoundBuffer_QueryInterface(buffer, IID_IDirectSoundNotify, &notify), DS_OK);
@@ -138,17 +138,12 @@ void Fresh() {
     ContractWatchPictures();
     emulation::ResetDisplay();
     emulation::ResetWindowManager();
-    webhost::Options.refusedCount = 0;
     gPicture.clear();
 }
 
 void SoundDevicePresent(bool present) { ContractSetContext(present ? 1 : 0, 0); }
 
-void Refuse(const emulation::DisplayMode& mode) {
-    if (webhost::Options.refusedCount < webhost::MaxRefusedModes) {
-        webhost::Options.refused[webhost::Options.refusedCount++] = mode;
-    }
-}
+void Refuse(const emulation::DisplayMode& mode) { emulation::RefuseMode(mode); }
 
 bool Shown(std::vector<uint8_t>& rgb, uint32_t width, uint32_t height) {
     if (gWidth != width || gHeight != height || gPicture.empty()) return false;

@@ -1,4 +1,4 @@
-// Loaded by run_web.sh's build (--pre-js), not run.
+// Loaded by the link of the web tree's vexmoor_web_contract (--pre-js), not run.
 // What the page backend touches of a browser page, for a run in Node: a
 // window and document that take listeners, no canvas (the contract reads the
 // pictures through Module.onPicture instead), the page's animation frames on
@@ -54,13 +54,34 @@
     return context;
   };
   // The page's frames, as a display gives them: at each multiple of
-  // frameDelayMs (a hidden page draws almost none), whenever asked.
+  // frameDelayMs (a hidden page draws almost none), whenever asked, and never
+  // two in one period. A timer may fire a little before its time (Node
+  // rounds to whole milliseconds) or long after it (a loaded machine): the
+  // frame waits for its boundary, and the next one is a whole period on.
   Module["frameDelayMs"] = 16;
+  var lastFrameMs = -1;  // the boundary of the last frame given
+  var requests = {}, nextRequest = 1;
+  function elapsed() { return performance.now() - origin; }
   globalThis.requestAnimationFrame = function (callback) {
-    var period = Module["frameDelayMs"], now = performance.now() - origin;
-    return setTimeout(function () { callback(performance.now()); }, (Math.floor(now / period) + 1) * period - now);
+    var period = Module["frameDelayMs"], id = nextRequest++;
+    var at = (Math.floor(Math.max(elapsed(), lastFrameMs) / period) + 1) * period;
+    function arm() {
+      var wait = at - elapsed();
+      if (wait > 0) {
+        requests[id] = setTimeout(arm, Math.ceil(wait));
+        return;
+      }
+      delete requests[id];
+      lastFrameMs = Math.max(lastFrameMs, at);
+      callback(performance.now());
+    }
+    requests[id] = setTimeout(arm, Math.ceil(at - elapsed()));
+    return id;
   };
-  globalThis.cancelAnimationFrame = function (request) { clearTimeout(request); };
+  globalThis.cancelAnimationFrame = function (id) {
+    clearTimeout(requests[id]);
+    delete requests[id];
+  };
   Module["silentReasons"] = [];
   window.addEventListener("vexmoor:silent", function (event) { Module["silentReasons"].push(event.detail.reason); });
 })();

@@ -16,6 +16,7 @@ constexpr DWORD Rate = 44100;
 constexpr DWORD Half = 8820;  // 0.1 s of 16-bit mono
 constexpr WAVEFORMATEX Mono16 = {WAVE_FORMAT_PCM, 1, Rate, Rate * 2, 2, 16, 0};
 constexpr WAVEFORMATEX Mono8 = {WAVE_FORMAT_PCM, 1, Rate, Rate, 1, 8, 0};
+constexpr WAVEFORMATEX Stereo16 = {WAVE_FORMAT_PCM, 2, Rate, Rate * 4, 4, 16, 0};
 constexpr DWORD StreamCaps = DSBCAPS_CTRLPOSITIONNOTIFY | DSBCAPS_GETCURRENTPOSITION2 | DSBCAPS_GLOBALFOCUS;
 constexpr DWORD StatusLooping = 0x04;
 
@@ -33,11 +34,11 @@ struct Stream {
         CHECK_IS(DirectSoundCreate(nullptr, &sound, nullptr), DS_OK);
         if (!sound) return false;
         CHECK_IS(IDirectSound_SetCooperativeLevel(sound, SomeWindow, DSSCL_PRIORITY), DS_OK);
-        DSBUFFERDESC primaryDescription = {20, DSBCAPS_PRIMARYBUFFER, 0, 0, nullptr};
+        DSBUFFERDESC primaryDescription = {BufferDescriptionSize, DSBCAPS_PRIMARYBUFFER, 0, 0, nullptr};
         CHECK_IS(IDirectSound_CreateSoundBuffer(sound, &primaryDescription, &primary, nullptr), DS_OK);
         if (primary) CHECK_IS(IDirectSoundBuffer_SetFormat(primary, &format), DS_OK);
-        const DWORD half = Half / (16 / format.wBitsPerSample);
-        DSBUFFERDESC description = {20, StreamCaps, 2 * half, 0, &format};
+        const DWORD half = Half * format.nBlockAlign / 2;  // 0.1 s
+        DSBUFFERDESC description = {BufferDescriptionSize, StreamCaps, 2 * half, 0, &format};
         CHECK_IS(IDirectSound_CreateSoundBuffer(sound, &description, &buffer, nullptr), DS_OK);
         if (!buffer) return false;
         void* object = nullptr;
@@ -188,29 +189,30 @@ void MisuseGetsItsCode() {
     CHECK_IS(DirectSoundCreate(nullptr, &sound, nullptr), DS_OK);
     if (!sound) return;
     LPDIRECTSOUNDBUFFER buffer = nullptr, primary = nullptr;
-    DSBUFFERDESC stream = {20, StreamCaps, 2 * Half, 0, &Mono16};
+    DSBUFFERDESC stream = {BufferDescriptionSize, StreamCaps, 2 * Half, 0, &Mono16};
     CHECK_IS(IDirectSound_CreateSoundBuffer(sound, &stream, &buffer, nullptr), DSERR_INVALIDCALL);  // no level yet
     CHECK_IS(IDirectSound_SetCooperativeLevel(sound, nullptr, DSSCL_PRIORITY), DSERR_INVALIDPARAM);
     CHECK_IS(IDirectSound_SetCooperativeLevel(sound, SomeWindow, 5), DSERR_INVALIDPARAM);
     CHECK_IS(IDirectSound_SetCooperativeLevel(nullptr, SomeWindow, DSSCL_PRIORITY), DSERR_INVALIDPARAM);
     CHECK_IS(IDirectSound_SetCooperativeLevel(sound, SomeWindow, 1), DS_OK);  // DSSCL_NORMAL
-    DSBUFFERDESC primaryDescription = {20, DSBCAPS_PRIMARYBUFFER, 0, 0, nullptr};
+    DSBUFFERDESC primaryDescription = {BufferDescriptionSize, DSBCAPS_PRIMARYBUFFER, 0, 0, nullptr};
     CHECK_IS(IDirectSound_CreateSoundBuffer(sound, &primaryDescription, &primary, nullptr), DS_OK);
     CHECK_IS(IDirectSoundBuffer_SetFormat(primary, &Mono16), DSERR_PRIOLEVELNEEDED);
     CHECK_IS(IDirectSound_SetCooperativeLevel(sound, SomeWindow, DSSCL_PRIORITY), DS_OK);
     const WAVEFORMATEX threeChannels = {WAVE_FORMAT_PCM, 3, Rate, Rate * 6, 6, 16, 0};
     CHECK_IS(IDirectSoundBuffer_SetFormat(primary, &threeChannels), DSERR_BADFORMAT);
+    CHECK_IS(IDirectSoundBuffer_SetFormat(primary, nullptr), DSERR_INVALIDPARAM);  // as the Windows backend answers
     CHECK_IS(IDirectSoundBuffer_SetFormat(primary, &Mono16), DS_OK);
     DSBUFFERDESC wrongSize = {24, StreamCaps, 2 * Half, 0, &Mono16};
     CHECK_IS(IDirectSound_CreateSoundBuffer(sound, &wrongSize, &buffer, nullptr), DSERR_INVALIDPARAM);
-    DSBUFFERDESC tiny = {20, StreamCaps, 3, 0, &Mono16};
+    DSBUFFERDESC tiny = {BufferDescriptionSize, StreamCaps, 3, 0, &Mono16};
     CHECK_IS(IDirectSound_CreateSoundBuffer(sound, &tiny, &buffer, nullptr), DSERR_INVALIDPARAM);
-    DSBUFFERDESC badFormat = {20, StreamCaps, 2 * Half, 0, &threeChannels};
+    DSBUFFERDESC badFormat = {BufferDescriptionSize, StreamCaps, 2 * Half, 0, &threeChannels};
     CHECK_IS(IDirectSound_CreateSoundBuffer(sound, &badFormat, &buffer, nullptr), DSERR_BADFORMAT);
-    DSBUFFERDESC primaryWithBytes = {20, DSBCAPS_PRIMARYBUFFER, 4, 0, nullptr};
+    DSBUFFERDESC primaryWithBytes = {BufferDescriptionSize, DSBCAPS_PRIMARYBUFFER, 4, 0, nullptr};
     LPDIRECTSOUNDBUFFER other = nullptr;
     CHECK_IS(IDirectSound_CreateSoundBuffer(sound, &primaryWithBytes, &other, nullptr), DSERR_INVALIDPARAM);
-    DSBUFFERDESC plain = {20, 0, 2 * Half, 0, &Mono16};  // without DSBCAPS_CTRLPOSITIONNOTIFY
+    DSBUFFERDESC plain = {BufferDescriptionSize, 0, 2 * Half, 0, &Mono16};  // without DSBCAPS_CTRLPOSITIONNOTIFY
     CHECK_IS(IDirectSound_CreateSoundBuffer(sound, &plain, &other, nullptr), DS_OK);
     CHECK_IS(IDirectSound_CreateSoundBuffer(sound, &stream, &buffer, nullptr), DS_OK);
     void* object = reinterpret_cast<void*>(1);
@@ -296,6 +298,36 @@ void ALostBufferRefusesLockAndPlayUntilRestored() {
     CHECK_THAT(s.NextHalf() != WAIT_TIMEOUT);
 }
 
+// The device mixes every buffer that plays, whatever its format: a second
+// buffer of another format is made and plays beside the first (SDL and the
+// page refused it with DSERR_BADFORMAT).
+void ASecondBufferOfAnotherFormatPlaysBesideTheFirst() {
+    Stream first, second;
+    if (!first.Open(Stereo16) || !second.Open(Mono8)) return;
+    CHECK_IS(IDirectSoundBuffer_Play(first.buffer, 0, 0, DSBPLAY_LOOPING), DS_OK);
+    CHECK_IS(IDirectSoundBuffer_Play(second.buffer, 0, 0, DSBPLAY_LOOPING), DS_OK);
+    for (int i = 0; i < 3; ++i) {
+        CHECK_THAT(first.NextHalf() != WAIT_TIMEOUT);
+        CHECK_THAT(second.NextHalf() != WAIT_TIMEOUT);
+    }
+}
+
+// The seam's records and limits, as the Windows backend checks them too: the
+// first form of the buffer description only, at most
+// MaxNotificationPositions positions.
+void TheSeamsSizesAndLimitsHold() {
+    Stream s;
+    if (!s.Open()) return;
+    LPDIRECTSOUNDBUFFER other = nullptr;
+    DSBUFFERDESC secondForm = {36, StreamCaps, 2 * Half, 0, &Mono16};  // with the 3D algorithm: not the seam's
+    CHECK_IS(IDirectSound_CreateSoundBuffer(s.sound, &secondForm, &other, nullptr), DSERR_INVALIDPARAM);
+    DSBPOSITIONNOTIFY positions[MaxNotificationPositions + 1];
+    for (DWORD i = 0; i <= MaxNotificationPositions; ++i) positions[i] = {i * 2, s.halves[i % 2]};
+    CHECK_IS(IDirectSoundNotify_SetNotificationPositions(s.notify, MaxNotificationPositions + 1, positions),
+             DSERR_INVALIDPARAM);
+    CHECK_IS(IDirectSoundNotify_SetNotificationPositions(s.notify, MaxNotificationPositions, positions), DS_OK);
+}
+
 void NoDeviceMakesDirectSoundCreateFailAndALaterOneWorks() {
     SoundDevicePresent(false);
     LPDIRECTSOUND sound = reinterpret_cast<LPDIRECTSOUND>(uintptr_t{1});
@@ -323,6 +355,8 @@ const Case SoundCases[] = {
     {"references keep a buffer until the last Release", ReferencesKeepTheBufferUntilTheLastRelease},
     {"a lost buffer refuses Lock and Play until Restore", ALostBufferRefusesLockAndPlayUntilRestored},
     {"no device makes DirectSoundCreate fail; a later one works", NoDeviceMakesDirectSoundCreateFailAndALaterOneWorks},
+    {"a second buffer of another format plays beside the first", ASecondBufferOfAnotherFormatPlaysBesideTheFirst},
+    {"the description's size and the number of positions are the seam's", TheSeamsSizesAndLimitsHold},
 };
 const size_t SoundCaseCount = sizeof(SoundCases) / sizeof(SoundCases[0]);
 

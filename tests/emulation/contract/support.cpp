@@ -45,7 +45,7 @@ void Pump() {
 
 plat::DDSURFACEDESC PrimaryDescription() {
     plat::DDSURFACEDESC description{};
-    description.dwSize = 108;
+    description.dwSize = plat::SurfaceDescriptionSize;
     description.dwFlags = plat::DDSD_CAPS;
     description.ddsCaps.dwCaps = plat::DDSCAPS_PRIMARYSURFACE;
     return description;

@@ -111,6 +111,39 @@ void ActivationFromOutsideIsSentInsideTheNextCall() {
     CHECK_THAT(Sends({{WM_ACTIVATEAPP, 0}, {WM_ACTIVATEAPP, 1}}));
 }
 
+// WaitMessage with nothing queued but a sent activation: the activation
+// reaches the window procedure inside the wait, and the wait is over, so the
+// program looks at its state again (SDL returned without handing it over;
+// headless handed it over and went on waiting).
+void WaitMessageHandsOverASentActivationAndReturns() {
+    HWND window = MakeWindow();
+    ShowWindow(window, SW_SHOWNORMAL);
+    Pump();
+    Log().clear();
+    CHECK_THAT(emulation::NoteActivation(false));
+    CHECK_IS(WaitMessage(), 1);
+    CHECK_THAT(Sends({{WM_ACTIVATEAPP, 0}}));
+    MSG message;
+    CHECK_IS(PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE), 0);  // nothing else came
+    // A posted message ends the wait too, and stays queued.
+    constexpr UINT WmUser = 0x0400;
+    emulation::Post(window, WmUser, 7, 0);
+    CHECK_IS(WaitMessage(), 1);
+    CHECK_IS(PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE), 1);
+    CHECK_IS(message.message, WmUser);
+}
+
+// LoadIconA finds the executable's own icon, and nothing else (a missing
+// resource is null, as on Windows; headless and the page gave an icon for
+// any id).
+void LoadIconFindsTheExecutablesIconOnly() {
+    HINSTANCE module = GetModuleHandleA(nullptr);
+    CHECK_THAT(LoadIconA(module, ResourceId(200)) != nullptr);
+    CHECK_THAT(LoadIconA(module, ResourceId(999)) == nullptr);
+    CHECK_THAT(LoadIconA(nullptr, ResourceId(200)) == nullptr);
+    CHECK_THAT(LoadIconA(module, nullptr) == nullptr);
+}
+
 // Keys arrive as the keyboard driver reports them, in the input window.
 void KeysBecomeTheDriversMessages() {
     HWND window = MakeWindow();
@@ -118,23 +151,30 @@ void KeysBecomeTheDriversMessages() {
     SetFocus(window);
     Pump();
     CHECK_THAT(emulation::InputWindow() == window);
+    // The scan code is the PC keyboard's on every backend (SDL's own
+    // numbering and the page's 0 used to stand there).
     const struct {
         WPARAM key;
-        uint32_t scan;
         bool down, alt, repeat;
         UINT message;
         LPARAM lParam;
     } rows[] = {
-        {VK_ESCAPE, 0x01, true, false, false, WM_KEYDOWN, 0x00010001},
-        {VK_ESCAPE, 0x01, true, false, true, WM_KEYDOWN, 0x40010001},
-        {VK_ESCAPE, 0x01, false, false, false, WM_KEYUP, static_cast<LPARAM>(0xC0010001u)},
-        {VK_MENU, 0x38, true, true, false, WM_SYSKEYDOWN, 0x20380001},
-        {VK_F4, 0x3E, true, true, false, WM_SYSKEYDOWN, 0x203E0001},
-        {0x79, 0x44, true, false, false, WM_SYSKEYDOWN, 0x00440001},  // F10
-        {VK_MENU, 0x38, false, true, false, WM_SYSKEYUP, static_cast<LPARAM>(0xC0380001u)},
+        {VK_ESCAPE, true, false, false, WM_KEYDOWN, 0x00010001},
+        {VK_ESCAPE, true, false, true, WM_KEYDOWN, 0x40010001},
+        {VK_ESCAPE, false, false, false, WM_KEYUP, static_cast<LPARAM>(0xC0010001u)},
+        {VK_MENU, true, true, false, WM_SYSKEYDOWN, 0x20380001},
+        {VK_F4, true, true, false, WM_SYSKEYDOWN, 0x203E0001},
+        {0x79, true, false, false, WM_SYSKEYDOWN, 0x00440001},  // F10
+        {VK_MENU, false, true, false, WM_SYSKEYUP, static_cast<LPARAM>(0xC0380001u)},
+        {'A', true, false, false, WM_KEYDOWN, 0x001E0001},
+        {'0', true, false, false, WM_KEYDOWN, 0x000B0001},
+        {VK_SPACE, true, false, false, WM_KEYDOWN, 0x00390001},
+        {0x0D, true, false, false, WM_KEYDOWN, 0x001C0001},  // Return
+        {0x7B, true, false, false, WM_KEYDOWN, 0x00580001},  // F12
+        {0xE5, true, false, false, WM_KEYDOWN, 0x00000001},  // no key of the PC's: no scan code
     };
     for (const auto& row : rows) {
-        emulation::PostKey(window, row.key, row.scan, row.down, row.alt, row.repeat);
+        emulation::PostKey(window, row.key, row.down, row.alt, row.repeat);
         MSG message;
         CHECK_IS(PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE), 1);
         CHECK_THAT(message.hwnd == window);
@@ -143,7 +183,7 @@ void KeysBecomeTheDriversMessages() {
         CHECK_IS(message.lParam, row.lParam);
     }
     // A key that types puts its character next.
-    emulation::PostKey(window, VK_SPACE, 0x39, true, false, false);
+    emulation::PostKey(window, VK_SPACE, true, false, false);
     MSG message;
     CHECK_IS(PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE), 1);
     TranslateMessage(&message);
@@ -161,8 +201,8 @@ void AltF4AndTheCloseBoxDestroyTheWindow() {
         Pump();
         Log().clear();
         if (way == 0) {
-            emulation::PostKey(window, VK_MENU, 0x38, true, true, false);
-            emulation::PostKey(window, VK_F4, 0x3E, true, true, false);
+            emulation::PostKey(window, VK_MENU, true, true, false);
+            emulation::PostKey(window, VK_F4, true, true, false);
         } else {
             emulation::PostInput(window, WM_SYSCOMMAND, SC_CLOSE, 0);
         }
@@ -198,6 +238,8 @@ const Case WindowCases[] = {
     {"window: focus and cursor return what was there", FocusAndCursorReturnWhatWasThere},
     {"window: activation from outside is sent inside the next call", ActivationFromOutsideIsSentInsideTheNextCall},
     {"window: keys become the driver's messages", KeysBecomeTheDriversMessages},
+    {"window: WaitMessage hands over a sent activation and returns", WaitMessageHandsOverASentActivationAndReturns},
+    {"window: LoadIconA finds the executable's icon only", LoadIconFindsTheExecutablesIconOnly},
     {"window: Alt-F4 and the close box destroy the window", AltF4AndTheCloseBoxDestroyTheWindow},
     {"window: F4 without Alt and the key menu do not close", F4WithoutAltAndKeyMenuDoNotClose},
 };
