@@ -2,15 +2,16 @@
 // position, a note-to-sample keymap, and sample data delta-decoded to 16 bits
 // with ping-pong loops unrolled and a guard sample after the end.
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
-#include "player/loader.h"
+#include "player/instruments.h"
 
 uint32_t SampleCount;
 SampleRecord* Samples;
 
 namespace {
-
-void* SampleBlock;
 
 // Instrument header offsets.
 constexpr uint64_t InstHeaderSize = 0;
@@ -177,21 +178,78 @@ void ConvertEnvelopes(const ImageReader& image, uint64_t at, InstrumentRecord& r
     }
 }
 
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "16-bit sample data is read as host words");
+
+// Running sums of count 8-bit deltas, each sum the high byte of a 16-bit
+// frame. Where the compiler targets SSE2 (every x86-64 build), sixteen a
+// step: the prefix sums of a block in four shifted byte adds (which wrap as
+// the plain sum does), plus the sum so far in every byte; the plain loop,
+// one dependent add a sample, does the rest.
+void DecodeDeltas8(const uint8_t* in, uint32_t count, int16_t* out) {
+    uint8_t value = 0;
+    uint32_t k = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    __m128i sums = zero;  // the running sum in every byte
+    for (; k + 16 <= count; k += 16) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k));
+        x = _mm_add_epi8(x, _mm_slli_si128(x, 1));
+        x = _mm_add_epi8(x, _mm_slli_si128(x, 2));
+        x = _mm_add_epi8(x, _mm_slli_si128(x, 4));
+        x = _mm_add_epi8(x, _mm_slli_si128(x, 8));
+        x = _mm_add_epi8(x, sums);
+        // Each byte under a zero byte: the frame's value x 256.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_unpacklo_epi8(zero, x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k + 8), _mm_unpackhi_epi8(zero, x));
+        // Byte 15 into every byte: doubled to word 7, that word to dword 3, to all.
+        sums = _mm_shuffle_epi32(_mm_shufflehi_epi16(_mm_unpackhi_epi8(x, x), 0xFF), 0xFF);
+    }
+    value = static_cast<uint8_t>(_mm_cvtsi128_si32(sums));
+#endif
+    for (; k < count; ++k) {
+        value = static_cast<uint8_t>(value + in[k]);
+        out[k] = static_cast<int16_t>(static_cast<uint16_t>(value) << 8);
+    }
+}
+
+// Running sums of count 16-bit little-endian deltas; with SSE2 eight a step
+// in three shifted word adds, as above.
+void DecodeDeltas16(const uint8_t* in, uint32_t count, int16_t* out) {
+    uint16_t value = 0;
+    uint32_t k = 0;
+#if defined(__SSE2__)
+    __m128i sums = _mm_setzero_si128();  // the running sum in every word
+    for (; k + 8 <= count; k += 8) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * static_cast<size_t>(k)));
+        x = _mm_add_epi16(x, _mm_slli_si128(x, 2));
+        x = _mm_add_epi16(x, _mm_slli_si128(x, 4));
+        x = _mm_add_epi16(x, _mm_slli_si128(x, 8));
+        x = _mm_add_epi16(x, sums);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), x);
+        sums = _mm_shuffle_epi32(_mm_shufflehi_epi16(x, 0xFF), 0xFF);  // word 7 to all
+    }
+    value = static_cast<uint16_t>(_mm_cvtsi128_si32(sums));
+#endif
+    for (; k < count; ++k) {
+        uint16_t delta;
+        std::memcpy(&delta, in + 2 * static_cast<size_t>(k), sizeof(delta));
+        value = static_cast<uint16_t>(value + delta);
+        out[k] = static_cast<int16_t>(value);
+    }
+}
+
+// The kept samples lie inside the image (Measure clamps them to it), so the
+// data is read through one bounds check for the whole sample (reading each
+// byte through the bounded reader cost a test a byte).
 void DecodeSample(const ImageReader& image, uint64_t data, const SampleLayout& layout,
                   int16_t* out) {
-    if (layout.sixteenBit) {
-        uint16_t value = 0;
-        for (uint32_t k = 0; k < layout.kept; ++k) {
-            value = static_cast<uint16_t>(value + image.U16(data + 2 * static_cast<uint64_t>(k)));
-            out[k] = static_cast<int16_t>(value);
-        }
-    } else {
-        uint8_t value = 0;
-        for (uint32_t k = 0; k < layout.kept; ++k) {
-            value = static_cast<uint8_t>(value + image.U8(data + k));
-            out[k] = static_cast<int16_t>(static_cast<int8_t>(value) * 256);
-        }
+    const uint64_t bytes = static_cast<uint64_t>(layout.kept) * (layout.sixteenBit ? 2 : 1);
+    if (!image.Holds(data, bytes)) {
+        for (uint32_t k = 0; k < layout.kept; ++k) out[k] = 0;
+        return;
     }
+    if (layout.sixteenBit) DecodeDeltas16(image.data + data, layout.kept, out);
+    else DecodeDeltas8(image.data + data, layout.kept, out);
 }
 
 // Walks every instrument and its samples in file order, calling visit for
@@ -224,15 +282,7 @@ bool WalkInstruments(const ImageReader& image, uint64_t firstInstrument, Visit v
 
 }  // namespace
 
-void ReleaseSampleBlock() {
-    if (SampleBlock) plat::GlobalFree(SampleBlock);
-    SampleBlock = nullptr;
-    Samples = nullptr;
-    SampleCount = 0;
-}
-
-PlayerResult ConvertInstruments(const ImageReader& image, uint64_t firstInstrument,
-                                uint32_t /*instrumentFieldCount*/) {
+bool MeasureInstruments(const ImageReader& image, uint64_t firstInstrument, SampleBlockPlan& plan) {
     for (uint32_t i = 0; i < InstrumentCount; ++i) {
         InstrumentRecord& record = Instruments[i];
         record.envelopeFlags = 0;
@@ -261,21 +311,16 @@ PlayerResult ConvertInstruments(const ImageReader& image, uint64_t firstInstrume
             data += image.U32(header + SmpLength);
         }
     }, &LastLoadReport.instrumentsCutShort);
-    if (!fits) {
-        SetLoadError("an instrument has more than 256 samples");
-        return UnplayableModule;
-    }
+    plan.dataBytes = (room + 7) & ~static_cast<uint64_t>(7);
+    plan.records = records;
+    return fits;
+}
 
-    uint64_t dataBytes = (room + 7) & ~static_cast<uint64_t>(7);
-    uint64_t blockBytes = dataBytes + static_cast<uint64_t>(records) * sizeof(SampleRecord);
-    if (blockBytes == 0) blockBytes = 1;
-    SampleBlock = blockBytes <= SIZE_MAX ? plat::GlobalAlloc(plat::GMEM_FIXED, static_cast<size_t>(blockBytes)) : nullptr;
-    if (!SampleBlock) {
-        SetLoadError("out of memory (sample block)");
-        return OutOfMemory;
-    }
-    int16_t* nextData = static_cast<int16_t*>(SampleBlock);
-    Samples = reinterpret_cast<SampleRecord*>(static_cast<uint8_t*>(SampleBlock) + dataBytes);
+void ConvertInstruments(const ImageReader& image, uint64_t firstInstrument, const SampleBlockPlan& plan,
+                        void* block) {
+    const uint32_t records = plan.records;
+    int16_t* nextData = static_cast<int16_t*>(block);
+    Samples = reinterpret_cast<SampleRecord*>(static_cast<uint8_t*>(block) + plan.dataBytes);
     std::memset(Samples, 0, static_cast<size_t>(records) * sizeof(SampleRecord));
     SampleCount = records;
 
@@ -334,5 +379,4 @@ PlayerResult ConvertInstruments(const ImageReader& image, uint64_t firstInstrume
             data += image.U32(header + SmpLength);
         }
     });
-    return PlayerOk;
 }

@@ -5,6 +5,8 @@
 
 #include "player/loader.h"
 
+#include "player/instruments.h"
+
 uint8_t PlayerFlags = NotLoaded;
 
 SongValues Song;
@@ -21,6 +23,7 @@ LoadReport LastLoadReport;
 namespace {
 
 PatternCell* PatternBlock;
+void* SampleBlock;
 
 const char* LoadError = "";
 
@@ -319,7 +322,7 @@ PlayerResult ParseSong(const ImageReader& image, char* nameBuffer, uint32_t mixR
         }
         at += static_cast<uint64_t>(headerLength) + packed;
     }
-    instruments = InstrumentPlace{at, instrumentCount};
+    instruments = InstrumentPlace{at};
 
     uint32_t orderPlaces[256];
     for (uint32_t position = 0; position < 256; ++position) {
@@ -361,11 +364,28 @@ PlayerResult ParseSong(const ImageReader& image, char* nameBuffer, uint32_t mixR
     return PlayerOk;
 }
 
+PlayerResult ParseInstruments(const ImageReader& image, const InstrumentPlace& instruments,
+                              uint32_t amplification) {
+    SampleBlockPlan plan{};
+    if (!MeasureInstruments(image, instruments.first, plan)) return Refuse("an instrument has more than 256 samples");
+    SampleBlock = AllocateBlock(plan.Bytes());
+    if (!SampleBlock) {
+        LoadError = "out of memory (sample block)";
+        return OutOfMemory;
+    }
+    ConvertInstruments(image, instruments.first, plan, SampleBlock);
+    Song.Amplification = amplification;
+    return PlayerOk;
+}
+
 void SetLoadError(const char* reason) { LoadError = reason; }
 const char* LoadModuleError() { return LoadError; }
 
 void ReleaseModuleBlocks() {
-    ReleaseSampleBlock();
+    if (SampleBlock) plat::GlobalFree(SampleBlock);
+    SampleBlock = nullptr;
+    Samples = nullptr;
+    SampleCount = 0;
     if (Instruments) plat::GlobalFree(Instruments);
     Instruments = nullptr;
     InstrumentCount = 0;

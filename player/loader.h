@@ -27,8 +27,7 @@ inline ImageReader BeginLoad(const uint8_t* image, size_t imageSize) {
 
 // Where the instrument headers begin, found by ParseSong.
 struct InstrumentPlace {
-    uint64_t first;       // image offset of the first instrument header
-    uint32_t fieldCount;  // the header's instrument count, as in the file
+    uint64_t first;  // image offset of the first instrument header
 };
 
 // The song stage: the name, the song values, the order table and the
@@ -36,19 +35,10 @@ struct InstrumentPlace {
 PlayerResult ParseSong(const ImageReader& image, char* nameBuffer, uint32_t mixRate, uint32_t options,
                        InstrumentPlace& instruments);
 
-// Instrument and sample conversion (instruments.cpp): the sample block.
-PlayerResult ConvertInstruments(const ImageReader& image, uint64_t firstInstrument,
-                                uint32_t instrumentFieldCount);
-void ReleaseSampleBlock();
-
-// The instrument stage: the instruments with their samples, then the
-// amplification.
-inline PlayerResult ParseInstruments(const ImageReader& image, const InstrumentPlace& instruments,
-                                     uint32_t amplification) {
-    PlayerResult result = ConvertInstruments(image, instruments.first, instruments.fieldCount);
-    if (result == PlayerOk) Song.Amplification = amplification;
-    return result;
-}
+// The instrument stage: the instruments with their samples in the sample
+// block, then the amplification.
+PlayerResult ParseInstruments(const ImageReader& image, const InstrumentPlace& instruments,
+                              uint32_t amplification);
 
 // The end of every load: after a failure the blocks are released and
 // NotLoaded stays; after success NotLoaded is cleared. Without KeepImage the

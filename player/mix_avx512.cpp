@@ -1,6 +1,7 @@
 // Mixing sixteen frames at a time with AVX-512 (the foundation set), mono
 // or stereo: interpolated voices by the AVX2 blocks' scheme at twice the
-// width, nearest ones by a gather, for CPUs that run it at full width.
+// width, nearest ones of large steps by a gather, for CPUs that run it at
+// full width.
 // Compiled with -mavx512f alone; only called after the CPU check.
 #include "player/mix_vector.h"
 
@@ -8,7 +9,6 @@
 #include <immintrin.h>
 
 namespace {
-constexpr int FracBits = 32;
 constexpr int Lanes = 16;
 
 template <bool Store>
@@ -78,6 +78,23 @@ inline void PutBlock(const Lanes16& lanes, __m512i value, int32_t* out) {
 }
 }  // namespace
 
+// (next - s) x (frac >> 1), floored to 2^-32, doubled, as the AVX2 blocks.
+inline __m512i Interpolate(__m512i s, __m512i next, __m512i frac) {
+    const __m512i diff = _mm512_sub_epi32(next, s);
+    const __m512i half = _mm512_srli_epi32(frac, 1);
+    const __m512i even = _mm512_srli_epi64(_mm512_mul_epi32(diff, half), 32);
+    const __m512i odd = _mm512_mul_epi32(_mm512_srli_epi64(diff, 32), _mm512_srli_epi64(half, 32));
+    const __m512i delta = _mm512_mask_blend_epi32(0xAAAA, even, odd);
+    return _mm512_add_epi32(s, _mm512_add_epi32(delta, delta));
+}
+
+// A block's values inside the sample: both windows from its first whole frame.
+inline __m512i InsideValues(const Lanes16& lanes, const int16_t* at, __m512i frac) {
+    const __m512i index = LaneIndex(lanes, frac);
+    return Interpolate(_mm512_permutexvar_epi32(index, Widen(at)), _mm512_permutexvar_epi32(index, Widen(at + 1)),
+                       frac);
+}
+
 template <bool Stereo, bool Store>
 uint32_t MixWideBlocks(const int16_t* base, uint64_t& first, uint64_t step2, uint64_t lastIndex,
                        uint64_t loopFrames, uint32_t frames, uint32_t left, uint32_t right, int32_t* out) {
@@ -98,9 +115,28 @@ uint32_t MixWideBlocks(const int16_t* base, uint64_t& first, uint64_t step2, uin
     const uint64_t wrap = loopFrames << FracBits;
     uint32_t n = 0;
     uint64_t pos = first;
-    for (; n + Lanes <= frames; n += Lanes) {
+    // The fractions move on by the same amount every block (a wrap moves
+    // only the whole part): carried in a register.
+    const __m512i blockFrac = _mm512_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(blockStep)));
+    __m512i frac = LaneFrac(lanes, pos);
+    // Two blocks per test while both lie inside the sample: a block moves
+    // on by less than sixteen frames, so the second one's windows end by
+    // whole + 32, the guard at the latest, and only the pair's end may land
+    // on the end (and wrap).
+    constexpr uint32_t Width = Stereo ? 2 * Lanes : Lanes;  // accumulator values per block
+    while (n + 2 * Lanes <= frames && (pos >> FracBits) + 2 * Lanes <= lastIndex) {
+        int32_t* to = out + (Stereo ? 2 * n : n);
+        PutBlock<Stereo, Store>(lanes, InsideValues(lanes, base + (pos >> FracBits), frac), to);
+        pos += blockStep;
+        frac = _mm512_add_epi32(frac, blockFrac);
+        PutBlock<Stereo, Store>(lanes, InsideValues(lanes, base + (pos >> FracBits), frac), to + Width);
+        pos += blockStep;
+        frac = _mm512_add_epi32(frac, blockFrac);
+        n += 2 * Lanes;
+        if ((pos >> FracBits) >= lastIndex) pos -= wrap;
+    }
+    for (; n + Lanes <= frames; n += Lanes, frac = _mm512_add_epi32(frac, blockFrac)) {
         const uint64_t whole = pos >> FracBits;
-        const __m512i frac = LaneFrac(lanes, pos);
         const __m512i index = LaneIndex(lanes, frac);
         __m512i s, next;
         if (whole + Lanes <= lastIndex) {  // the second window ends at whole + 16
@@ -121,14 +157,7 @@ uint32_t MixWideBlocks(const int16_t* base, uint64_t& first, uint64_t step2, uin
                                            _mm512_permutexvar_epi32(atNext, head),
                                            _mm512_permutexvar_epi32(atNext, tail));
         }
-        // (next - s) x (frac >> 1), floored to 2^-32, doubled, as the AVX2 blocks.
-        const __m512i diff = _mm512_sub_epi32(next, s);
-        const __m512i half = _mm512_srli_epi32(frac, 1);
-        const __m512i even = _mm512_srli_epi64(_mm512_mul_epi32(diff, half), 32);
-        const __m512i odd = _mm512_mul_epi32(_mm512_srli_epi64(diff, 32), _mm512_srli_epi64(half, 32));
-        const __m512i delta = _mm512_mask_blend_epi32(0xAAAA, even, odd);
-        const __m512i value = _mm512_add_epi32(s, _mm512_add_epi32(delta, delta));
-        PutBlock<Stereo, Store>(lanes, value, out + (Stereo ? 2 * n : n));
+        PutBlock<Stereo, Store>(lanes, Interpolate(s, next, frac), out + (Stereo ? 2 * n : n));
         pos += blockStep;
         if ((pos >> FracBits) >= lastIndex) pos -= wrap;
     }
@@ -139,7 +168,7 @@ uint32_t MixWideBlocks(const int16_t* base, uint64_t& first, uint64_t step2, uin
 template <bool Stereo, bool Store>
 uint32_t MixNearestWideBlocks(const int16_t* base, uint64_t& pos, uint64_t step, uint32_t frames, uint32_t left,
                               uint32_t right, int32_t* out) {
-    if (frames < Lanes) return 0;
+    if (frames < Lanes || step < GatherSteps << FracBits) return 0;
     // The caller's frames are all before the guard, so the lane offsets
     // fit 31 bits.
     const Lanes16 lanes = LanesFor(step, left, right);

@@ -6,12 +6,18 @@
 #include <cstdint>
 
 #include "player/mix_levels.h"
+#include "player/records.h"
 
 // The accumulator's scale above each output format's (floored shifts, then
 // clipped).
 constexpr int Output16Shift = 10;
 constexpr int Output8Shift = 18;
 constexpr uint8_t Unsigned8Bias = 0x80;
+
+// Full scale in accumulator terms: the smallest value that converts to the
+// format's top, and minus it the largest below what converts to its bottom.
+constexpr int32_t FullScale16 = 32767 << Output16Shift;
+constexpr int32_t FullScale8 = 127 << Output8Shift;
 
 #if VEXMOOR_VECTOR_MIX
 // MixPath values: which loops the voices take.
@@ -49,10 +55,11 @@ uint32_t MixBlocksAvx2(const int16_t* base, uint64_t& first, uint64_t step2, uin
 // more) reading positions pos + k x step, with AVX2: every frame of the
 // frames passed must read before the guard (lastIndex), as the plain loop's
 // frames between end tests. Steps below WindowSteps frames read a window of
-// sixteen frames per block, and stop where it would pass the guard; larger
-// steps are left to the plain loop. Returns the frames mixed, a multiple of
-// eight, and advances pos past them; Stereo and Store as above.
-constexpr uint64_t WindowSteps = 2;
+// sixteen frames per block (steps below two) or 32 (below four), and stop
+// where it would pass the guard; larger steps are left to the plain loop
+// (or the AVX-512 gather). Returns the frames mixed, a multiple of eight,
+// and advances pos past them; Stereo and Store as above.
+constexpr uint64_t WindowSteps = 4;
 template <bool Stereo, bool Store>
 uint32_t MixNearestBlocksAvx2(const int16_t* base, uint64_t& pos, uint64_t step, uint64_t lastIndex,
                               uint32_t frames, uint32_t left, uint32_t right, int32_t* out);
@@ -64,20 +71,20 @@ template <bool Stereo, bool Store>
 uint32_t MixWideBlocks(const int16_t* base, uint64_t& first, uint64_t step2, uint64_t lastIndex,
                        uint64_t loopFrames, uint32_t frames, uint32_t left, uint32_t right, int32_t* out);
 
-// Whole blocks of sixteen frames of a nearest voice (a step of one frame
-// or more) reading positions pos + k x step, with AVX-512 (MixPathWide
-// only): every frame of the frames passed must read before the guard, as
-// the plain loop's frames between end tests. Returns the frames mixed, a
-// multiple of sixteen, and advances pos past them; Stereo and Store as
-// above.
+// Whole blocks of sixteen frames of a nearest voice of a step of
+// GatherSteps frames or more, reading positions pos + k x step with an
+// AVX-512 gather (MixPathWide only): every frame of the frames passed must
+// read before the guard, as the plain loop's frames between end tests.
+// Smaller steps are the AVX2 windows': the gather costs more than four
+// loads and permutes wherever it was measured (2.2 times on AMD's Zen 4 for
+// a step of 1.4), while past a 32-frame window the gather is all there is
+// (0.32 against the plain loop's 0.47 ns a frame there). Returns the frames
+// mixed, a multiple of sixteen (0 for a smaller step), and advances pos
+// past them; Stereo and Store as above.
+constexpr uint64_t GatherSteps = WindowSteps;
 template <bool Stereo, bool Store>
 uint32_t MixNearestWideBlocks(const int16_t* base, uint64_t& pos, uint64_t step, uint32_t frames, uint32_t left,
                               uint32_t right, int32_t* out);
-
-// Full scale in accumulator terms: the smallest value that converts to the
-// format's top, and minus it the largest below what converts to its bottom.
-constexpr int32_t FullScale16 = 32767 << Output16Shift;
-constexpr int32_t FullScale8 = 127 << Output8Shift;
 
 // The accumulator to 16-bit little-endian or unsigned 8-bit output, as the
 // plain conversion does, in whole blocks; return the values converted (a

@@ -1,6 +1,7 @@
 // The software mixer: each active voice is resampled into the accumulator
-// by one of eight loops, the chunk is converted to the stream's format, and
-// the sequencer ticks every SamplesPerTick frames.
+// by one of the sixteen routines of MixRoutines (or moved on by one of the
+// two of SilentRoutines), the chunk is converted to the stream's format,
+// and the sequencer ticks every SamplesPerTick frames.
 #include <cstring>
 
 #include "player/mix_vector.h"
@@ -8,15 +9,12 @@
 #include "player/render.h"
 
 uint32_t TickSamplesLeft;
-#if VEXMOOR_VECTOR_MIX
-MixLevels* LevelWatch = nullptr;
-#endif
 
 namespace {
 
-using MixRoutine = void (*)(Channel& channel, uint32_t frames, int32_t* out);
-
-constexpr int FracBits = 32;
+// Mixes frames of a voice into out (nothing for a silent routine); false
+// when the voice reached the end of a sample without a loop.
+using MixRoutine = bool (*)(Voice& voice, uint32_t frames, int32_t* out);
 
 // Products and sums are 32-bit and wrap (only a huge amplification wraps).
 inline int32_t Scale(int32_t sample, uint32_t gain) {
@@ -48,6 +46,28 @@ inline uint64_t MixFrame(const int16_t* base, uint64_t pos, uint64_t step, uint3
     }
     if (Interpolate) pos &= ~static_cast<uint64_t>(1);
     return pos + step;
+}
+
+// One interpolated frame from an even position (the low bit clear, as
+// every interpolated frame clears it before adding): the fraction's half is
+// then exact, so the product's floor at 2^-33 is MixFrame's at 2^-32 of the
+// half. Returns the position advanced by the even step2, still even.
+template <bool Stereo, bool Store>
+inline uint64_t MixEvenFrame(const int16_t* base, uint64_t pos, uint64_t step2, uint32_t left, uint32_t right,
+                             int32_t* out, uint32_t n) {
+    const uint64_t whole = pos >> FracBits;
+    // Widened as they are read: the difference needs no sign extension of its own.
+    const int64_t first = base[whole];
+    const int64_t next = base[whole + 1];
+    const int32_t s = static_cast<int32_t>(
+        first + 2 * ShiftRightFloor((next - first) * static_cast<uint32_t>(pos), FracBits + 1));
+    if (Stereo) {
+        out[2 * n] = Store ? Scale(s, left) : Add(out[2 * n], Scale(s, left));
+        out[2 * n + 1] = Store ? Scale(s, right) : Add(out[2 * n + 1], Scale(s, right));
+    } else {
+        out[n] = Store ? Scale(s, left) : Add(out[n], Scale(s, left));
+    }
+    return pos + step2;
 }
 
 // How a routine runs the frames between end tests.
@@ -85,17 +105,17 @@ inline uint32_t VectorBlocks(const int16_t* base, uint64_t& first, uint64_t step
 // steps below one frame, linear between the frame and the next (the guard
 // sample at the end). Every run leaves the same position, loop and end state.
 template <bool Stereo, bool Store, bool Interpolate, Run Runs = Run::Plain>
-void MixVoice(Channel& channel, uint32_t frames, int32_t* out) {
-    const SampleRecord& sample = *channel.sample;
+bool MixVoice(Voice& voice, uint32_t frames, int32_t* out) {
+    const SampleRecord& sample = *voice.sample;
     const int16_t* base = sample.start;
     const uint64_t endIndex = static_cast<uint64_t>(sample.end - base);
     const uint64_t loopFrames = sample.loopLength / sizeof(int16_t);
     const bool loops = (sample.sampleFlags & SampleLoops) != 0;
-    const uint32_t left = channel.leftGain;
-    const uint32_t right = channel.rightGain;
-    const uint64_t step = Interpolate ? channel.stepFrac
-                                      : (static_cast<uint64_t>(channel.stepInt) << FracBits) | channel.stepFrac;
-    uint64_t pos = (static_cast<uint64_t>(channel.position - base) << FracBits) | channel.positionFrac;
+    const uint32_t left = voice.leftGain;
+    const uint32_t right = voice.rightGain;
+    const uint64_t step = Interpolate ? voice.stepFrac
+                                      : (static_cast<uint64_t>(voice.stepInt) << FracBits) | voice.stepFrac;
+    uint64_t pos = (static_cast<uint64_t>(voice.position - base) << FracBits) | voice.positionFrac;
 
     const uint64_t endPos = endIndex << FracBits;
     uint32_t n = 0;
@@ -140,6 +160,17 @@ void MixVoice(Channel& channel, uint32_t frames, int32_t* out) {
                 n += done;
             }
 #endif
+            if (Interpolate && stop > n) {
+                // The low bit stays clear between end tests and comes back
+                // from the step at the end, as Advance gives it.
+                uint64_t even = pos & ~static_cast<uint64_t>(1);
+                const uint64_t step2 = step & ~static_cast<uint64_t>(1);
+                // Two frames a turn: the loop's own count is a seventh of a frame's work.
+#pragma GCC unroll 2
+                for (; n < stop; ++n) even = MixEvenFrame<Stereo, Store>(base, even, step2, left, right, out, n);
+                pos = even | (step & 1);
+            }
+#pragma GCC unroll 2
             for (; n < stop; ++n) pos = MixFrame<Stereo, Store, Interpolate>(base, pos, step, left, right, out, n);
         }
         if (n == frames) break;
@@ -154,17 +185,17 @@ void MixVoice(Channel& channel, uint32_t frames, int32_t* out) {
                 if (over >= loopFrames) over %= loopFrames;
                 pos = ((endIndex - loopFrames + over) << FracBits) | (pos & 0xFFFFFFFFu);
             } else {
-                channel.channelFlags &= static_cast<uint8_t>(~Active);
                 if (Store) {
                     uint32_t rest = frames - n;
                     std::memset(out + (Stereo ? 2 * n : n), 0, (Stereo ? 2 : 1) * rest * sizeof(int32_t));
                 }
-                return;
+                return false;
             }
         }
     }
-    channel.position = base + (pos >> FracBits);
-    channel.positionFrac = static_cast<uint32_t>(pos);
+    voice.position = base + (pos >> FracBits);
+    voice.positionFrac = static_cast<uint32_t>(pos);
+    return true;
 }
 
 // Index bits of MixRoutines.
@@ -228,8 +259,8 @@ uint8_t* Convert8(const int32_t* values, uint32_t count, uint8_t* out) {
     return out;
 }
 
-#if VEXMOOR_VECTOR_MIX
-// The level watch over values the vector conversion left.
+// The level watch over values the vector conversion left (all of them on
+// the plain path). FullScale16 and FullScale8 give top.
 void WatchLevels(const int32_t* values, uint32_t count, int32_t top, MixLevels& levels) {
     for (uint32_t i = 0; i < count; ++i) {
         const int32_t v = values[i];
@@ -238,7 +269,6 @@ void WatchLevels(const int32_t* values, uint32_t count, int32_t top, MixLevels& 
         levels.fullScale += v >= top || v < -top;
     }
 }
-#endif
 
 }  // namespace
 
@@ -250,46 +280,58 @@ void ReadyMixer() {
 
 namespace {
 
-// Mixes chunk frames of the active ones of count voices in channel order into
-// accumulator and converts them to the stream's format at out; returns the
-// end of what it wrote. The voices move on as they play.
-uint8_t* MixVoices(Channel* voices, uint32_t count, uint32_t chunk, int32_t* accumulator, uint8_t* out,
-                   MixLevels* levels) {
-    const bool stereo = (StreamKind & OutputStereo) != 0;
-    const bool sixteen = (StreamKind & Output16) != 0;
+// One chunk being mixed: its frames, the stream's format, the routines'
+// vector bit, and whether the next audible voice is the first (it stores).
+struct ChunkMix {
+    uint32_t chunk;
+    int32_t* accumulator;
+    bool stereo;
+    bool sixteen;
+    int vector;
+    bool first;
+};
+
+ChunkMix StartChunk(uint32_t chunk, int32_t* accumulator) {
 #if VEXMOOR_VECTOR_MIX
-    const int vector = MixPath >= MixPathVector ? MixVector : 0;
+    const bool vector = MixPath >= MixPathVector;
 #else
-    constexpr int vector = 0;
-    (void)levels;
+    constexpr bool vector = false;
 #endif
-    bool first = true;
-    for (uint32_t c = 0; c < count; ++c) {
-        Channel& channel = voices[c];
-        if (!(channel.channelFlags & Active)) continue;
-        const int interpolate = channel.stepInt == 0 ? MixInterpolate : 0;
-        // A silent voice leaves the accumulator as it is, so the next
-        // voice may still be the one that stores.
-        if (channel.leftGain == 0 && (!stereo || channel.rightGain == 0)) {
-            SilentRoutines[interpolate ? 1 : 0](channel, chunk, accumulator);
-            continue;
-        }
-        MixRoutines[(stereo ? MixStereo : 0) | (first ? MixFirstVoice : 0) | interpolate | vector](channel, chunk,
-                                                                                                 accumulator);
-        first = false;
-    }
-    uint32_t values = stereo ? 2 * chunk : chunk;
-    if (first) std::memset(accumulator, 0, values * sizeof(int32_t));
+    return ChunkMix{chunk, accumulator, (StreamKind & OutputStereo) != 0, (StreamKind & Output16) != 0,
+                    vector ? MixVector : 0, true};
+}
+
+// Mixes the chunk's frames of an active voice into the accumulator and
+// moves it on; false when it reached its end.
+bool MixInto(Voice& voice, ChunkMix& mix) {
+    const int interpolate = voice.stepInt == 0 ? MixInterpolate : 0;
+    // A silent voice leaves the accumulator as it is, so the next voice may
+    // still be the one that stores.
+    if (voice.leftGain == 0 && (!mix.stereo || voice.rightGain == 0))
+        return SilentRoutines[interpolate ? 1 : 0](voice, mix.chunk, mix.accumulator);
+    const int index = (mix.stereo ? MixStereo : 0) | (mix.first ? MixFirstVoice : 0) | interpolate | mix.vector;
+    mix.first = false;
+    return MixRoutines[index](voice, mix.chunk, mix.accumulator);
+}
+
+// Converts the mixed chunk to the stream's format at out, adding it to
+// levels when given; returns the end of what it wrote.
+uint8_t* ConvertChunk(const ChunkMix& mix, uint8_t* out, MixLevels* levels) {
+    const int32_t* accumulator = mix.accumulator;
+    const uint32_t values = mix.stereo ? 2 * mix.chunk : mix.chunk;
+    if (mix.first) std::memset(mix.accumulator, 0, values * sizeof(int32_t));
     uint32_t done = 0;
 #if VEXMOOR_VECTOR_MIX
     // The vector conversion watches the levels of the blocks it converts.
-    if (vector) {
-        done = sixteen ? Convert16Avx2(accumulator, values, out, levels) : Convert8Avx2(accumulator, values, out, levels);
-        out += sixteen ? 2 * done : done;
+    if (mix.vector) {
+        done = mix.sixteen ? Convert16Avx2(accumulator, values, out, levels)
+                           : Convert8Avx2(accumulator, values, out, levels);
+        out += mix.sixteen ? 2 * done : done;
     }
-    if (levels) WatchLevels(accumulator + done, values - done, sixteen ? FullScale16 : FullScale8, *levels);
 #endif
-    return sixteen ? Convert16(accumulator + done, values - done, out) : Convert8(accumulator + done, values - done, out);
+    if (levels) WatchLevels(accumulator + done, values - done, mix.sixteen ? FullScale16 : FullScale8, *levels);
+    return mix.sixteen ? Convert16(accumulator + done, values - done, out)
+                       : Convert8(accumulator + done, values - done, out);
 }
 
 // The next chunk of at most frames frames: to the end of the tick at most.
@@ -306,50 +348,42 @@ void ChunkPlayed(uint32_t chunk) {
 
 }  // namespace
 
-uint32_t SkipChunk(uint32_t frames, VoiceCopy* copies, uint32_t& copied) {
+uint32_t SkipChunk(uint32_t frames, Voice* copies, uint32_t& copied) {
     const uint32_t chunk = NextChunk(frames);
     copied = 0;
     for (uint32_t c = 0; c < Song.ChannelCount; ++c) {
         Channel& channel = Channels[c];
         if (!(channel.channelFlags & Active)) continue;
-        copies[copied++] = VoiceCopy{channel.sample,   channel.position, channel.positionFrac, channel.leftGain,
-                                     channel.rightGain, channel.stepInt,  channel.stepFrac};
-        SilentRoutines[channel.stepInt == 0 ? 1 : 0](channel, chunk, nullptr);
+        copies[copied++] = channel;
+        if (!SilentRoutines[channel.stepInt == 0 ? 1 : 0](channel, chunk, nullptr))
+            channel.channelFlags &= static_cast<uint8_t>(~Active);
     }
     ChunkPlayed(chunk);
     return chunk;
 }
 
-uint8_t* MixCopies(const VoiceCopy* voices, uint32_t count, uint32_t chunk, int32_t* accumulator, uint8_t* out,
+uint8_t* MixCopies(const Voice* voices, uint32_t count, uint32_t chunk, int32_t* accumulator, uint8_t* out,
                    MixLevels* levels) {
-    // Whole channels again, the rest of each zero: the mixer reads only
-    // what the copy holds.
-    Channel channels[MaxChannels];
+    ChunkMix mix = StartChunk(chunk, accumulator);
     for (uint32_t c = 0; c < count; ++c) {
-        const VoiceCopy& v = voices[c];
-        channels[c] = Channel{};
-        channels[c].sample = v.sample;
-        channels[c].position = v.position;
-        channels[c].positionFrac = v.positionFrac;
-        channels[c].leftGain = v.leftGain;
-        channels[c].rightGain = v.rightGain;
-        channels[c].stepInt = v.stepInt;
-        channels[c].stepFrac = v.stepFrac;
-        channels[c].channelFlags = Active;
+        Voice voice = voices[c];  // moved on here and dropped: SkipChunk moved the channel
+        MixInto(voice, mix);
     }
-    return MixVoices(channels, count, chunk, accumulator, out, levels);
+    return ConvertChunk(mix, out, levels);
 }
 
-void MixFrames(uint8_t* out, uint32_t frames) {
+void MixFrames(uint8_t* out, uint32_t frames, MixLevels* levels) {
     ReadyMixer();
     while (frames > 0) {
         const uint32_t chunk = NextChunk(frames);
         frames -= chunk;
-#if VEXMOOR_VECTOR_MIX
-        out = MixVoices(Channels, Song.ChannelCount, chunk, MixAccumulator, out, LevelWatch);
-#else
-        out = MixVoices(Channels, Song.ChannelCount, chunk, MixAccumulator, out, nullptr);
-#endif
+        ChunkMix mix = StartChunk(chunk, MixAccumulator);
+        for (uint32_t c = 0; c < Song.ChannelCount; ++c) {
+            Channel& channel = Channels[c];
+            if ((channel.channelFlags & Active) && !MixInto(channel, mix))
+                channel.channelFlags &= static_cast<uint8_t>(~Active);
+        }
+        out = ConvertChunk(mix, out, levels);
         ChunkPlayed(chunk);
     }
 }

@@ -127,19 +127,28 @@ constexpr uint8_t EffectCommandTicks = 0x08;
 constexpr int MaxChannels = 32;
 constexpr uint32_t FullFadeVolume = 32768;
 
-struct Channel {
+// Positions and steps through a sample: whole frames, and a fraction of
+// 2^FracBits per frame.
+constexpr int FracBits = 32;
+
+// What mixing reads and moves of a channel: the render tool's threads mix
+// copies of it.
+struct Voice {
     const SampleRecord* sample;
+    const int16_t* position;   // next frame the mixer reads
+    uint32_t positionFrac;     // 1/2^FracBits frame
+    uint32_t leftGain;         // final volume x Amplification; mono uses this one
+    uint32_t rightGain;
+    uint32_t stepInt;          // whole frames per output frame
+    uint32_t stepFrac;         // 1/2^FracBits frame
+};
+
+struct Channel : Voice {
     const InstrumentRecord* instrument;
     int32_t pitch;             // FrequencyTable units (128 per semitone)
     int32_t effectPitch;       // arpeggio / vibrato offset, 0 at each row tick
     int32_t autoVibratoPitch;
     uint32_t fadeVolume;       // 0..32768
-    const int16_t* position;   // next frame the mixer reads
-    uint32_t leftGain;         // final volume x Amplification; mono uses this one
-    uint32_t rightGain;
-    uint32_t stepInt;          // whole frames per output frame
-    uint32_t stepFrac;         // 1/2^32 frame
-    uint32_t positionFrac;     // 1/2^32 frame
     const PatternCell* delayedCell;
     uint16_t volEnvPos;        // ticks
     uint16_t panEnvPos;        // ticks
@@ -241,8 +250,10 @@ void RowStartSetGlobalVolume(uint8_t volume);
 extern uint8_t StreamKind;
 
 // Mixes frames of output into out in the stream's format (StreamKind),
-// running PlayerTick every SamplesPerTick frames.
-void MixFrames(uint8_t* out, uint32_t frames);
+// running PlayerTick every SamplesPerTick frames; adds what it converts to
+// levels when given (the render tool's clip watch).
+struct MixLevels;
+void MixFrames(uint8_t* out, uint32_t frames, MixLevels* levels = nullptr);
 
 // Sets the sequencer and channels to their start state (playback start).
 void ResetPlaybackState();

@@ -10,29 +10,21 @@ struct MixLevels;
 
 // The mixer in pieces, for mixing on several threads: the sequencer runs on
 // one thread and moves the voices on without mixing them (SkipChunk), and
-// the copies of the voices taken before each chunk are mixed elsewhere
-// (MixCopies), to the same bytes as MixFrames. ReadyMixer chooses the mix
-// path first, before any other thread mixes.
+// the copies of the voices (the Voice part of each active channel) taken
+// before each chunk are mixed elsewhere (MixCopies), to the same bytes as
+// MixFrames. ReadyMixer chooses the mix path first, before any other
+// thread mixes.
 void ReadyMixer();
-
-// What mixing reads of an active voice's channel: a chunk's copy of it.
-struct VoiceCopy {
-    const SampleRecord* sample;
-    const int16_t* position;
-    uint32_t positionFrac;
-    uint32_t leftGain, rightGain;
-    uint32_t stepInt, stepFrac;
-};
 
 // One chunk of the song, as MixFrames takes it: up to frames frames (at
 // least 1), to the end of the tick at most, then the tick if it ended. The
 // active voices as they stood before it are copied to copies (room for
 // ChannelCount), copied of them, and moved on as mixing moves them; nothing
 // is mixed. Returns the chunk's frames.
-uint32_t SkipChunk(uint32_t frames, VoiceCopy* copies, uint32_t& copied);
+uint32_t SkipChunk(uint32_t frames, Voice* copies, uint32_t& copied);
 // Mixes chunk frames (at most SamplesPerTick) of count voice copies in
 // channel order into accumulator (room for a tick) and converts them to the
-// stream's format at out, adding what it converts to levels when given
-// (native builds); returns the end of what it wrote.
-uint8_t* MixCopies(const VoiceCopy* voices, uint32_t count, uint32_t chunk, int32_t* accumulator, uint8_t* out,
+// stream's format at out, adding what it converts to levels when given;
+// returns the end of what it wrote.
+uint8_t* MixCopies(const Voice* voices, uint32_t count, uint32_t chunk, int32_t* accumulator, uint8_t* out,
                    MixLevels* levels);

@@ -109,6 +109,33 @@ void BM_LoadBuiltInModule(benchmark::State& state) {
     LoadImage(state, std::vector<uint8_t>(ModuleImage, ModuleImage + ModuleImageSize));
 }
 void BM_LoadEveryCommandModule(benchmark::State& state) { LoadImage(state, xm::EveryCommand().Build()); }
+// The frequency and waveform tables, built once at start.
+void BM_BuildPitchTables(benchmark::State& state) {
+    for (auto _ : state) {
+        BuildPitchTables();
+        benchmark::DoNotOptimize(FrequencyTable);
+    }
+}
+// Start-up of a module whose samples are most of it: four instruments of a
+// 1 MiB 8-bit sample looped from frame 1000 on (one ping-pong) and one of
+// 512 Ki 16-bit values: 6 Mi frames, 12 MiB of 16-bit frames converted.
+void BM_LoadLargeSamples(benchmark::State& state) {
+    xm::Module module;
+    module.patterns.resize(1);
+    uint32_t seed = 1;
+    auto values = [&seed](uint32_t count, int32_t low, uint32_t range) {
+        std::vector<int32_t> v(count);
+        for (int32_t& x : v) x = low + int32_t((seed = seed * 1664525u + 1013904223u) >> 8) % int32_t(range);
+        return v;
+    };
+    for (int i = 0; i < 4; ++i)
+        module.instruments.push_back(xm::SimpleInstrument(values(1 << 20, -128, 256), i == 1 ? 2 : 1, 1000));
+    xm::Instrument wide = xm::SimpleInstrument({});
+    wide.samples[0].values = values(1 << 19, -32768, 65536);
+    wide.samples[0].sixteenBit = true;
+    module.instruments.push_back(wide);
+    LoadImage(state, module.Build());
+}
 
 }  // namespace
 
@@ -123,4 +150,6 @@ BENCHMARK(BM_FillHalfBuiltInModule)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadBuiltInModule)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadEveryCommandModule)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadLargeSamples)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildPitchTables)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -70,4 +70,25 @@ uint64_t Nearest(const int16_t* base, uint64_t pos, uint64_t step, uint32_t fram
     }
     return pos;
 }
+
+uint64_t NearestWide(const int16_t* base, uint64_t pos, uint64_t step, uint32_t frames, uint32_t gain,
+                     int32_t* out) {
+    Lanes8 l = LanesFor(pos, step, gain);
+    for (uint32_t n = 0; n + Lanes <= frames; n += Lanes) {
+        const int16_t* at = base + (pos >> 32);
+        const __m256i index = _mm256_sub_epi32(l.offWhole, _mm256_cmpgt_epi32(l.offFracSigned, l.fracs));
+        const __m256 bit3 = _mm256_castsi256_ps(_mm256_slli_epi32(index, 28));
+        const __m256 bit4 = _mm256_castsi256_ps(_mm256_slli_epi32(index, 27));
+        auto pick = [&](int w) { return _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(Widen(at + w * Lanes), index)); };
+        const __m256 low = _mm256_blendv_ps(pick(0), pick(1), bit3);
+        const __m256 high = _mm256_blendv_ps(pick(2), pick(3), bit3);
+        const __m256i s = _mm256_castps_si256(_mm256_blendv_ps(low, high, bit4));
+        __m256i* dest = reinterpret_cast<__m256i*>(out + n);
+        _mm256_storeu_si256(dest, _mm256_add_epi32(_mm256_loadu_si256(dest), _mm256_mullo_epi32(s, l.gains)));
+        pos += step * Lanes;
+        l.fracs = _mm256_add_epi32(l.fracs, l.blockFrac);
+    }
+    return pos;
+}
+
 }  // namespace reference

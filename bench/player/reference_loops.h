@@ -1,5 +1,6 @@
 // Tight reference loops for the mixer's per-voice cost: one voice added
-// into a mono accumulator eight frames at a time with AVX2, with no end
+// into a mono accumulator eight frames at a time with AVX2 (sixteen with
+// AVX-512), with no end
 // test, no loop and no set-up per call beyond the lanes, so the distance
 // from the mixer's own loops to this floor can be printed.
 #pragma once
@@ -10,6 +11,18 @@ namespace reference {
 // The sample must hold every frame read: frames x step past pos, plus
 // sixteen. Return the position after the frames (a multiple of eight).
 uint64_t Interpolated(const int16_t* base, uint64_t pos, uint64_t step, uint32_t frames, uint32_t gain, int32_t* out);
+// Nearest: steps below two frames (a window of 16); NearestWide: below four
+// (a window of 32).
 uint64_t Nearest(const int16_t* base, uint64_t pos, uint64_t step, uint32_t frames, uint32_t gain, int32_t* out);
+uint64_t NearestWide(const int16_t* base, uint64_t pos, uint64_t step, uint32_t frames, uint32_t gain,
+                     int32_t* out);
 bool Available();
+
+// The same sixteen frames at a time with AVX-512: interpolated, and nearest
+// by a gather (steps of four frames and more).
+uint64_t InterpolatedWide(const int16_t* base, uint64_t pos, uint64_t step, uint32_t frames, uint32_t gain,
+                          int32_t* out);
+uint64_t NearestGather(const int16_t* base, uint64_t pos, uint64_t step, uint32_t frames, uint32_t gain,
+                       int32_t* out);
+bool WideAvailable();
 }  // namespace reference

@@ -28,7 +28,8 @@ const Kind Kinds[] = {
     {"interpolated", 0x0BA5E353Full, 0},       // a step of 0.73
     {"interpolated_loop12", 0x0BA5E353Full, 12},
     {"nearest_below2", 0x15F5C28F5ull, 0},     // 1.37
-    {"nearest_above2", 0x29999999Aull, 0},     // 2.6
+    {"nearest_above2", 0x29999999Aull, 0},     // 2.6: the 32-frame window
+    {"nearest_above4", 0x44CCCCCCDull, 0},     // 4.3: the gather (AVX-512), else frame by frame
 };
 
 std::vector<int16_t>& Data() {
@@ -97,25 +98,34 @@ void BM_MixerLoop(benchmark::State& state) {
     PerVoiceFrame(state, frames);
 }
 
+using ReferenceLoop = uint64_t (*)(const int16_t*, uint64_t, uint64_t, uint32_t, uint32_t, int32_t*);
+const ReferenceLoop References[] = {
+    reference::Interpolated,      // 0 AVX2
+    reference::Nearest,           // 1 AVX2, a 16-frame window
+    reference::NearestWide,       // 2 AVX2, a 32-frame window
+    reference::InterpolatedWide,  // 3 AVX-512
+    reference::NearestGather,     // 4 AVX-512, a gather
+};
+
 // Argument 0: the kind (the reference has no loop: the loop kinds are left
-// out); 1: 1 for the nearest reference.
+// out); 1: the reference loop, an index of References.
 void BM_ReferenceLoop(benchmark::State& state) {
-    if (!reference::Available()) {
-        state.SkipWithError("no AVX2 on this CPU");
+    const int64_t loop = state.range(1);
+    if (!reference::Available() || (loop >= 3 && !reference::WideAvailable())) {
+        state.SkipWithError(loop >= 3 ? "no AVX-512 on this CPU" : "no AVX2 on this CPU");
         return;
     }
     const Kind& kind = Kinds[state.range(0)];
-    const bool nearest = state.range(1) != 0;
     constexpr uint32_t Frames = 880;
     std::vector<int32_t> out(Frames);
     const int16_t* base = Data().data();
     std::vector<uint64_t> pos(Voices);
     for (uint32_t c = 0; c < Voices; ++c) pos[c] = (uint64_t(c) << 32) | (0x9E3779B9u * c);
-    const uint64_t last = uint64_t(SampleFrames - 3 * Frames - 16) << 32;
+    // Room for a call's frames past the last start, and a window of 32.
+    const uint64_t last = (uint64_t(SampleFrames - 32) << 32) - kind.step * Frames;
     for (auto _ : state) {
         for (uint32_t c = 0; c < Voices; ++c) {
-            pos[c] = nearest ? reference::Nearest(base, pos[c], kind.step, Frames, 100 + c, out.data())
-                             : reference::Interpolated(base, pos[c], kind.step, Frames, 100 + c, out.data());
+            pos[c] = References[loop](base, pos[c], kind.step, Frames, 100 + c, out.data());
             if (pos[c] >= last) pos[c] &= 0xFFFFFFFFu;
         }
         benchmark::DoNotOptimize(out.data());
@@ -127,6 +137,12 @@ void BM_ReferenceLoop(benchmark::State& state) {
 
 BENCHMARK(BM_MixerLoop)
     ->ArgNames({"kind", "path", "stereo"})
-    ->ArgsProduct({{0, 1, 2, 3}, {MixPathPlain, MixPathVector, MixPathWide}, {0, 1}});
-BENCHMARK(BM_ReferenceLoop)->ArgNames({"kind", "nearest"})->Args({0, 0})->Args({2, 1});
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {MixPathPlain, MixPathVector, MixPathWide}, {0, 1}});
+BENCHMARK(BM_ReferenceLoop)
+    ->ArgNames({"kind", "loop"})
+    ->Args({0, 0})
+    ->Args({2, 1})
+    ->Args({3, 2})
+    ->Args({0, 3})
+    ->Args({4, 4});
 BENCHMARK_MAIN();

@@ -29,7 +29,7 @@ uint8_t Pcm[MostFrames * MostBytesPerFrame];
 // come out the same.
 constexpr size_t PiecesEvery = 8;
 uint8_t PiecesPcm[MostFrames * MostBytesPerFrame];
-VoiceCopy Copies[MaxChannels];
+Voice Copies[MaxChannels];
 
 // The voices moved on without mixing, and mixed from their copies: the
 // bytes of MixFrames, or the process stops here for the fuzzer to report.

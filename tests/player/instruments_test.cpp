@@ -36,6 +36,30 @@ TEST_F(PlayerTest, DecodesEightAndSixteenBitSamples) {
     EXPECT_EQ(Samples[1].pitchOffset, -12 * 128 - 16);
 }
 
+// Long samples decode in blocks (sixteen 8-bit or eight 16-bit deltas a
+// step where the CPU has the vector form) and the rest one by one: lengths
+// around the block edges, full-range values, against running sums here.
+TEST_F(PlayerTest, LongSamplesDecodeAsRunningSums) {
+    uint32_t state = 99;
+    auto draw = [&state] { return (state = state * 1664525u + 1013904223u) >> 8; };
+    for (uint32_t length : {1u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 32u, 33u, 1000u, 4099u}) {
+        for (bool sixteenBit : {false, true}) {
+            xm::Instrument inst;
+            xm::Sample sample;
+            sample.sixteenBit = sixteenBit;
+            for (uint32_t k = 0; k < length; ++k)
+                sample.values.push_back(sixteenBit ? int32_t(draw() % 65536) - 32768 : int32_t(draw() % 256) - 128);
+            inst.samples = {sample};
+            ASSERT_EQ(Load(WithInstrument(inst)), 0u) << message;
+            ASSERT_EQ(SampleCount, 1u);
+            std::vector<int16_t> expected;
+            for (int32_t v : sample.values) expected.push_back(int16_t(sixteenBit ? v : v * 256));
+            expected.push_back(expected.back());  // the guard
+            EXPECT_EQ(Data(Samples[0]), expected) << length << (sixteenBit ? " 16-bit" : " 8-bit");
+        }
+    }
+}
+
 TEST_F(PlayerTest, UnrollsPingPongLoopsAndPlacesGuards) {
     // a..f = 1..6; loop start 2, length 4.
     xm::Instrument ping = xm::SimpleInstrument({1, 2, 3, 4, 5, 6, 7, 8}, 2, 2, 4);

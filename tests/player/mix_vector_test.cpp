@@ -70,6 +70,10 @@ const VoiceCase Cases[] = {
     {"nearest, step just below 2, one-shot, the window reaches the guard", 64, true, false, 0, 1, 0xFFFFFFFEu, 0, 0, 5},
     {"nearest, step 1.5, unrolled ping-pong loop turns inside blocks", 90, false, true, 60, 1, 0x80000000u, 0x1234u, 10, 448},
     {"nearest, step just above 1, loop of sixteen, wraps every block", 16, true, true, 16, 1, 0x00000003u, 0, 0, 9},
+    {"nearest, step just below 4, one-shot, the 32-frame window reaches the guard", 96, true, false, 0, 3, 0xFFFFFFFFu, 0, 0, 5},
+    {"nearest, step 2.6, loop end inside the 32-frame window", 300, false, true, 200, 2, 0x9999999Au, 0x10u, 230, 21},
+    {"nearest, step of four frames, the gather's first", 400, true, true, 333, 4, 0, 0xFFFFFFFFu, 1, 7},
+    {"nearest, step 5.3, one-shot ends inside a block", 500, true, false, 0, 5, 0x4CCCCCCDu, 0x80000000u, 3, 64},
 };
 
 std::vector<int16_t> Data(const VoiceCase& c, uint32_t seed) {
@@ -168,12 +172,14 @@ TEST_F(MixPathTest, VectorBlocksGiveThePlainLoopsBytes) {
 }
 
 // Many made-up voices: lengths, loops, steps around the block forms' edges
-// (just below and above one and two frames, and slow ones) and start places
+// (just below and above one, two and four frames, and slow ones) and start places
 // drawn from a fixed sequence.
 TEST_F(MixPathTest, DrawnVoicesGiveThePlainLoopsBytes) {
     if (!VectorMixAvailable()) GTEST_SKIP() << "no AVX2 here (or not in this build): only the plain loops run";
     const uint64_t steps[] = {0x0FFFFFFFFull, 0x100000001ull, 0x1FFFFFFFFull, 0x200000001ull, 0x180000000ull,
-                              0x0C0000000ull, 0x012345678ull, 0x0FFFFFFF0ull, 0x27FFFFFFFull, 0x100000000ull};
+                              0x0C0000000ull, 0x012345678ull, 0x0FFFFFFF0ull, 0x27FFFFFFFull, 0x100000000ull,
+                              0x3FFFFFFFFull, 0x400000000ull, 0x400000001ull, 0x2C0000000ull};
+    constexpr uint32_t StepCount = sizeof(steps) / sizeof(steps[0]);
     uint32_t state = 12345;
     auto draw = [&state](uint32_t below) {
         state = state * 1664525u + 1013904223u;
@@ -185,7 +191,7 @@ TEST_F(MixPathTest, DrawnVoicesGiveThePlainLoopsBytes) {
         c.sixteenBit = draw(2) == 0;
         c.loops = draw(3) != 0;
         c.loopFrames = c.loops ? 1 + draw(c.length) : 0;
-        const uint64_t step = steps[draw(10)] + (draw(2) ? draw(4096) : 0);
+        const uint64_t step = steps[draw(StepCount)] + (draw(2) ? draw(4096) : 0);
         c.stepInt = uint32_t(step >> 32);
         c.stepFrac = uint32_t(step);
         c.positionFrac = draw(1u << 24) << 8 | draw(256);

@@ -15,7 +15,7 @@ xm::Module Quiet(uint16_t channels = 2) {
 }
 
 // A voice over data (guard sample included as the last entry).
-struct Voice {
+struct SampleVoice {
     std::vector<int16_t> data;
     SampleRecord record{};
     void Place(Channel& channel, bool loops, uint32_t loopFrames, uint32_t stepInt, uint32_t stepFrac,
@@ -74,7 +74,7 @@ TEST_F(PlayerTest, ConversionShiftsAndClips) {
         settings.eightBit = eightBit;
         Start(Quiet(1), settings);
         for (const Case& c : cases) {
-            Voice v{{c.sample, c.sample}};
+            SampleVoice v{{c.sample, c.sample}};
             v.Place(Channels[0], true, 1, 1, 0, c.gain);
             uint8_t out[2];
             MixFrames(out, 1);
@@ -90,8 +90,8 @@ TEST_F(PlayerTest, ConversionShiftsAndClips) {
 
 TEST_F(PlayerTest, NonLoopingEndZeroFillsForTheChannelsAfter) {
     Start(Quiet(2));
-    Voice first{{1024, 2048, 3072, 3072}};
-    Voice second{std::vector<int16_t>(101, 1024)};
+    SampleVoice first{{1024, 2048, 3072, 3072}};
+    SampleVoice second{std::vector<int16_t>(101, 1024)};
     first.Place(Channels[0], false, 0, 1, 0, 1);
     second.Place(Channels[1], true, 100, 1, 0, 2);
     std::vector<int16_t> out = Mix16(6);
@@ -103,7 +103,7 @@ TEST_F(PlayerTest, NonLoopingEndZeroFillsForTheChannelsAfter) {
 TEST_F(PlayerTest, LoopsWrapByTheOvershoot) {
     Start(Quiet(1));
     // 10 frames, loop over the last 4 (6..9); step 3.
-    Voice v{{0, 1024, 2048, 3072, 4096, 5120, 6144, 7168, 8192, 9216, 6144}};
+    SampleVoice v{{0, 1024, 2048, 3072, 4096, 5120, 6144, 7168, 8192, 9216, 6144}};
     v.Place(Channels[0], true, 4, 3, 0, 1);
     EXPECT_EQ(Mix16(6), (std::vector<int16_t>{0, 3, 6, 9, 8, 7})) << "9 + 3 = 12 -> 8; 11 -> 7";
     // A step longer than the loop still lands inside it.
@@ -118,7 +118,7 @@ TEST_F(PlayerTest, InterpolationAtHalfSteps) {
     render::Settings stereo;
     stereo.stereo = true;
     Start(Quiet(1), stereo);
-    Voice v{{0, -3, 5, 5}};
+    SampleVoice v{{0, -3, 5, 5}};
     v.Place(Channels[0], false, 0, 0, 0x80000000u, 1024);  // gains 1024 and 2048
     std::vector<uint8_t> bytes(8 * 4);
     MixFrames(bytes.data(), 8);

@@ -1,6 +1,8 @@
 // The frequency and waveform tables' telling rows.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "player/records.h"
 
 TEST(PitchTables, FrequencyRows) {
@@ -10,6 +12,14 @@ TEST(PitchTables, FrequencyRows) {
                                              {6272, 8860},  {7680, 16726},  {15487, 566802}};
     for (auto [index, hz] : rows) EXPECT_EQ(FrequencyTable[index], hz) << index;
     for (int i = 1; i < FrequencyTableSize; ++i) ASSERT_LE(FrequencyTable[i - 1], FrequencyTable[i]) << i;
+}
+
+// The table is built an octave at a time; every entry is the one a power
+// of its own gives: 8363 Hz x 2^(index / 1536), rounded, divided by 16.
+TEST(PitchTables, EveryEntryIsItsOwnPower) {
+    BuildPitchTables();
+    for (int i = 0; i < FrequencyTableSize; ++i)
+        ASSERT_EQ(FrequencyTable[i], static_cast<uint32_t>(std::llround(8363.0 * std::pow(2.0, i / 1536.0))) >> 4) << i;
 }
 
 TEST(PitchTables, WaveformRows) {

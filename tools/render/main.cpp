@@ -317,9 +317,9 @@ int main(int argc, char** argv) {
     // The mixer counts the full-scale samples (what clipping leaves) and
     // keeps the extremes of the mix.
     MixLevels levels;
-    LevelWatch = &levels;
     uint32_t shownPercent = 101;
-    // More than a block: worker threads mix while this one runs the song.
+    // More than a block: this thread runs the song and records the blocks'
+    // voices, and mixes with the workers while it waits (threads in all).
     const uint32_t threads =
         request.threads ? request.threads : std::min(render::UsableCpus(), render::DefaultMixThreadsCap);
     const bool threaded = ok && threads > 1 && plan.frames > BlockFrames &&
@@ -327,10 +327,18 @@ int main(int argc, char** argv) {
     for (uint64_t done = 0; ok && done < plan.frames;) {
         uint32_t piece = uint32_t(std::min<uint64_t>(BlockFrames, plan.frames - done));
         const uint8_t* bytes = block;
-        if (threaded)
+        if (threaded) {
             bytes = render::NextMixedBlock(piece);
-        else
-            render::Mix(block, piece);
+            if (!bytes) {
+                // The plan's frames were handed to the threads: a missing block
+                // is a fault, never a short file reported as written.
+                error = "the mixing threads ended before the song's end";
+                ok = false;
+                break;
+            }
+        } else {
+            render::Mix(block, piece, &levels);
+        }
         ok = out.Write(bytes, size_t(piece) * perFrame, error) && trace.error.empty();
         if (!trace.error.empty()) error = trace.error;
         done += piece;
@@ -346,7 +354,6 @@ int main(int argc, char** argv) {
     }
     if (progress && plan.frames > 0) std::fputc('\n', stderr);
     if (threaded) render::StopMixThreads();
-    LevelWatch = nullptr;
     const uint64_t fullScale = levels.fullScale;
     const uint32_t channels = Song.ChannelCount;
     render::End();

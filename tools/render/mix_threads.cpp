@@ -35,7 +35,7 @@ struct Slot {
     uint32_t chunks = 0;
     uint32_t chunkFrames[MaxChunks];
     uint32_t chunkVoices[MaxChunks];  // the active voices recorded before each
-    std::unique_ptr<VoiceCopy[]> voices;  // MaxChunks x ChannelCount, taken in order
+    std::unique_ptr<Voice[]> voices;  // MaxChunks x ChannelCount, taken in order
     std::unique_ptr<uint8_t[]> bytes;     // blockFrames x the frame's bytes
     MixLevels levels;
 };
@@ -76,7 +76,7 @@ void Record(Slot& slot) {
     slot.frames = 0;
     slot.chunks = 0;
     slot.levels = MixLevels{};
-    VoiceCopy* voices = slot.voices.get();
+    Voice* voices = slot.voices.get();
     while (slot.frames < want && slot.chunks < MaxChunks) {
         uint32_t copied = 0;
         const uint32_t chunk = SkipChunk(want - slot.frames, voices, copied);
@@ -90,7 +90,7 @@ void Record(Slot& slot) {
 }
 
 void MixSlot(Slot& slot, int32_t* accumulator) {
-    const VoiceCopy* voices = slot.voices.get();
+    const Voice* voices = slot.voices.get();
     uint8_t* out = slot.bytes.get();
     for (uint32_t c = 0; c < slot.chunks; ++c) {
         out = MixCopies(voices, slot.chunkVoices[c], slot.chunkFrames[c], accumulator, out, &slot.levels);
@@ -149,7 +149,7 @@ bool StartMixThreads(uint32_t threads, uint64_t frames, MixLevels* levels) {
     gPipe.slots.reset(new Slot[gPipe.slotCount]);
     for (uint32_t i = 0; i < gPipe.slotCount; ++i) {
         // Left uninitialised: a page is touched only when a block needs it.
-        gPipe.slots[i].voices.reset(new VoiceCopy[size_t(MaxChunks) * Song.ChannelCount]);
+        gPipe.slots[i].voices.reset(new Voice[size_t(MaxChunks) * Song.ChannelCount]);
         gPipe.slots[i].bytes.reset(new uint8_t[size_t(gPipe.blockFrames) * MaxBytesPerFrame]);
     }
     const size_t accumulatorValues = size_t(Song.SamplesPerTick) * 2;

@@ -65,7 +65,7 @@ void Render(uint64_t frames, std::vector<uint8_t>& out) {
     }
 }
 
-void Mix(uint8_t* out, uint32_t frames) { MixFrames(out, frames); }
+void Mix(uint8_t* out, uint32_t frames, MixLevels* levels) { MixFrames(out, frames, levels); }
 
 void End() {
     TickObserver = nullptr;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+struct MixLevels;
+
 namespace render {
 
 struct Settings {
@@ -36,8 +38,9 @@ uint32_t Load(const uint8_t* data, size_t size, const Settings& settings, std::s
 // (the first one included).
 void Begin(const std::function<void()>& observer = nullptr);
 void Render(uint64_t frames, std::vector<uint8_t>& out);
-// frames of output into out (BytesPerFrame each).
-void Mix(uint8_t* out, uint32_t frames);
+// frames of output into out (BytesPerFrame each), adding their levels to
+// levels when given.
+void Mix(uint8_t* out, uint32_t frames, MixLevels* levels = nullptr);
 uint32_t BytesPerFrame();
 void End();  // the parsed module released; observer cleared
 
