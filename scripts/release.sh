@@ -39,7 +39,8 @@ the running step, then remove what the release had made.
 Environment: JOBS (parallel build jobs, default: the number of cores);
 VEXMOOR_MAINTAINER ("Name <address>", the package's maintainer; default:
 the commit's committer); VEXMOOR_SITE_URL (where the web folder is
-published, ending in /: the AppStream screenshot and home page).
+published, ending in /: the AppStream screenshot and home page, and the
+page's link preview and canonical link, see scripts/web/build.sh).
 Exit code: 0 written, 2 a bad argument, 1 a refused tree or a failed step
 (named on standard error).
 EOF

@@ -32,12 +32,21 @@ bool Kept(WPARAM key) {
     return false;
 }
 
+// Keys whose press the program has seen. A repeat or a release of any other
+// key is what was held when the program started (the key that started it,
+// say): it belongs to what came before, and is not passed on.
+bool KeyPressed[0x100] = {};
+
 EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* event, void*) {
     WPARAM key = static_cast<WPARAM>(event->keyCode);
     if (key == 0 || key > 0xFE) return EM_FALSE;
+    const bool down = type == EMSCRIPTEN_EVENT_KEYDOWN;
+    if (down && !event->repeat) KeyPressed[key] = true;
+    if (!KeyPressed[key]) return Kept(key) ? EM_TRUE : EM_FALSE;
+    if (!down) KeyPressed[key] = false;
     HWND window = emulation::InputWindow();
     if (window != nullptr) {
-        emulation::PostKey(window, key, type == EMSCRIPTEN_EVENT_KEYDOWN, event->altKey || key == VK_MENU,
+        emulation::PostKey(window, key, down, event->altKey || key == VK_MENU,
                            event->repeat);
     }
     return Kept(key) ? EM_TRUE : EM_FALSE;

@@ -8,10 +8,10 @@ Usage (the web build runs it):
 
 Link previews fetch this picture; the page itself never does.
 """
-import struct
 import subprocess
 import sys
-import zlib
+
+import png_file
 
 if sys.argv[1:2] == ["--help"]:
     print(__doc__.strip())
@@ -21,17 +21,6 @@ Frame = 900  # the logo over the floor, a page of text standing
 Width, Height = 320, 240
 Scale = 3
 OutWidth, OutHeight = 1200, 630
-
-
-def chunk(kind, data):
-    body = kind + data
-    return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-
-def png(width, height, rows):
-    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)  # 8-bit RGB
-    raw = b"".join(b"\0" + row for row in rows)
-    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
 
 
 def main(argv):
@@ -52,11 +41,7 @@ def main(argv):
         source = frame[(y // Scale) * Width * 3 : (y // Scale + 1) * Width * 3]
         wide = b"".join(source[x * 3 : x * 3 + 3] * Scale for x in range(Width))
         rows.append(black * left + wide + black * (OutWidth - left - Width * Scale))
-    try:
-        with open(argv[2], "wb") as out:
-            out.write(png(OutWidth, OutHeight, rows))
-    except OSError as error:
-        print("preview: cannot write %s: %s" % (argv[2], error.strerror), file=sys.stderr)
+    if not png_file.write(argv[2], png_file.rgb(OutWidth, OutHeight, rows), "preview"):
         return 1
     return 0
 

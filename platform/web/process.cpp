@@ -58,8 +58,11 @@ void AppendArgument(const char* argument) {
 
 }  // namespace webhost
 
+// The page may give the options itself (a visitor's "Start without sound"
+// puts nos first); otherwise they are the address's.
 EM_JS(void, WebReadQuery, (char* out, int size), {
-    stringToUTF8(String(location.search || "").slice(1), out, size);
+    var query = typeof Module["query"] === "string" ? Module["query"] : String(location.search || "").slice(1);
+    stringToUTF8(query, out, size);
 });
 
 EM_JS(void, WebReportEnd, (unsigned code, double latencyMs), {

@@ -187,6 +187,8 @@ refusals=(
   "scripts/sanitize.sh|asan or tsan|msan"
   "scripts/budgets.sh|build root|-x"
   "scripts/web/build.sh|SITE_DIR|--site x"
+  "scripts/web/build.sh|not a page address|--site-url ftp://host/"
+  "scripts/web/build.sh|needs the page's address|--site-url"
   "tests/fuzz/run.sh|whole numbers|many"
 )
 for entry in "${refusals[@]}"; do
@@ -218,7 +220,8 @@ printf '#!/bin/sh\nexec "$@"\n' >"$webbin/emcmake"
 cat >"$webbin/cmake" <<'EOF2'
 #!/bin/sh
 [ "$1" = --build ] || exit 0
-mkdir -p "$2/site" && for f in index.html vexmoor.js vexmoor.wasm favicon.ico preview.png; do echo "new $f" >"$2/site/$f"; done
+mkdir -p "$2/site" && for f in index.html vexmoor.js vexmoor.wasm favicon.ico preview.png icon-180.png icon-192.png \
+  icon-512.png manifest.webmanifest; do echo "new $f" >"$2/site/$f"; done
 EOF2
 chmod +x "$webbin/emcmake" "$webbin/cmake"
 web_build() {  # web_build DIR...: in $work/here, exit code in $code, standard error in $err
@@ -256,7 +259,8 @@ echo mine >"$sites/new/site/robots.txt"
 web_build "$sites/new/site" "$work/web-tree"
 [ "$code" = 0 ] || fail "web build into its own folder: exit $code: $err"
 [ ! -e "$sites/new/site/old.js" ] && [ "$(cat "$sites/new/site/robots.txt")" = mine ] &&
-  [ "$(ls -A "$sites/new/site" | tr '\n' ' ')" = ".vexmoor-site favicon.ico index.html preview.png robots.txt vexmoor.js vexmoor.wasm " ] ||
+  [ "$(ls -A "$sites/new/site" | LC_ALL=C sort | tr '\n' ' ')" = ".vexmoor-site favicon.ico icon-180.png icon-192.png icon-512.png \
+index.html manifest.webmanifest preview.png robots.txt vexmoor.js vexmoor.wasm " ] ||
   fail "web build into its own folder: $(ls -A "$sites/new/site" | tr '\n' ' ')"
 [ -z "$(ls -A "$work/here")" ] || fail "web build left files in the working folder"
 rm -rf "$sites" "$work/web-tree"

@@ -12,15 +12,21 @@
 // headless render. The checks that take long, or need the DevTools protocol,
 // run in Chromium: every canvas frame across the fade-in and an Esc fade
 // (also in Firefox), the tab hidden for 30 s, touch, the Close of ?nok, the
-// run after the help box, the missing-feature messages; Firefox without a
-// display runs the page with no sound device. A check an engine cannot do
-// here is named with the reason, and the rest still runs.
+// run after the help box, the missing-feature messages, the accessibility
+// tree; Firefox without a display runs the page with no sound device. Every
+// engine also checks the start's own gesture kept from the program, the
+// keyboard alone, the picture in whole device pixels at several
+// devicePixelRatios (WebKitGTK at its window scales 1, 2 and 3) and the
+// start card for reduced motion (Firefox and WebKitGTK started with that
+// setting). A check an engine cannot do here is named with the reason, and
+// the rest still runs.
 //
 // REFS_DIR holds plain320.txt and plain640.txt (SHA-1 of every headless
 // frame's RGB), plain320.crc (the CRC-32 of each, in order), help.txt and
 // fatal.txt (the message boxes' text), ref.wav (5 s of the headless sound)
 // and long.wav (45 s), altf4.status (the runner's exit status after Alt-F4
-// with -nok), plain320.late (frame_hashes.py --late-palette).
+// with -nok), plain320.late (frame_hashes.py --late-palette). WORK_DIR
+// holds index-without-address.html, the page built without --site-url.
 // VEXMOOR_WEB_CHECKS=NAME,... runs only those checks (by function name).
 // Prints one line per check and the figures per engine;
 // exit code 0 when every check passed.
@@ -147,9 +153,9 @@ async function pictureAndKeys() {
   figure("main-thread time per frame: " + ((b1[0] - b0[0]) / frames).toFixed(2) + " ms in the program's callbacks" +
     (m0 ? ", " + (((m1.TaskDuration - m0.TaskDuration) * 1000) / frames).toFixed(2) + " ms of all the renderer's tasks" : "") +
     " over " + frames + " frames (" + (frames / 3).toFixed(1) + " frames/s)");
-  const style = await tab.evaluate(() => [document.getElementById("screen").style.width, getComputedStyle(document.getElementById("screen")).imageRendering]);
-  check(parseInt(style[0], 10) % 320 === 0 && (style[1] === "pixelated" || style[1] === "crisp-edges"),
-    "scaled by a whole number, pixels sharp (" + style.join(", ") + ")");
+  const style = await tab.evaluate(() => [window.vexmoorPage.layout, getComputedStyle(document.getElementById("screen")).imageRendering]);
+  check(Number.isInteger(style[0].scale) && style[0].width === 320 * style[0].scale && (style[1] === "pixelated" || style[1] === "crisp-edges"),
+    "scaled by a whole number of device pixels, pixels sharp (" + style[0].scale + " at ratio " + style[0].ratio + ", " + style[1] + ")");
 
   await tab.key("Space");
   await sleep(2500);
@@ -160,7 +166,7 @@ async function pictureAndKeys() {
   const afterEsc = await state(tab);
   check(afterEsc.exitCode === 27, "Esc: exit code " + afterEsc.exitCode);
   check(await textOf(tab, "ended-text") === "You pressed Esc.", "the end card says: " + JSON.stringify(await textOf(tab, "ended-text")));
-  check((await textOf(tab, "ended-details")).includes("Exit code 27."), "the details line gives the exit code");
+  check((await textOf(tab, "ended-details")).includes("exit code was 27."), "the details line gives the exit code");
   check((await canvasPicture(tab)).black, "the picture is black at the end");
 
   await tab.click("#again");
@@ -170,7 +176,7 @@ async function pictureAndKeys() {
   check(await ended(tab, 20), "a click on the picture ends it the same way");
   const afterClick = await state(tab);
   check(await textOf(tab, "ended-text") === "You clicked.", "after the click the card says: " + JSON.stringify(await textOf(tab, "ended-text")));
-  check((await textOf(tab, "ended-details")).includes("Exit code " + afterClick.exitCode + "."), "after the click: exit code " + afterClick.exitCode);
+  check((await textOf(tab, "ended-details")).includes("exit code was " + afterClick.exitCode + "."), "after the click: exit code " + afterClick.exitCode);
   await tab.close();
 }
 
@@ -275,13 +281,21 @@ async function fromFiles() {
 }
 
 async function missingFeatures() {
-  for (const [name, setup] of [["Web Audio", () => { delete window.AudioContext; delete window.webkitAudioContext; }],
-                               ["WebAssembly", () => { delete window.WebAssembly; }]]) {
-    const tab = await engine.open(base, { setup });
-    const text = await visible(tab, "notice") ? await textOf(tab, "notice-text") : "";
-    check(text.includes(name), "without " + name + " the page says so: " + JSON.stringify(text));
-    await tab.close();
-  }
+  // Without Web Audio the start card says so and offers the run without sound alone.
+  let tab = await engine.open(base, { setup: () => { delete window.AudioContext; delete window.webkitAudioContext; } });
+  await until(tab, () => !document.getElementById("start").hidden, null, 10);
+  const text = await visible(tab, "start-audio") ? await textOf(tab, "start-audio") : "";
+  const offered = await tab.evaluate(() => [document.getElementById("start-sound").hidden, document.getElementById("start-quiet").hidden,
+    document.activeElement && document.activeElement.id]);
+  check(text.includes("Web Audio") && offered[0] && !offered[1] && offered[2] === "start-quiet",
+    "without Web Audio the start card says so and offers to start without sound, focused: " + JSON.stringify(text) + " " + JSON.stringify(offered));
+  await tab.click("#start-quiet");
+  check(await framesAtLeast(tab, 60, 10), "without Web Audio: Start without sound runs the intro");
+  await tab.close();
+  tab = await engine.open(base, { setup: () => { delete window.WebAssembly; } });
+  const notice = await visible(tab, "notice") ? await textOf(tab, "notice-text") : "";
+  check(notice.includes("WebAssembly"), "without WebAssembly the page says so: " + JSON.stringify(notice));
+  await tab.close();
 }
 
 // ---------------------------------------------------- every frame, in order
@@ -426,7 +440,7 @@ async function soundOnce(last) {
   await sleep(500);
   check((await state(tab)).frames === 0, "before the click the program has not started");
   const from = captured();
-  await tab.click("#start");
+  await tab.click("#start-sound");
   const clicked = Date.now();
   check(await framesAtLeast(tab, 1, 10), "after the click the intro runs");
   const firstAfter = (await state(tab));
@@ -437,7 +451,7 @@ async function soundOnce(last) {
   check(await ended(tab, 20), "with sound: Esc ends the intro");
   const result = await state(tab);
   figure("sound: " + (result.latencyMs === null ? "no" : result.latencyMs.toFixed(1) + " ms") + " from the play position to the speaker, context at " + result.sampleRate + " Hz");
-  check((await textOf(tab, "ended-details")).includes("ms from the play position"), "the details line gives the output latency");
+  check((await textOf(tab, "ended-details")).includes("ms after the program played it"), "the details line gives the sound's delay");
   await tab.close();
   await sleep(500);
   const same = soundCheck(from, captured(), "ref.wav", "sound");
@@ -457,7 +471,7 @@ async function noSoundDevice() {
   if (!soundRewrite) { cannot("no sound device", soundRewriteMissing); return; }
   const tab = await engine.open(base);
   await until(tab, () => !document.getElementById("start").hidden, null, 10);
-  await tab.click("#start");
+  await tab.click("#start-sound");
   const clicked = Date.now();
   const started = await framesAtLeast(tab, 1, 10);
   figure("no sound device: first frame about " + (Date.now() - clicked) + " ms after the click (polled)");
@@ -466,6 +480,8 @@ async function noSoundDevice() {
   check(await framesAtLeast(tab, 120, 10), "no sound device: the intro runs silent");
   const notice = await visible(tab, "silent") ? await textOf(tab, "silent") : "";
   check(notice.length > 0 && !notice.includes("\n"), "no sound device: a one-line notice: " + JSON.stringify(notice));
+  check(await until(tab, () => document.getElementById("silent").hidden, null, 10) && (await state(tab)).state === "running",
+    "no sound device: the notice leaves the picture after a few seconds, the intro goes on");
   await tab.key("Escape");
   check(await ended(tab, 20), "no sound device: Esc ends the intro");
   await tab.close();
@@ -485,7 +501,7 @@ async function hiddenTabOnce(last) {
   const tab = await engine.open(base, { focus: false });
   await until(tab, () => !document.getElementById("start").hidden, null, 10);
   const from = captured();
-  await tab.click("#start");
+  await tab.click("#start-sound");
   await framesAtLeast(tab, 120, 10);
   const other = await engine.browser.newPage();
   await other.bringToFront();
@@ -532,13 +548,13 @@ async function hiddenTabOnce(last) {
 async function touch() {
   if (engine.lacks.touch) { cannot("touch and a phone's screen", engine.lacks.touch); return; }
   const plain = readSet("plain320.txt");
-  const phone = { viewport: { width: 390, height: 844 }, touch: true };
+  const phone = { viewport: { width: 390, height: 844, deviceScaleFactor: 3 }, touch: true };
   let tab = await engine.open(base + "?nos", phone);
   await framesAtLeast(tab, 400, 20);
-  const shown = await tab.evaluate(() => [parseFloat(document.getElementById("screen").style.width), parseFloat(document.getElementById("screen").style.height),
-    getComputedStyle(document.getElementById("stage")).touchAction]);
-  check(shown[0] === 390 && shown[1] === 292 && shown[2] === "none",
-    "phone in portrait: the picture fills the width, aspect kept (" + shown[0] + "x" + shown[1] + "), touch-action " + shown[2]);
+  const shown = await tab.evaluate(() => [window.vexmoorPage.layout, getComputedStyle(document.getElementById("stage")).touchAction]);
+  check(shown[0].ratio === 3 && shown[0].scale === 3 && shown[0].width === 960 && shown[0].left === 105 && shown[1] === "none",
+    "phone in portrait (390x844 at 3 device pixels a pixel): each picture pixel 3x3 device pixels, centred (" + JSON.stringify(shown[0]) +
+    "), touch-action " + shown[1]);
   if (!(await tab.evaluate(() => navigator.maxTouchPoints > 0))) {
     let why = "the page sees no touch screen (navigator.maxTouchPoints 0)";
     try { await tab.tap(195, 422); } catch (error) { why += ", and a touch action fails: " + String(error.message).split("\n")[0].slice(0, 150); }
@@ -567,64 +583,392 @@ async function touch() {
   check((await state(tab)).state === "running", "touch: the taps for Space did not end the intro");
   await tab.tap(195, 422);
   check(await ended(tab, 20), "touch: a tap on the picture ends the intro");
-  check(await textOf(tab, "ended-text") === "You clicked.", "touch: the card says: " + JSON.stringify(await textOf(tab, "ended-text")));
+  check(await textOf(tab, "ended-text") === "You tapped the picture.", "touch: the card says: " + JSON.stringify(await textOf(tab, "ended-text")));
   await tab.close();
   tab = await engine.open(base, phone);
-  check(await textOf(tab, "start-text") === "Tap to start" && await visible(tab, "start-touch"),
-    "touch: the start card says to tap, and names the taps");
-  await tab.tap(195, 422);
-  check(await framesAtLeast(tab, 30, 10), "touch: a tap starts the intro");
+  await until(tab, () => !document.getElementById("start").hidden, null, 10);
+  check(await visible(tab, "start-touch") && !(await visible(tab, "start-keys")),
+    "touch: the start card names the taps, not the keys: " + JSON.stringify(await textOf(tab, "start-touch")));
+  const button = await tab.evaluate(() => { const r = document.getElementById("start-sound").getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; });
+  await tab.tap(button[0], button[1]);
+  check(await framesAtLeast(tab, 30, 10), "touch: a tap on Start with sound starts the intro");
+  await tab.close();
+}
+
+// ------------------------------------------------ the start, for everyone
+// After load, before the start: every event that reaches a listener the
+// program adds (keys and mouse buttons) is logged in window.__programInput.
+function logProgramInput() {
+  if (window.__programInput) return;
+  window.__programInput = [];
+  const add = EventTarget.prototype.addEventListener;
+  EventTarget.prototype.addEventListener = function (type, listener, options) {
+    const page = window.vexmoorPage;
+    if (page && page.state !== "waiting" && page.state !== "loading" && /^(key|mouse)/.test(type) && typeof listener === "function") {
+      const logged = function (event) {
+        window.__programInput.push(event.type + " " + (event.key || "button " + event.button) + (event.repeat ? " (repeat)" : ""));
+        return listener.apply(this, arguments);
+      };
+      return add.call(this, type, logged, options);
+    }
+    return add.call(this, type, listener, options);
+  };
+}
+
+const phoneScreen = { viewport: { width: 390, height: 844, deviceScaleFactor: 3 }, touch: true };
+async function centreOf(tab, id) {
+  return tab.evaluate((id) => { const r = document.getElementById(id).getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; }, id);
+}
+
+// The gesture that starts the intro never reaches it: the rest of a double
+// or triple click or a double tap, a held key's repeats and its release.
+async function startGesture() {
+  const gestures = [
+    ["a double click on Start with sound", {}, (tab) => tab.clicks("#start-sound", 2)],
+    ["a triple click on Start without sound", {}, (tab) => tab.clicks("#start-quiet", 3)],
+    ["Enter held down on Start without sound", {}, async (tab) => {
+      await tab.evaluate(() => document.getElementById("start-quiet").focus());
+      await tab.holdKey("Enter", 8);
+    }],
+    ["a double tap on Start without sound", phoneScreen, async (tab) => {
+      const [x, y] = await centreOf(tab, "start-quiet");
+      await tab.tap(x, y);
+      await tab.tap(x, y);
+    }],
+  ];
+  for (const [what, options, gesture] of gestures) {
+    if (options.touch && engine.lacks.touch) { cannot(what, engine.lacks.touch); continue; }
+    const tab = await engine.open(base, options);
+    if (options.touch && !(await tab.evaluate(() => navigator.maxTouchPoints > 0))) {
+      cannot(what, "the page sees no touch screen (navigator.maxTouchPoints 0)");
+      await tab.close();
+      continue;
+    }
+    await until(tab, () => !document.getElementById("start").hidden, null, 10);
+    await tab.evaluate(logProgramInput);
+    await gesture(tab);
+    const started = await framesAtLeast(tab, 60, 15);
+    await sleep(1000);
+    const reached = await tab.evaluate(() => window.__programInput);
+    const after = await state(tab);
+    check(started && after.state === "running" && after.endedBy === null && reached.length === 0,
+      what + ": the intro starts and runs, and none of the gesture reaches it (" + after.state + ", " + JSON.stringify(reached) + ")");
+    // What comes after the gesture is the program's again.
+    await tab.key("Escape");
+    check(await ended(tab, 30) && await textOf(tab, "ended-text") === "You pressed Esc.",
+      what + ": then Esc reaches the intro and ends it (" + JSON.stringify(await tab.evaluate(() => window.__programInput)) + ")");
+    await tab.close();
+  }
+}
+
+// Nodes of puppeteer's accessibility snapshot, depth first.
+function axNodes(node, list = []) {
+  if (!node) return list;
+  list.push(node);
+  for (const child of node.children || []) axNodes(child, list);
+  return list;
+}
+const axText = (node) => axNodes(node).map((item) => item.name || "").join(" ");
+
+// Keyboard alone: the start buttons, the focus while it runs and on the end
+// card, the end card's words as a live region; in Chromium the same read
+// from the accessibility tree.
+async function keyboardOnly() {
+  const focused = (tab) => tab.evaluate(() => document.activeElement ? document.activeElement.id || document.activeElement.tagName : null);
+  const tree = async (tab) => (tab.page && engine.name === "Chromium" ? axNodes(await tab.page.accessibility.snapshot()) : null);
+  let tab = await engine.open(base);
+  await until(tab, () => !document.getElementById("start").hidden, null, 10);
+  check(await focused(tab) === "start-sound", "keyboard: Start with sound has the focus on load (" + await focused(tab) + ")");
+  const keys = await visible(tab, "start-keys") ? await textOf(tab, "start-keys") : "";
+  check(/\bSpace\b/.test(keys) && /\bEsc\b/.test(keys) && /\bF\b.*full screen/.test(keys), "the start card names Space, Esc and F: " + JSON.stringify(keys));
+  let nodes = await tree(tab);
+  if (nodes) {
+    const sound = nodes.find((node) => node.role === "button" && node.name === "Start with sound");
+    const quiet = nodes.find((node) => node.role === "button" && node.name === "Start without sound");
+    check(!!sound && sound.focused === true && !!quiet, "accessibility tree: the buttons Start with sound (focused) and Start without sound");
+  }
+  await tab.key("Enter");
+  check(await framesAtLeast(tab, 60, 15), "keyboard: Enter on Start with sound starts the intro");
+  check((await state(tab)).sampleRate !== null, "keyboard: that run has its sound (a context at " + (await state(tab)).sampleRate + " Hz)");
+  check(await focused(tab) === "screen", "keyboard: the picture has the focus while the intro runs (" + await focused(tab) + ")");
+  const label = await tab.evaluate(() => document.getElementById("screen").getAttribute("aria-label") || "");
+  check(/moving picture/.test(label) && /Esc/.test(label) && /Space/.test(label), "the picture's accessible name says what it shows and which keys work: " + JSON.stringify(label));
+  nodes = await tree(tab);
+  if (nodes) {
+    const picture = nodes.find((node) => node.name === label);
+    check(!!picture && picture.focused === true, "accessibility tree: the picture (" + (picture ? picture.role : "missing") + ") with its name, focused");
+  }
+  await tab.key("Escape");
+  check(await ended(tab, 30), "keyboard: Esc ends the intro");
+  const card = await tab.evaluate(() => { const text = document.getElementById("ended-text"); return [text.getAttribute("aria-live"), text.getAttribute("role")]; });
+  check(await focused(tab) === "again" && card[0] === "polite" && card[1] === "status",
+    "keyboard: the end card's Run it again has the focus, its words are a live region (" + await focused(tab) + ", " + card.join(", ") + ")");
+  nodes = tab.page && engine.name === "Chromium" ? axNodes(await tab.page.accessibility.snapshot({ interestingOnly: false })) : null;
+  if (nodes) {
+    const status = nodes.find((node) => node.role === "status" && axText(node).includes("You pressed Esc."));
+    const again = nodes.find((node) => node.role === "button" && node.name === "Run it again");
+    check(!!status && axText(status).includes("You pressed Esc.") && !!again && again.focused === true,
+      "accessibility tree: the status says \"You pressed Esc.\", Run it again focused");
+  }
+  await tab.key("Space");
+  check(await until(tab, () => window.vexmoorPage.state === "running" && window.vexmoorPage.frames > 0, null, 10) &&
+    await framesAtLeast(tab, (await state(tab)).frames + 30, 10), "keyboard: Space on Run it again runs the intro again");
+  check(await focused(tab) === "screen", "keyboard: the picture has the focus again");
+  await tab.key("Escape");
+  await ended(tab, 30);
+  await tab.close();
+  tab = await engine.open(base);
+  await until(tab, () => !document.getElementById("start").hidden, null, 10);
+  await tab.key("Tab");
+  check(await focused(tab) === "start-quiet", "keyboard: Tab moves to Start without sound (" + await focused(tab) + ")");
+  await tab.key("Space");
+  check(await framesAtLeast(tab, 60, 15) && (await state(tab)).sampleRate === null, "keyboard: Space on it starts the intro without sound");
+  await tab.key("Escape");
+  check(await ended(tab, 30), "keyboard: and Esc ends it");
+  await tab.close();
+}
+
+// The test's picture: each canvas pixel one of four colours, unlike all
+// of its neighbours, drawn while the program waits (the page inactive).
+function drawPattern() {
+  const canvas = document.getElementById("screen");
+  const context = canvas.getContext("2d");
+  const image = context.createImageData(canvas.width, canvas.height);
+  for (let y = 0; y < canvas.height; ++y) {
+    for (let x = 0; x < canvas.width; ++x) {
+      const at = (y * canvas.width + x) * 4;
+      image.data[at] = x % 2 ? 255 : 0;
+      image.data[at + 1] = y % 2 ? 255 : 0;
+      image.data[at + 2] = 128;
+      image.data[at + 3] = 255;
+    }
+  }
+  context.putImageData(image, 0, 0);
+}
+
+// In a screenshot: where the picture is, and how many device pixels are
+// not the canvas pixel that a whole scale from there puts at them.
+function measurePattern(png, scale, width, height) {
+  const kind = (x, y) => {
+    const colour = pixelAt(png, x, y);
+    const r = colour >>> 24, g = (colour >>> 16) & 255, b = (colour >>> 8) & 255;
+    if (b < 64) return -1;  // the black around the picture
+    return (r > 127 ? 1 : 0) + (g > 127 ? 2 : 0);
+  };
+  let left = png.width, right = -1, top = png.height, bottom = -1;
+  for (let y = 0; y < png.height; y += 1) {
+    for (let x = 0; x < png.width; x += 1) {
+      if (kind(x, y) < 0) continue;
+      left = Math.min(left, x); right = Math.max(right, x); top = Math.min(top, y); bottom = Math.max(bottom, y);
+    }
+  }
+  let wrong = 0;
+  for (let y = top; y <= bottom; ++y) {
+    for (let x = left; x <= right; ++x) {
+      const cx = Math.floor((x - left) / scale), cy = Math.floor((y - top) / scale);
+      if (kind(x, y) !== (cx % 2) + 2 * (cy % 2)) ++wrong;
+    }
+  }
+  return { left, top, across: right - left + 1, down: bottom - top + 1, wrong,
+    centred: Math.abs(left - (png.width - 1 - right)) <= 1 && Math.abs(top - (png.height - 1 - bottom)) <= 1,
+    whole: right - left + 1 === width * scale && bottom - top + 1 === height * scale };
+}
+
+// Every picture pixel the same whole number of device pixels at each
+// devicePixelRatio, centred, read from screenshots. Chromium and Firefox set
+// the ratio for the page; WebKitGTK has its window's scale, a whole number
+// set when it starts (a plan of its own for each).
+const Ratios = [1, 1.25, 1.5, 2, 2.625, 3, 3.5];
+async function devicePixels() {
+  const fixed = engine.fixedRatio;
+  if (fixed === 1) {
+    cannot("the picture at devicePixelRatio " + Ratios.filter((ratio) => !Number.isInteger(ratio)).join(", "),
+      "W3C WebDriver sets no ratio for the page, and GTK scales a window by whole numbers only (GDK_SCALE)");
+  }
+  for (const ratio of fixed ? [fixed] : Ratios) {
+    let tab;
+    try {
+      tab = await engine.open(base + "?nos", { viewport: { width: 1024, height: 768, deviceScaleFactor: ratio } });
+    } catch (error) {
+      cannot("the picture at devicePixelRatio " + ratio, "the viewport's ratio cannot be set: " + String(error.message).split("\n")[0].slice(0, 150));
+      continue;
+    }
+    await framesAtLeast(tab, 30, 10);
+    // The program waits while the page is inactive: the test's picture stays.
+    await tab.evaluate(() => window.dispatchEvent(new FocusEvent("blur")));
+    await sleep(500);
+    await tab.evaluate(drawPattern);
+    await sleep(200);
+    const shot = pngPixels(await tab.screenshot());
+    const [layout, across, down] = await tab.evaluate(() => [window.vexmoorPage.layout,
+      Math.round(innerWidth * devicePixelRatio), Math.round(innerHeight * devicePixelRatio)]);
+    await tab.close();
+    const scale = Math.floor(Math.min(across / 320, down / 240));
+    if (!shot || !shot.rgba || shot.width !== across || layout.ratio !== ratio) {
+      cannot("the picture at devicePixelRatio " + ratio, "the page has ratio " + layout.ratio + ", the screenshot " +
+        (shot ? shot.width + "x" + shot.height : "none") + " for a page of " + across + "x" + down + " device pixels");
+      continue;
+    }
+    const seen = measurePattern(shot, scale, 320, 240);
+    check(layout.scale === scale && seen.whole && seen.wrong === 0 && seen.centred,
+      "ratio " + ratio + ": every picture pixel is " + scale + "x" + scale + " device pixels, centred (picture " + seen.across + "x" + seen.down +
+      " at " + seen.left + "," + seen.top + " in " + shot.width + "x" + shot.height + ", " + seen.wrong + " device pixels astray)");
+  }
+}
+
+// Reduced motion: the start card says what moves, and nothing starts
+// until the visitor chooses, with ?nos too.
+async function reducedMotion() {
+  let tab;
+  try {
+    tab = await engine.open(base + "?nos", { reducedMotion: true });
+  } catch (error) {
+    cannot("the start card for reduced motion", "prefers-reduced-motion cannot be set: " + String(error.message).split("\n")[0].slice(0, 150));
+    return;
+  }
+  await until(tab, () => !document.getElementById("start").hidden, null, 10);
+  const words = await visible(tab, "start-motion") ? await textOf(tab, "start-motion") : "";
+  check(/moving picture/.test(words) && /flying text/.test(words) && /turning floor/.test(words),
+    "reduced motion: the start card says the intro moves: " + JSON.stringify(words));
+  await sleep(1000);
+  const waiting = await state(tab);
+  check(waiting.state === "waiting" && waiting.frames === 0 && await tab.evaluate(() => document.activeElement.id) === "start-quiet",
+    "reduced motion: with ?nos too nothing starts until the visitor chooses (" + waiting.state + ", " + waiting.frames + " frames)");
+  await tab.click("#start-quiet");
+  check(await framesAtLeast(tab, 30, 10), "reduced motion: the visitor's Start without sound starts it");
   await tab.close();
 }
 
 // ----------------------------------------------- the folder and its preview
+// An 8-bit PNG (RGB, RGBA or indexed, not interlaced) as RGBA.
 function pngPixels(bytes) {
   if (bytes.subarray(0, 8).toString("latin1") !== "\x89PNG\r\n\x1a\n") return null;
-  let at = 8, width = 0, height = 0, type = -1;
+  let at = 8, width = 0, height = 0, type = -1, palette = null, alpha = null;
   const idat = [];
   while (at < bytes.length) {
     const length = bytes.readUInt32BE(at);
     const kind = bytes.subarray(at + 4, at + 8).toString("latin1");
     const data = bytes.subarray(at + 8, at + 8 + length);
-    if (kind === "IHDR") { width = data.readUInt32BE(0); height = data.readUInt32BE(4); type = data[9]; if (data[8] !== 8) return null; }
+    if (kind === "IHDR") { width = data.readUInt32BE(0); height = data.readUInt32BE(4); type = data[9]; if (data[8] !== 8 || data[12] !== 0) return null; }
+    if (kind === "PLTE") palette = data;
+    if (kind === "tRNS") alpha = data;
     if (kind === "IDAT") idat.push(data);
     at += 12 + length;
   }
-  if (type !== 2) return { width, height, rgb: null };
+  const channels = { 2: 3, 3: 1, 6: 4 }[type];
+  if (!channels) return { width, height, type, rgba: null };
   const raw = zlib.inflateSync(Buffer.concat(idat));
-  const stride = width * 3;
-  const rgb = Buffer.alloc(stride * height);
+  const stride = width * channels;
+  const plain = Buffer.alloc(stride * height);
   for (let y = 0; y < height; ++y) {
     const filter = raw[y * (stride + 1)];
     const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
     for (let x = 0; x < stride; ++x) {
-      const a = x >= 3 ? rgb[y * stride + x - 3] : 0;
-      const b = y > 0 ? rgb[(y - 1) * stride + x] : 0;
-      const c = x >= 3 && y > 0 ? rgb[(y - 1) * stride + x - 3] : 0;
+      const a = x >= channels ? plain[y * stride + x - channels] : 0;
+      const b = y > 0 ? plain[(y - 1) * stride + x] : 0;
+      const c = x >= channels && y > 0 ? plain[(y - 1) * stride + x - channels] : 0;
       const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
       const predictor = [0, a, b, (a + b) >> 1, pa <= pb && pa <= pc ? a : pb <= pc ? b : c][filter];
-      rgb[y * stride + x] = (line[x] + predictor) & 255;
+      plain[y * stride + x] = (line[x] + predictor) & 255;
     }
   }
-  return { width, height, rgb };
+  const rgba = Buffer.alloc(width * height * 4);
+  for (let i = 0; i < width * height; ++i) {
+    if (type === 3) {
+      const index = plain[i];
+      palette.copy(rgba, i * 4, index * 3, index * 3 + 3);
+      rgba[i * 4 + 3] = alpha && index < alpha.length ? alpha[index] : 255;
+    } else {
+      plain.copy(rgba, i * 4, i * channels, i * channels + 3);
+      rgba[i * 4 + 3] = channels === 4 ? plain[i * channels + 3] : 255;
+    }
+  }
+  return { width, height, type, rgba };
+}
+// The colour of one pixel as a number (red, green, blue, alpha).
+const pixelAt = (png, x, y) => png.rgba.readUInt32BE((y * png.width + x) * 4);
+
+// The exe's 32x32 16-colour icon (assets/icon.ico): RGBA, masked pixels
+// with alpha 0, and the colour of its backdrop (index 1).
+function icoPixels(bytes) {
+  const offset = bytes.readUInt32LE(18);
+  const header = bytes.readUInt32LE(offset);
+  const palette = offset + header, pixels = palette + 64, mask = pixels + 512;
+  const colour = (index) => ((bytes[palette + index * 4 + 2] << 24) | (bytes[palette + index * 4 + 1] << 16) | (bytes[palette + index * 4] << 8) | 255) >>> 0;
+  const rgba = [];
+  for (let y = 0; y < 32; ++y) {
+    const stored = 31 - y;
+    for (let x = 0; x < 32; ++x) {
+      const pair = bytes[pixels + stored * 16 + (x >> 1)];
+      const index = x % 2 === 0 ? pair >> 4 : pair & 15;
+      const clear = (bytes[mask + stored * 4 + (x >> 3)] >> (7 - x % 8)) & 1;
+      rgba.push(clear ? 0 : colour(index));
+    }
+  }
+  return { rgba, backdrop: colour(1) };
+}
+
+// An icon is the exe's icon scaled by a whole number, centred: masked
+// pixels transparent, or the backdrop colour where the icon is opaque.
+function iconMatches(png, side, scale, opaque, ico) {
+  if (!png || !png.rgba || png.width !== side || png.height !== side) return false;
+  const margin = (side - 32 * scale) / 2;
+  const blank = opaque ? ico.backdrop : 0;
+  for (let y = 0; y < side; ++y) {
+    for (let x = 0; x < side; ++x) {
+      const inside = x >= margin && y >= margin && x < margin + 32 * scale && y < margin + 32 * scale;
+      let want = inside ? ico.rgba[Math.floor((y - margin) / scale) * 32 + Math.floor((x - margin) / scale)] : blank;
+      if (want === 0) want = blank;
+      const got = pixelAt(png, x, y);
+      if ((want & 255) === 0 ? (got & 255) !== 0 : got !== want) return false;
+    }
+  }
+  return true;
 }
 
 async function folderAndPreview() {
   const html = await (await fetch(base)).text();
-  const meta = (attribute, name) => {
-    const found = new RegExp("<meta " + attribute + "=\"" + name + "\" content=\"([^\"]*)\"").exec(html);
+  const tag = (element, attribute, name, value) => {
+    const found = new RegExp("<" + element + " " + attribute + "=\"" + name + "\" (?:content|href)=\"([^\"]*)\"").exec(value || html);
     return found ? found[1] : "";
   };
+  const meta = (attribute, name, page) => tag("meta", attribute, name, page);
   check(meta("name", "description").length > 40 && meta("property", "og:title").length > 0 && meta("property", "og:description").length > 40,
     "the page has a description and an Open Graph title and description");
+  // The test's build is given the address it is served from.
+  const links = [tag("link", "rel", "canonical"), meta("property", "og:url"), meta("property", "og:image")];
+  check(links[0] === base && links[1] === base && links[2] === base + "preview.png",
+    "built with --site-url: an absolute canonical link, og:url and og:image (" + links.join(", ") + ")");
+  const without = fs.readFileSync(path.join(work, "index-without-address.html"), "utf8");
+  check(!/og:url|og:image|rel="canonical"/.test(without),
+    "built without --site-url: no og:url, og:image or canonical link, rather than relative ones");
   const icon = /<link rel="icon" href="([^"]+)"/.exec(html);
   const iconBytes = icon ? Buffer.from(await (await fetch(new URL(icon[1], base))).arrayBuffer()) : Buffer.alloc(0);
-  check(iconBytes.equals(fs.readFileSync(path.join(top, "assets/icon.ico"))), "the favicon is the intro's own icon (" + (icon ? icon[1] : "none") + ")");
+  const icoFile = fs.readFileSync(path.join(top, "assets/icon.ico"));
+  check(iconBytes.equals(icoFile), "the favicon is the intro's own icon (" + (icon ? icon[1] : "none") + ")");
+  check(meta("name", "theme-color") === "#000000", "the page has a theme-color, the page's black (" + meta("name", "theme-color") + ")");
+  const ico = icoPixels(icoFile);
+  const fetchPng = async (href) => {
+    const response = href ? await fetch(new URL(href, base)) : null;
+    return response && response.ok ? pngPixels(Buffer.from(await response.arrayBuffer())) : null;
+  };
+  const touchIcon = tag("link", "rel", "apple-touch-icon");
+  check(iconMatches(await fetchPng(touchIcon), 180, 5, true, ico),
+    "apple-touch-icon " + JSON.stringify(touchIcon) + ": 180x180, the exe's icon 5 times with sharp pixels on its own backdrop, opaque");
+  const manifestHref = tag("link", "rel", "manifest");
+  let manifest = null;
+  try { manifest = await (await fetch(new URL(manifestHref, base))).json(); } catch (error) { manifest = null; }
+  check(!!manifest && manifest.name === "Vexmoor Intro" && manifest.theme_color === "#000000" && manifest.start_url === "./",
+    "the web manifest " + JSON.stringify(manifestHref) + " names the intro, its colours and where it starts");
+  for (const [side, scale] of [[192, 6], [512, 16]]) {
+    const entry = manifest && (manifest.icons || []).find((item) => item.sizes === side + "x" + side && item.type === "image/png");
+    check(!!entry && iconMatches(await fetchPng(entry.src), side, scale, false, ico),
+      "the manifest's " + side + "x" + side + " icon " + JSON.stringify(entry && entry.src) + " is the exe's icon " + scale + " times, sharp, its corners transparent");
+  }
   const image = meta("property", "og:image");
-  const response = image ? await fetch(new URL(image, base)) : null;
-  const png = response && response.ok ? pngPixels(Buffer.from(await response.arrayBuffer())) : null;
+  const png = await fetchPng(image);
   let sharp = false, busy = false;
-  if (png && png.rgb) {
+  if (png && png.rgba) {
     // Every 3x3 block of the picture one colour (sharp pixels), and the
     // picture more than one colour.
     sharp = true;
@@ -632,11 +976,10 @@ async function folderAndPreview() {
     const left = (png.width - 960) / 2;
     for (let y = 0; y + 3 <= png.height && sharp; y += 3) {
       for (let x = left; x + 3 <= left + 960 && sharp; x += 3) {
-        const at = (y * png.width + x) * 3;
-        const colour = png.rgb.readUIntBE(at, 3);
+        const colour = pixelAt(png, x, y);
         colours.add(colour);
         for (let dy = 0; dy < 3; ++dy) for (let dx = 0; dx < 3; ++dx) {
-          if (png.rgb.readUIntBE(((y + dy) * png.width + x + dx) * 3, 3) !== colour) sharp = false;
+          if (pixelAt(png, x + dx, y + dy) !== colour) sharp = false;
         }
       }
     }
@@ -653,12 +996,19 @@ async function folderAndPreview() {
 // ---------------------------------------------------------------- engines
 const plans = {
   chromium: { headless: false, checks: [pictureAndKeys, everyFrame, doubledMode, boxes, noKeys, pageClose, fromFiles,
-                                          missingFeatures, touch, sound, hiddenTab] },
+                                          missingFeatures, touch, startGesture, keyboardOnly, devicePixels, reducedMotion,
+                                          sound, hiddenTab] },
   // The sound first where it is least sure: a fresh browser starves its
   // audio least on a loaded machine.
-  firefox: { headless: false, checks: [sound, pictureAndKeys, everyFrame, doubledMode, boxes, noKeys, pageClose, fromFiles, touch] },
+  firefox: { headless: false, checks: [sound, pictureAndKeys, everyFrame, doubledMode, boxes, noKeys, pageClose, fromFiles, touch,
+                                        startGesture, keyboardOnly, devicePixels] },
   "firefox-no-sound": { engine: "firefox", headless: true, soundless: true, checks: [noSoundDevice] },
-  webkit: { headless: false, checks: [sound, pictureAndKeys, doubledMode, boxes, noKeys, pageClose, fromFiles] },
+  "firefox-less-motion": { engine: "firefox", headless: true, reducedMotion: true, checks: [reducedMotion] },
+  webkit: { headless: false, checks: [sound, pictureAndKeys, doubledMode, boxes, noKeys, pageClose, fromFiles, startGesture,
+                                       keyboardOnly, devicePixels] },
+  "webkit-scale-2": { engine: "webkit", scale: 2, checks: [devicePixels] },
+  "webkit-scale-3": { engine: "webkit", scale: 3, checks: [devicePixels] },
+  "webkit-less-motion": { engine: "webkit", reducedMotion: true, checks: [reducedMotion] },
 };
 
 const driverTimedOut = (error) => !!error && error.name === "ProtocolError" && / timed out/.test(error.message);
@@ -684,13 +1034,15 @@ for (const signal of ["SIGTERM", "SIGINT", "SIGHUP"]) process.on(signal, () => p
     if (!wanted.includes(plans[name].engine || name)) continue;
     const plan = plans[name];
     try {
-      engine = await startEngine(plan.engine || name, work, { headless: plan.headless, soundless: plan.soundless });
+      engine = await startEngine(plan.engine || name, work, plan);
     } catch (error) {
       engine = { name };
       check(false, "the browser starts: " + (error && error.message || error));
       continue;
     }
     if (plan.soundless) engine.name += " without a sound device";
+    if (plan.reducedMotion) engine.name += " asking for less motion";
+    if (plan.scale) engine.name += " at window scale " + plan.scale;
     const label = engine.name;
     for (const step of plan.checks) {
       if (only && !only.includes(step.name)) continue;
@@ -707,7 +1059,7 @@ for (const signal of ["SIGTERM", "SIGINT", "SIGHUP"]) process.on(signal, () => p
         await stopEngine(engine);
         try {
           const complaints = engine.complaints;
-          engine = await startEngine(plan.engine || name, work, { headless: plan.headless, soundless: plan.soundless });
+          engine = await startEngine(plan.engine || name, work, plan);
           engine.name = label;
           engine.complaints.push(...complaints);
           await step();

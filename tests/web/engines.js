@@ -2,9 +2,10 @@
 // one small interface, so that drive.js states each check once:
 //
 //   engine = await startEngine(name, work)   name: chromium, firefox, webkit
-//   tab = await engine.open(url, { setup, setupArg, viewport, touch, focus })
-//   tab.evaluate(fn, arg)  tab.key("Escape" | "Space")  tab.click(selector)
-//   tab.tap(x, y)  tab.twoFingerTap(x, y)  tab.close()
+//   tab = await engine.open(url, { setup, setupArg, viewport, touch, focus, reducedMotion })
+//   tab.evaluate(fn, arg)  tab.key("Escape" | "Space" | "Enter" | "Tab")  tab.click(selector)
+//   tab.clicks(selector, count)  tab.holdKey(key, repeats)  tab.tap(x, y)
+//   tab.twoFingerTap(x, y)  tab.screenshot()  tab.close()
 //   engine.complaints   console errors and warnings, failed requests
 //   engine.lacks        what this engine cannot do here, and why
 //   engine.close()
@@ -13,6 +14,7 @@
 // DevTools protocol, Firefox over WebDriver BiDi); WebKitGTK through
 // WebKitWebDriver, plain W3C WebDriver over HTTP (no client library).
 "use strict";
+const fs = require("fs");
 const path = require("path");
 const { spawn } = require("child_process");
 const net = require("net");
@@ -44,7 +46,7 @@ async function puppeteerEngine(name, options) {
     browser,
     complaints,
     lacks: {},
-    async open(url, { setup, setupArg, viewport, touch, focus = true } = {}) {
+    async open(url, { setup, setupArg, viewport, touch, focus = true, reducedMotion = false } = {}) {
       const page = await browser.newPage();
       const label = () => url.replace(/^.*\//, "/");
       watch(page, complaints, label);
@@ -62,6 +64,8 @@ async function puppeteerEngine(name, options) {
         await page.setViewport({ width: 1024, height: 768, ...viewport, hasTouch: !!touch, isMobile: !!touch });
       }
       if (setup) await page.evaluateOnNewDocument(setup, setupArg);
+      // A browser started with reduced motion in its settings needs no emulation.
+      if (reducedMotion && !engine.reducedMotion) await page.emulateMediaFeatures([{ name: "prefers-reduced-motion", value: "reduce" }]);
       await page.goto(url, { waitUntil: "load" });
       return {
         page,
@@ -70,7 +74,16 @@ async function puppeteerEngine(name, options) {
         // Under BiDi "Space" is not a key name; the character is.
         key: (key) => page.keyboard.press(key === "Space" && !cdp ? " " : key),
         click: (selector) => page.click(selector),
+        clicks: (selector, count) => page.click(selector, { count }),
+        // The key pressed, held for its repeats, and released.
+        async holdKey(key, repeats) {
+          await page.keyboard.down(key);
+          for (let i = 0; i < repeats; ++i) { await sleep(60); await page.keyboard.down(key); }
+          await sleep(60);
+          await page.keyboard.up(key);
+        },
         tap: (x, y) => page.touchscreen.tap(x, y),
+        screenshot: async () => Buffer.from(await page.screenshot({ type: "png" })),
         async twoFingerTap(x, y) {
           if (!cdp) throw new Error("two touches at once need the DevTools protocol");
           const points = [{ x, y, id: 1 }, { x: x + 40, y, id: 2 }];
@@ -87,7 +100,7 @@ async function puppeteerEngine(name, options) {
 
 // ------------------------------------------------------------ WebDriver
 const ElementKey = "element-6066-11e4-a52e-4f735466cecf";
-const WebDriverKeys = { Escape: "\uE00C", Space: " " };
+const WebDriverKeys = { Escape: "\uE00C", Space: " ", Enter: "\uE007", Tab: "\uE004" };
 
 function freePort() {
   return new Promise((resolve, reject) => {
@@ -101,11 +114,21 @@ function freePort() {
   });
 }
 
-async function webkitEngine(work) {
+// scale: GTK's whole-number window scale (GDK_SCALE), the page's
+// devicePixelRatio; reducedMotion: GTK's animations off in the settings the
+// browser reads, which WebKitGTK gives the page as prefers-reduced-motion.
+async function webkitEngine(work, { scale = 1, reducedMotion = false } = {}) {
   const port = await freePort();
   // The driver starts the browser with its own environment: the caller's
   // X display and sound server.
-  const driver = spawn("WebKitWebDriver", ["--port=" + port, "--host=127.0.0.1"], { stdio: "ignore" });
+  const env = { ...process.env };
+  if (scale !== 1) env.GDK_SCALE = String(scale);
+  if (reducedMotion) {
+    env.XDG_CONFIG_HOME = path.join(work, "gtk-less-motion");
+    fs.mkdirSync(path.join(env.XDG_CONFIG_HOME, "gtk-3.0"), { recursive: true });
+    fs.writeFileSync(path.join(env.XDG_CONFIG_HOME, "gtk-3.0", "settings.ini"), "[Settings]\ngtk-enable-animations=false\n");
+  }
+  const driver = spawn("WebKitWebDriver", ["--port=" + port, "--host=127.0.0.1"], { stdio: "ignore", env });
   process.on("exit", () => driver.kill());
   const root = "http://127.0.0.1:" + port;
   let sessionId = null;
@@ -141,6 +164,9 @@ async function webkitEngine(work) {
   return {
     name: "WebKitGTK",
     complaints,
+    // The page's ratio is the window's scale, set when the browser starts.
+    fixedRatio: scale,
+    reducedMotion,
     lacks: {
       console: "W3C WebDriver over HTTP has no console log: page errors are gathered from the page's error events once it has loaded",
       preload: "W3C WebDriver runs no script before the page's own: checks that must hook the page before it starts are not run here",
@@ -167,6 +193,21 @@ async function webkitEngine(work) {
           const element = await command("POST", session("/element"), { using: "css selector", value: selector });
           await command("POST", session("/element/" + element[ElementKey] + "/click"), {});
         },
+        async clicks(selector, count) {
+          const element = await command("POST", session("/element"), { using: "css selector", value: selector });
+          const presses = [{ type: "pointerMove", duration: 0, origin: { [ElementKey]: element[ElementKey] }, x: 0, y: 0 }];
+          for (let i = 0; i < count; ++i) presses.push({ type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 });
+          await command("POST", session("/actions"), { actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions: presses }] });
+          await command("DELETE", session("/actions"));
+        },
+        async holdKey(key, repeats) {
+          const value = WebDriverKeys[key] || key;
+          const presses = [{ type: "keyDown", value }];
+          for (let i = 0; i < repeats; ++i) presses.push({ type: "pause", duration: 60 }, { type: "keyDown", value });
+          presses.push({ type: "pause", duration: 60 }, { type: "keyUp", value });
+          await command("POST", session("/actions"), { actions: [{ type: "key", id: "keys", actions: presses }] });
+        },
+        screenshot: async () => Buffer.from(await command("GET", session("/screenshot")), "base64"),
         tap() { throw new Error("no touch actions here"); },
         twoFingerTap() { throw new Error("no touch actions here"); },
         async close() {
@@ -184,12 +225,16 @@ async function webkitEngine(work) {
 }
 
 // soundless: the browser is kept from the sound server (a machine without
-// a sound device); args: more command-line switches for Chromium; display:
-// the X display to show it on (the caller's DISPLAY by default).
-async function startEngine(name, work, { headless = false, soundless = false, args = [], display } = {}) {
+// a sound device). reducedMotion: Firefox or WebKitGTK started with the
+// visitor's setting for less motion (neither has media emulation over its
+// driver). scale: WebKitGTK's window scale (its devicePixelRatio). args:
+// more command-line switches for Chromium; display: the X display to show
+// it on (the caller's DISPLAY by default).
+async function startEngine(name, work, { headless = false, soundless = false, reducedMotion = false, scale = 1, args = [],
+                                         display } = {}) {
   let env = soundless ? { ...process.env, PULSE_SERVER: "unix:" + path.join(work, "no-sound-server"), XDG_RUNTIME_DIR: path.join(work, "no-sound") } : process.env;
   if (display) env = { ...env, DISPLAY: display };
-  if (name === "webkit") return webkitEngine(work);
+  if (name === "webkit") return webkitEngine(work, { scale, reducedMotion });
   if (name === "chromium") {
     return puppeteerEngine(name, {
       executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
@@ -202,19 +247,22 @@ async function startEngine(name, work, { headless = false, soundless = false, ar
              "--allow-file-access-from-files", ...args],
     });
   }
-  return puppeteerEngine(name, {
+  const engine = await puppeteerEngine(name, {
     browser: "firefox",
     executablePath: process.env.FIREFOX || "/usr/bin/firefox-esr",
     headless,
     env,
-    userDataDir: path.join(work, headless ? "firefox-headless-profile" : "firefox-profile"),
+    userDataDir: path.join(work, (headless ? "firefox-headless-profile" : "firefox-profile") + (reducedMotion ? "-less-motion" : "")),
     args: ["--width=1024", "--height=768"],
     extraPrefsFirefox: {
       // Sound starts with the test's click, as with a visitor's.
       "media.autoplay.default": 0,
       "media.autoplay.blocking_policy": 0,
+      ...(reducedMotion ? { "ui.prefersReducedMotion": 1 } : {}),
     },
   });
+  engine.reducedMotion = reducedMotion;
+  return engine;
 }
 
 module.exports = { startEngine, sleep };

@@ -92,6 +92,11 @@ e2e_wait_for 10 test -n "$(server_port)" || true
 e2e_wait_for 10 sh -c "grep -q ' port ' '$work/server.log'" || fail "the static server did not start"
 port=$(server_port)
 echo "page served at http://127.0.0.1:$port/"
+# The page's links made from the address it is served from; the page built
+# without one is kept to show they are left out then.
+cp "$site/index.html" "$work/index-without-address.html"
+VEXMOOR_HEADLESS=$headless "$top/scripts/web/build.sh" --site-url "http://127.0.0.1:$port/" "$site" >/dev/null ||
+  fail "the web build with --site-url failed"
 
 # VEXMOOR_WEB_RATES=1: the page at every animation-frame rate instead (rates.js).
 if [ "${VEXMOOR_WEB_RATES:-0}" = 1 ]; then
