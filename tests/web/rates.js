@@ -194,7 +194,7 @@ async function withSound() {
     const tab = await engine.open(base, { setup: standIn, setupArg: 144 });
     const end = Date.now() + 10000;
     while (Date.now() < end && !(await tab.evaluate(() => !document.getElementById("start").hidden))) await sleep(100);
-    await tab.click("#start");
+    await tab.click("#start-sound");
     await sleep(63000);
     const samples = (await tab.evaluate(() => window.__samples)).filter((s) => s[3] >= 0);
     await tab.close();
@@ -244,7 +244,7 @@ async function waitFor(tab, test, seconds) {
 }
 async function clickStart(tab) {
   await waitFor(tab, () => !document.getElementById("start").hidden, 10);
-  await tab.click("#start");
+  await tab.click("#start-sound");
   return Date.now();
 }
 
