@@ -794,8 +794,13 @@ async function devicePixels() {
       continue;
     }
     await framesAtLeast(tab, 30, 10);
-    // The program waits while the page is inactive: the test's picture stays.
-    await tab.evaluate(() => window.dispatchEvent(new FocusEvent("blur")));
+    // The program waits while the page is hidden (a blur alone leaves it
+    // running): the test's picture stays.
+    await tab.evaluate(() => {
+      Object.defineProperty(document, "hidden", { value: true, configurable: true });
+      Object.defineProperty(document, "visibilityState", { value: "hidden", configurable: true });
+      document.dispatchEvent(new Event("visibilitychange"));
+    });
     await sleep(500);
     await tab.evaluate(drawPattern);
     await sleep(200);
