@@ -117,11 +117,11 @@ function freePort() {
 // scale: GTK's whole-number window scale (GDK_SCALE), the page's
 // devicePixelRatio; reducedMotion: GTK's animations off in the settings the
 // browser reads, which WebKitGTK gives the page as prefers-reduced-motion.
-async function webkitEngine(work, { scale = 1, reducedMotion = false } = {}) {
+async function webkitEngine(work, { scale = 1, reducedMotion = false, base = process.env } = {}) {
   const port = await freePort();
   // The driver starts the browser with its own environment: the caller's
   // X display and sound server.
-  const env = { ...process.env };
+  const env = { ...base };
   if (scale !== 1) env.GDK_SCALE = String(scale);
   if (reducedMotion) {
     env.XDG_CONFIG_HOME = path.join(work, "gtk-less-motion");
@@ -234,7 +234,7 @@ async function startEngine(name, work, { headless = false, soundless = false, re
                                          display } = {}) {
   let env = soundless ? { ...process.env, PULSE_SERVER: "unix:" + path.join(work, "no-sound-server"), XDG_RUNTIME_DIR: path.join(work, "no-sound") } : process.env;
   if (display) env = { ...env, DISPLAY: display };
-  if (name === "webkit") return webkitEngine(work, { scale, reducedMotion });
+  if (name === "webkit") return webkitEngine(work, { scale, reducedMotion, base: env });
   if (name === "chromium") {
     return puppeteerEngine(name, {
       executablePath: process.env.CHROMIUM || "/usr/bin/chromium",

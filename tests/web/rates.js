@@ -4,7 +4,9 @@
 // Chromium with its frame cap removed. After 20 s from the first frame the
 // program has run 60 frames a second within 2, each picture sampled was
 // shown within 2 frames of its moment and is the headless frame of its
-// number. Then a minute with sound in Chromium: the picture keeps real time
+// number. WebKitGTK at its own rate (its driver runs no script before the
+// page's, so the program's frame is read from outside, every 250 ms): the
+// same 60 a second within 2. Then a minute with sound in Chromium: the picture keeps real time
 // within a frame, and so does the sound's clock but for its device's rate.
 // Then the sound device: Chromium and Firefox without one (the notice within
 // 1.5 s of the click, the picture running, no latency claimed), and in
@@ -162,6 +164,47 @@ async function runAt(name, hz, extraArgs, label) {
   }
 }
 
+// WebKitGTK at its own rate: the program's frame read by the driver.
+async function webkitOwnRate() {
+  const dir = path.join(work, "rates-webkit");
+  fs.mkdirSync(dir, { recursive: true });
+  const x = await startXvfb();
+  let engine = null;
+  try {
+    engine = await startEngine("webkit", dir, { display: x.display });
+    const tab = await engine.open(base + "?nos");
+    const samples = [];
+    const end = Date.now() + (Seconds + 4) * 1000;
+    while (Date.now() < end) {
+      const [now, frame] = await tab.evaluate(() => [performance.now(), (window.vexmoorPage && window.vexmoorPage.frame) || 0]);
+      if (frame > 0) samples.push([now, frame, -1, -1]);
+      await sleep(250);
+    }
+    await tab.close();
+    return samples;
+  } finally {
+    if (engine) await engine.close().catch(() => {});
+    x.server.kill();
+  }
+}
+
+// The program's frames over Seconds against 60 a second, for an engine whose
+// pictures are read from outside: a sample's frame is the last one drawn,
+// late by up to one of the engine's own frames, so the drift is the change of
+// the median of frame less real time between the first and the last two
+// seconds.
+function judgeCount(label, samples) {
+  if (!samples || samples.length < 40) return check(false, label + ": the page showed no frames");
+  const t0 = samples[0][0];
+  const median = (list) => list.sort((a, b) => a - b)[list.length >> 1];
+  const offset = (from) => median(samples.filter(([t]) => t - t0 >= from && t - t0 < from + 2000).map(([t, f]) => f - (t - t0) * 0.06));
+  const drift = offset(Seconds * 1000 - 2000) - offset(0);
+  const drawn = samples.length;
+  return check(Math.abs(drift) <= MostOff,
+    label + ": over " + Seconds + " s the program's frames moved " + (drift >= 0 ? "+" : "") + drift.toFixed(1) +
+    " from 60 a second (" + drawn + " readings of the frame shown)");
+}
+
 function judge(label, samples, reference) {
   if (!samples || samples.length < 10) return check(false, label + ": the page showed no frames");
   const [t0, f0] = samples[0];
@@ -301,7 +344,7 @@ for (const signal of ["SIGTERM", "SIGINT", "SIGHUP"]) process.on(signal, () => p
 
 (async () => {
   const reference = headlessCrcs((Seconds + 8) * 60);
-  const wanted = (engineList || "chromium,firefox").split(",");
+  const wanted = (engineList || "chromium,firefox,webkit").split(",");
   const runs = [];
   for (const name of ["chromium", "firefox"]) {
     if (!wanted.includes(name)) continue;
@@ -319,6 +362,10 @@ for (const signal of ["SIGTERM", "SIGINT", "SIGHUP"]) process.on(signal, () => p
       if (results[k] instanceof Error) check(false, label + ": the run ended early: " + results[k].message);
       else judge(label, results[k], reference);
     });
+  }
+  if (wanted.includes("webkit")) {
+    await webkitOwnRate().then((samples) => judgeCount("WebKitGTK at its own rate", samples))
+      .catch((error) => check(false, "WebKitGTK at its own rate: the run ended early: " + error.message));
   }
   if (wanted.includes("chromium")) await withSound().catch((error) => check(false, "a minute with sound ran: " + error.message));
   for (const name of ["chromium", "firefox"]) {
