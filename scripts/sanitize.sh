@@ -32,12 +32,13 @@ asan)
   # build in the browser, which no native sanitizer can instrument.
   status=0
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 1800 -LE 'wine|web' \
-    -E '^sdl_end_to_end$' || status=1
-  # The SDL executable's end-to-end run loads the system's video and sound
-  # driver libraries, whose own allocations LeakSanitizer reports at exit:
-  # leak checking is off for that one test, the other checks stay on.
+    -E '^sdl_(end_to_end|rates)$' || status=1
+  # The SDL executable's end-to-end runs load the system's video and sound
+  # driver libraries (D-Bus among them, more so when the sound device is
+  # opened again), whose own allocations LeakSanitizer reports at exit:
+  # leak checking is off for those two tests, the other checks stay on.
   ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" \
-    ctest --test-dir "$dir" --output-on-failure --timeout 900 -R '^sdl_end_to_end$' || status=1
+    ctest --test-dir "$dir" --output-on-failure --timeout 900 -R '^sdl_(end_to_end|rates)$' || status=1
   exit "$status"
   ;;
 tsan)
