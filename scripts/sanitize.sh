@@ -33,12 +33,14 @@ asan)
   status=0
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 1800 -LE 'wine|web' \
     -E '^sdl_(end_to_end|rates)$' || status=1
-  # The SDL executable's end-to-end runs load the system's video and sound
-  # driver libraries (D-Bus among them, more so when the sound device is
-  # opened again), whose own allocations LeakSanitizer reports at exit:
-  # leak checking is off for those two tests, the other checks stay on.
+  # The SDL executable's end-to-end run loads the system's video and sound
+  # driver libraries, whose own allocations LeakSanitizer reports at exit:
+  # leak checking is off for that one test, the other checks stay on. The
+  # SDL rate test is left out here: it measures real time against the
+  # monitor's rate, which a sanitized build beside the fuzzer does not keep;
+  # it runs in the plain suite.
   ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" \
-    ctest --test-dir "$dir" --output-on-failure --timeout 900 -R '^sdl_(end_to_end|rates)$' || status=1
+    ctest --test-dir "$dir" --output-on-failure --timeout 900 -R '^sdl_end_to_end$' || status=1
   exit "$status"
   ;;
 tsan)
