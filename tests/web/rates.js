@@ -164,28 +164,19 @@ async function runAt(name, hz, extraArgs, label) {
   }
 }
 
-// WebKitGTK at its own rate: the program's frame read by the driver.
+// WebKitGTK at its own rate: the program's frame read by the driver (its
+// open runs no stand-in).
 async function webkitOwnRate() {
-  const dir = path.join(work, "rates-webkit");
-  fs.mkdirSync(dir, { recursive: true });
-  const x = await startXvfb();
-  let engine = null;
-  try {
-    engine = await startEngine("webkit", dir, { display: x.display });
-    const tab = await engine.open(base + "?nos");
-    const samples = [];
+  const samples = [];
+  await inBrowser("webkit", "own-rate", {}, base + "?nos", async (tab) => {
     const end = Date.now() + (Seconds + 4) * 1000;
     while (Date.now() < end) {
       const [now, frame] = await tab.evaluate(() => [performance.now(), (window.vexmoorPage && window.vexmoorPage.frame) || 0]);
       if (frame > 0) samples.push([now, frame, -1, -1]);
       await sleep(250);
     }
-    await tab.close();
-    return samples;
-  } finally {
-    if (engine) await engine.close().catch(() => {});
-    x.server.kill();
-  }
+  });
+  return samples;
 }
 
 // The program's frames over Seconds against 60 a second, for an engine whose
