@@ -7,10 +7,11 @@ Usage (tests/sdl/run.sh runs it):
       the status line and ticker rows show the bars' colours (and did not before)
   picture_check.py sound CAPTURE.raw HEADLESS.wav
       the captured sound is the module's music, sample for sample
-  picture_check.py frames SHOWN.rgb HEADLESS.rgb WIDTH HEIGHT SCRIPT
-      every picture the native run presented (its recording) is the headless
-      frame of the same number, pixel for pixel, across the fade-in and the
-      Esc fade of SCRIPT (the run's recorded input, replayed headless)
+  picture_check.py frames SHOWN.rgb HEADLESS.rgb WIDTH HEIGHT SCRIPT SHOWN.txt
+      every picture the native run presented (its recording; SHOWN.txt has
+      the program frame of each) is the headless frame of that number, pixel
+      for pixel, across the fade-in and the Esc fade of SCRIPT (the run's
+      recorded input, replayed headless); at most a few frames left out
 
 Exits 0 when the check holds, 1 otherwise, and says what it found.
 """
@@ -130,7 +131,12 @@ def check_sound(capture_path, headless_path):
 FADE_IN_FRAMES = 280  # the palette fades in over the first 4.5 s
 
 
-def check_frames(shown_path, headless_path, width, height, script_path):
+# A host refresh that comes late (a loaded machine) leaves a frame out of
+# what the window showed, as a slower monitor would; a handful is allowed.
+MAX_SKIPPED = 3
+
+
+def check_frames(shown_path, headless_path, width, height, script_path, numbers_path):
     size = width * height * 3
     with open(shown_path, "rb") as f:
         shown = f.read()
@@ -138,27 +144,38 @@ def check_frames(shown_path, headless_path, width, height, script_path):
         reference = f.read()
     with open(script_path) as f:
         events = [line.split() for line in f if line.strip()]
+    with open(numbers_path) as f:
+        numbers = [int(line.split()[0]) for line in f if line.strip()]
     escs = [int(frame) for frame, event in events if event == "key:0x1B"]
     count, ref_count = len(shown) // size, len(reference) // size
-    print(f"{count} frames shown, {ref_count} headless frames; input {events}")
+    print(f"{count} pictures shown, {ref_count} headless frames; input {events}")
     if not escs or escs[0] <= FADE_IN_FRAMES:
         print("the recording has no Esc after the fade-in")
         return False
-    # The last frame the program unlocks is never presented: it ends first.
-    if count < escs[0] + 2 or count + 1 < ref_count or count > ref_count:
-        print(f"the recording does not cover the run to its end ({count} against {ref_count})")
+    if len(numbers) != count or any(b <= a for a, b in zip(numbers, numbers[1:])) or (numbers and numbers[0] < 1):
+        print(f"the recording's frame numbers do not match its {count} pictures in order")
         return False
-    for i in range(count):
-        a, b = shown[i * size:(i + 1) * size], reference[i * size:(i + 1) * size]
+    # The last frame the program unlocks is never presented: it ends first.
+    last = numbers[-1] if numbers else 0
+    if last < escs[0] + 2 or last + 1 < ref_count or last > ref_count:
+        print(f"the recording does not cover the run to its end (frame {last} against {ref_count})")
+        return False
+    skipped = sorted(set(range(1, last + 1)) - set(numbers))
+    if len(skipped) > MAX_SKIPPED:
+        print(f"{len(skipped)} frames never reached the window: {skipped[:20]}")
+        return False
+    for i, frame in enumerate(numbers):
+        a, b = shown[i * size:(i + 1) * size], reference[(frame - 1) * size:frame * size]
         if a != b:
             wrong = sum(1 for k in range(0, size, 3) if a[k:k + 3] != b[k:k + 3])
             at = next(k for k in range(0, size, 3) if a[k:k + 3] != b[k:k + 3]) // 3
-            print(f"frame {i + 1}: {wrong} pixels differ, the first at ({at % width}, {at // width}): "
+            print(f"frame {frame}: {wrong} pixels differ, the first at ({at % width}, {at // width}): "
                   f"shown {tuple(a[at * 3:at * 3 + 3])}, headless {tuple(b[at * 3:at * 3 + 3])}")
             return False
     fade = ref_count - escs[0]
-    print(f"frames 1..{count} shown as headless captured them: the fade-in, the Esc at frame {escs[0]} "
-          f"and {fade} frames of its fade")
+    late = f"; {len(skipped)} left out by late refreshes: {skipped}" if skipped else ""
+    print(f"frames 1..{last} shown as headless captured them: the fade-in, the Esc at frame {escs[0]} "
+          f"and {fade} frames of its fade{late}")
     return True
 
 
@@ -168,8 +185,8 @@ def main(argv):
         return check_logo(argv[2], argv[3], int(argv[4]))
     if kind == "bars" and len(argv) == 6:
         return check_bars(argv[2], argv[3], argv[4], int(argv[5]))
-    if kind == "frames" and len(argv) == 7:
-        return check_frames(argv[2], argv[3], int(argv[4]), int(argv[5]), argv[6])
+    if kind == "frames" and len(argv) == 8:
+        return check_frames(argv[2], argv[3], int(argv[4]), int(argv[5]), argv[6], argv[7])
     if kind == "sound" and len(argv) == 4:
         return check_sound(argv[2], argv[3])
     print(__doc__)

@@ -127,7 +127,8 @@ xdotool key Escape
 ends "$run" 15 || fail "the recorded run did not end within 15 s of Esc"
 "$headless" --script "$work/record/input.script" --rgb "$work/record/headless.rgb" -- -nos >/dev/null 2>&1
 "$python" "$here/picture_check.py" frames "$work/record/frames.rgb" "$work/record/headless.rgb" 320 240 \
-  "$work/record/input.script" || fail "the native run did not show the frames the headless run captured"
+  "$work/record/input.script" "$work/record/shown.txt" ||
+  fail "the native run did not show the frames the headless run captured"
 rm -f "$work/record/frames.rgb" "$work/record/headless.rgb"
 
 # ----------------------------- run 2: no sound server, window, 640x480 mode
