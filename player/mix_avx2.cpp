@@ -183,6 +183,130 @@ uint32_t MixBlocksAvx2(const int16_t* base, uint64_t& first, uint64_t step2, uin
 }
 
 namespace {
+// One voice of the blocks that mix several. Positions are even, so each
+// lane's fraction is carried as its half (31 bits, wrapped by an and: the
+// shift units are the busy ones), which compares signed with the half of
+// the lane's offset to tell the carry into the whole part, with no sign
+// flips, and is what the products read. The odd lanes' halves are carried
+// a second time in the even lanes, where the 32 x 32-bit products read them.
+struct InsideLanes {
+    __m256i offHalf;
+    __m256i offWhole;
+    __m256i blockHalf;
+    __m256i halves;
+    __m256i oddHalves;
+    __m256i lefts;
+    __m256i rights;
+    // OneWindow: the window's bytes of each lane's frame and the next
+    // (samples k and k + 1: bytes 2k to 2k + 3) before a carry.
+    __m256i pairBytes;
+    const int16_t* at;
+    uint64_t pos;  // from at, whole frames and fraction
+    uint64_t blockStep;
+};
+
+template <bool Stereo>
+inline InsideLanes InsideLanesFor(const InsideVoice& voice) {
+    const Lanes8 lanes = LanesFor<Stereo>(voice.step2, voice.left, voice.right);
+    const __m256i offFrac = _mm256_xor_si256(lanes.offFracSigned, SignBits());
+    InsideLanes inside;
+    inside.offHalf = _mm256_srli_epi32(offFrac, 1);
+    inside.offWhole = lanes.offWhole;
+    inside.blockHalf = _mm256_srli_epi32(lanes.blockFrac, 1);
+    inside.halves = _mm256_srli_epi32(_mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(voice.frac)), offFrac), 1);
+    inside.oddHalves = _mm256_srli_epi64(inside.halves, 32);
+    inside.lefts = lanes.lefts;
+    inside.rights = lanes.rights;
+    const __m256i twice = _mm256_add_epi32(lanes.offWhole, lanes.offWhole);
+    inside.pairBytes = _mm256_add_epi32(_mm256_mullo_epi32(twice, _mm256_set1_epi32(0x01010101)),
+                                        _mm256_set1_epi32(0x03020100));
+    inside.at = voice.at;
+    inside.pos = voice.frac;
+    inside.blockStep = static_cast<uint64_t>(voice.step2) * Lanes;
+    return inside;
+}
+
+// One voice's eight interpolated values of the block, as MixLanes makes
+// them, and the voice moved on to the next block. OneWindow
+// (OneWindowStep): each lane's frame and the next lie in the eight samples
+// from the block's first whole frame, read into both halves at once, so
+// that one byte shuffle gives every lane its two samples and two
+// multiply-adds of the pair give the first and the difference, exactly,
+// without the widening reads and permutes that load the shuffle units.
+template <bool OneWindow>
+inline __m256i InsideValues(InsideLanes& voice) {
+    const int16_t* at = voice.at + (voice.pos >> FracBits);
+    const __m256i half = voice.halves;
+    const __m256i carried = _mm256_cmpgt_epi32(voice.offHalf, half);
+    __m256i s, diff;
+    if (OneWindow) {
+        const __m256i window = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
+        const __m256i bytes = _mm256_add_epi32(voice.pairBytes, _mm256_and_si256(carried, _mm256_set1_epi32(0x02020202)));
+        const __m256i pairs = _mm256_shuffle_epi8(window, bytes);
+        s = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00000001));
+        diff = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x0001FFFF));
+    } else {
+        const __m256i index = _mm256_sub_epi32(voice.offWhole, carried);
+        s = _mm256_permutevar8x32_epi32(Widen(at), index);
+        diff = _mm256_sub_epi32(_mm256_permutevar8x32_epi32(Widen(at + 1), index), s);
+    }
+    const __m256i even = _mm256_srli_epi64(_mm256_mul_epi32(diff, half), 32);
+    const __m256i odd = _mm256_mul_epi32(_mm256_srli_epi64(diff, 32), voice.oddHalves);
+    const __m256i delta = _mm256_blend_epi32(even, odd, 0xAA);
+    voice.pos += voice.blockStep;
+    const __m256i mask = _mm256_set1_epi32(0x7FFFFFFF);
+    voice.halves = _mm256_and_si256(_mm256_add_epi32(half, voice.blockHalf), mask);
+    voice.oddHalves = _mm256_and_si256(_mm256_add_epi32(voice.oddHalves, voice.blockHalf), mask);
+    return _mm256_add_epi32(s, _mm256_add_epi32(delta, delta));
+}
+
+template <bool Stereo, bool Store, int Voices, bool OneWindow>
+void MixInsideVoices(const InsideVoice* voices, uint32_t frames, int32_t* out) {
+    InsideLanes lanes[Voices];
+    for (int v = 0; v < Voices; ++v) lanes[v] = InsideLanesFor<Stereo>(voices[v]);
+    for (uint32_t n = 0; n < frames; n += Lanes) {
+        // Left and right sums in lane order; stereo lanes hold frames
+        // 0 1 4 5 | 2 3 6 7, so one interleave per half gives frame order.
+        __m256i sumLeft = _mm256_setzero_si256();
+        __m256i sumRight = _mm256_setzero_si256();
+#pragma GCC unroll 4
+        for (int v = 0; v < Voices; ++v) {
+            const __m256i value = InsideValues<OneWindow>(lanes[v]);
+            sumLeft = _mm256_add_epi32(sumLeft, _mm256_mullo_epi32(value, lanes[v].lefts));
+            if (Stereo) sumRight = _mm256_add_epi32(sumRight, _mm256_mullo_epi32(value, lanes[v].rights));
+        }
+        if (Stereo) {
+            Put<Store>(out + 2 * n, _mm256_unpacklo_epi32(sumLeft, sumRight));
+            Put<Store>(out + 2 * n + Lanes, _mm256_unpackhi_epi32(sumLeft, sumRight));
+        } else {
+            Put<Store>(out + n, sumLeft);
+        }
+    }
+}
+}  // namespace
+
+template <bool Stereo, bool Store>
+void MixInsideAvx2(const InsideVoice* voices, uint32_t count, uint32_t frames, int32_t* out) {
+    bool oneWindow = true;
+    for (uint32_t v = 0; v < count; ++v) oneWindow = oneWindow && OneWindowStep(voices[v].step2);
+    if (oneWindow) {
+        switch (count) {
+        case 1: return MixInsideVoices<Stereo, Store, 1, true>(voices, frames, out);
+        case 2: return MixInsideVoices<Stereo, Store, 2, true>(voices, frames, out);
+        case 3: return MixInsideVoices<Stereo, Store, 3, true>(voices, frames, out);
+        default: return MixInsideVoices<Stereo, Store, 4, true>(voices, frames, out);
+        }
+    }
+    switch (count) {
+    case 1: return MixInsideVoices<Stereo, Store, 1, false>(voices, frames, out);
+    case 2: return MixInsideVoices<Stereo, Store, 2, false>(voices, frames, out);
+    case 3: return MixInsideVoices<Stereo, Store, 3, false>(voices, frames, out);
+    default: return MixInsideVoices<Stereo, Store, 4, false>(voices, frames, out);
+    }
+}
+static_assert(MaxInsideVoices == 4, "one case per count");
+
+namespace {
 // The value of each lane's frame from a window of 8 x Windows frames from
 // at (its offset below that): one permute per eight frames, then blends by
 // the offset's bits 3 and 4 (moved to the sign bit, which blendv_ps reads).
@@ -327,7 +451,8 @@ uint32_t Convert8Avx2(const int32_t* values, uint32_t count, uint8_t* out, MixLe
     template uint32_t MixBlocksAvx2<stereo, store>(const int16_t*, uint64_t&, uint64_t, uint64_t, uint64_t, \
                                                    uint32_t, uint32_t, uint32_t, int32_t*); \
     template uint32_t MixNearestBlocksAvx2<stereo, store>(const int16_t*, uint64_t&, uint64_t, uint64_t, uint32_t, \
-                                                          uint32_t, uint32_t, int32_t*);
+                                                          uint32_t, uint32_t, int32_t*); \
+    template void MixInsideAvx2<stereo, store>(const InsideVoice*, uint32_t, uint32_t, int32_t*);
 VEXMOOR_BLOCKS(false, false)
 VEXMOOR_BLOCKS(true, false)
 VEXMOOR_BLOCKS(false, true)

@@ -165,6 +165,94 @@ uint32_t MixWideBlocks(const int16_t* base, uint64_t& first, uint64_t step2, uin
     return n;
 }
 
+namespace {
+// One voice of the blocks that mix several, as the AVX2 ones.
+struct InsideLanes {
+    __m512i offFrac;
+    __m512i offWhole;
+    __m512i blockFrac;
+    __m512i frac;
+    __m512i lefts;
+    __m512i rights;
+    const int16_t* at;
+    uint64_t pos;  // from at, whole frames and fraction
+    uint64_t blockStep;
+};
+
+inline InsideLanes InsideLanesFor(const InsideVoice& voice) {
+    const Lanes16 lanes = LanesFor(voice.step2, voice.left, voice.right);
+    InsideLanes inside;
+    inside.offFrac = lanes.offFrac;
+    inside.offWhole = lanes.offWhole;
+    inside.blockStep = static_cast<uint64_t>(voice.step2) * Lanes;
+    inside.blockFrac = _mm512_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(inside.blockStep)));
+    inside.frac = LaneFrac(lanes, voice.frac);
+    inside.lefts = lanes.lefts;
+    inside.rights = _mm512_set1_epi32(static_cast<int32_t>(voice.right));
+    inside.at = voice.at;
+    inside.pos = voice.frac;
+    return inside;
+}
+
+// One voice's sixteen values of the block, as Interpolate makes them (the
+// high halves of the even and odd products taken by one two-source
+// permute), and the voice moved on to the next block.
+inline __m512i InsideValues(InsideLanes& voice, __m512i highHalves) {
+    const int16_t* at = voice.at + (voice.pos >> FracBits);
+    const __m512i index = _mm512_mask_add_epi32(voice.offWhole, _mm512_cmplt_epu32_mask(voice.frac, voice.offFrac),
+                                                voice.offWhole, _mm512_set1_epi32(1));
+    const __m512i s = _mm512_permutexvar_epi32(index, Widen(at));
+    const __m512i diff = _mm512_sub_epi32(_mm512_permutexvar_epi32(index, Widen(at + 1)), s);
+    const __m512i half = _mm512_srli_epi32(voice.frac, 1);
+    const __m512i even = _mm512_mul_epi32(diff, half);
+    const __m512i odd = _mm512_mul_epi32(_mm512_srli_epi64(diff, 32), _mm512_srli_epi64(half, 32));
+    const __m512i delta = _mm512_permutex2var_epi32(even, highHalves, odd);
+    voice.pos += voice.blockStep;
+    voice.frac = _mm512_add_epi32(voice.frac, voice.blockFrac);
+    return _mm512_add_epi32(s, _mm512_add_epi32(delta, delta));
+}
+
+template <bool Stereo, bool Store, int Voices>
+void MixInsideVoices(const InsideVoice* voices, uint32_t frames, int32_t* out) {
+    InsideLanes lanes[Voices];
+    for (int v = 0; v < Voices; ++v) lanes[v] = InsideLanesFor(voices[v]);
+    // Lane 2i: the even product's high half (dword 2i + 1), lane 2i + 1 the
+    // odd one's (dword 2i + 1 of the second source).
+    const __m512i highHalves = _mm512_setr_epi32(1, 17, 3, 19, 5, 21, 7, 23, 9, 25, 11, 27, 13, 29, 15, 31);
+    // Stereo: left and right sums in frame order, interleaved into frames
+    // 0..7 and 8..15.
+    const __m512i lowPairs = _mm512_setr_epi32(0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+    const __m512i highPairs = _mm512_setr_epi32(8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+    for (uint32_t n = 0; n < frames; n += Lanes) {
+        __m512i sumLeft = _mm512_setzero_si512();
+        __m512i sumRight = _mm512_setzero_si512();
+#pragma GCC unroll 4
+        for (int v = 0; v < Voices; ++v) {
+            const __m512i value = InsideValues(lanes[v], highHalves);
+            sumLeft = _mm512_add_epi32(sumLeft, _mm512_mullo_epi32(value, lanes[v].lefts));
+            if (Stereo) sumRight = _mm512_add_epi32(sumRight, _mm512_mullo_epi32(value, lanes[v].rights));
+        }
+        if (Stereo) {
+            Put<Store>(out + 2 * n, _mm512_permutex2var_epi32(sumLeft, lowPairs, sumRight));
+            Put<Store>(out + 2 * n + Lanes, _mm512_permutex2var_epi32(sumLeft, highPairs, sumRight));
+        } else {
+            Put<Store>(out + n, sumLeft);
+        }
+    }
+}
+}  // namespace
+
+template <bool Stereo, bool Store>
+void MixInsideWide(const InsideVoice* voices, uint32_t count, uint32_t frames, int32_t* out) {
+    switch (count) {
+    case 1: return MixInsideVoices<Stereo, Store, 1>(voices, frames, out);
+    case 2: return MixInsideVoices<Stereo, Store, 2>(voices, frames, out);
+    case 3: return MixInsideVoices<Stereo, Store, 3>(voices, frames, out);
+    default: return MixInsideVoices<Stereo, Store, 4>(voices, frames, out);
+    }
+}
+static_assert(MaxInsideVoices == 4, "one case per count");
+
 template <bool Stereo, bool Store>
 uint32_t MixNearestWideBlocks(const int16_t* base, uint64_t& pos, uint64_t step, uint32_t frames, uint32_t left,
                               uint32_t right, int32_t* out) {
@@ -191,7 +279,8 @@ uint32_t MixNearestWideBlocks(const int16_t* base, uint64_t& pos, uint64_t step,
     template uint32_t MixWideBlocks<stereo, store>(const int16_t*, uint64_t&, uint64_t, uint64_t, uint64_t, \
                                                    uint32_t, uint32_t, uint32_t, int32_t*); \
     template uint32_t MixNearestWideBlocks<stereo, store>(const int16_t*, uint64_t&, uint64_t, uint32_t, uint32_t, \
-                                                          uint32_t, int32_t*);
+                                                          uint32_t, int32_t*); \
+    template void MixInsideWide<stereo, store>(const InsideVoice*, uint32_t, uint32_t, int32_t*);
 VEXMOOR_WIDE_BLOCKS(false, false)
 VEXMOOR_WIDE_BLOCKS(true, false)
 VEXMOOR_WIDE_BLOCKS(false, true)

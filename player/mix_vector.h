@@ -51,6 +51,38 @@ template <bool Stereo, bool Store>
 uint32_t MixBlocksAvx2(const int16_t* base, uint64_t& first, uint64_t step2, uint64_t lastIndex,
                        uint64_t loopFrames, uint32_t frames, uint32_t left, uint32_t right, int32_t* out);
 
+// An interpolated voice whose whole chunk reads inside its sample (no end
+// test, no wrap, every block's windows before the guard), for the blocks
+// that mix several such voices a pass: at is the sample at the chunk's
+// first whole frame, frac the fraction there with its low bit clear, step2
+// the step (below one frame) with its low bit clear, as every interpolated
+// frame clears it.
+struct InsideVoice {
+    const int16_t* at;
+    uint32_t frac;
+    uint32_t step2;
+    uint32_t left;
+    uint32_t right;
+};
+constexpr uint32_t MaxInsideVoices = 4;
+
+// True when the eight frames of a block of a step of step2 (below one
+// frame) read their frames and the next within eight samples from the
+// block's first whole frame, whatever its fraction: the last lane's frame
+// (at most 2^32 - 2 + 7 x step2 in from it) is below the seventh. The AVX2
+// blocks of such voices take a cheaper read.
+inline bool OneWindowStep(uint32_t step2) {
+    return 7 * static_cast<uint64_t>(step2) < (uint64_t{6} << FracBits) + 2;
+}
+
+// Mixes frames (a multiple of eight) of count voices (1 to
+// MaxInsideVoices) into out: their sum kept in registers, so that one
+// accumulator load and store serves them all (Store: the sum overwrites
+// out). The same values as MixBlocksAvx2 on each voice in turn: wrapping
+// sums do not depend on their order.
+template <bool Stereo, bool Store>
+void MixInsideAvx2(const InsideVoice* voices, uint32_t count, uint32_t frames, int32_t* out);
+
 // Whole blocks of eight frames of a nearest voice (a step of one frame or
 // more) reading positions pos + k x step, with AVX2: every frame of the
 // frames passed must read before the guard (lastIndex), as the plain loop's
@@ -70,6 +102,11 @@ constexpr uint32_t LoopedWideFrames = 16;
 template <bool Stereo, bool Store>
 uint32_t MixWideBlocks(const int16_t* base, uint64_t& first, uint64_t step2, uint64_t lastIndex,
                        uint64_t loopFrames, uint32_t frames, uint32_t left, uint32_t right, int32_t* out);
+
+// MixInsideAvx2 sixteen frames at a time (frames a multiple of sixteen;
+// MixPathWide only).
+template <bool Stereo, bool Store>
+void MixInsideWide(const InsideVoice* voices, uint32_t count, uint32_t frames, int32_t* out);
 
 // Whole blocks of sixteen frames of a nearest voice of a step of
 // GatherSteps frames or more, reading positions pos + k x step with an

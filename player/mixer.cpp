@@ -280,8 +280,18 @@ void ReadyMixer() {
 
 namespace {
 
+#if VEXMOOR_VECTOR_MIX
+constexpr uint32_t MaxGroupVoices = MaxInsideVoices;
+#else
+constexpr uint32_t MaxGroupVoices = 1;
+#endif
+
 // One chunk being mixed: its frames, the stream's format, the routines'
 // vector bit, and whether the next audible voice is the first (it stores).
+// On the vector path, interpolated voices whose chunk lies inside their
+// sample wait in a group (held: copies of them) to be mixed several a
+// pass; on the AVX2 blocks, those of steps OneWindowStep takes in one and
+// the others in the other, each group's pass reading its own way.
 struct ChunkMix {
     uint32_t chunk;
     int32_t* accumulator;
@@ -289,34 +299,118 @@ struct ChunkMix {
     bool sixteen;
     int vector;
     bool first;
+    uint32_t blockFrames;  // frames per block of the group's pass; 0: no group
+    uint32_t grouped[2];
+    Voice* group[2][MaxGroupVoices];
+    Voice held[2][MaxGroupVoices];
 };
 
 ChunkMix StartChunk(uint32_t chunk, int32_t* accumulator) {
 #if VEXMOOR_VECTOR_MIX
     const bool vector = MixPath >= MixPathVector;
+    const uint32_t blockFrames = MixPath == MixPathWide ? 16 : vector ? 8 : 0;
 #else
     constexpr bool vector = false;
+    constexpr uint32_t blockFrames = 0;
 #endif
-    return ChunkMix{chunk, accumulator, (StreamKind & OutputStereo) != 0, (StreamKind & Output16) != 0,
-                    vector ? MixVector : 0, true};
+    ChunkMix mix;
+    mix.chunk = chunk;
+    mix.accumulator = accumulator;
+    mix.stereo = (StreamKind & OutputStereo) != 0;
+    mix.sixteen = (StreamKind & Output16) != 0;
+    mix.vector = vector ? MixVector : 0;
+    mix.first = true;
+    mix.blockFrames = chunk >= blockFrames ? blockFrames : 0;
+    mix.grouped[0] = mix.grouped[1] = 0;
+    return mix;
 }
 
+#if VEXMOOR_VECTOR_MIX
+using InsideRoutine = void (*)(const InsideVoice* voices, uint32_t count, uint32_t frames, int32_t* out);
+// Index: MixStereo | MixFirstVoice, then 4 for the AVX-512 blocks.
+constexpr InsideRoutine InsideRoutines[] = {
+    MixInsideAvx2<false, false>, MixInsideAvx2<true, false>, MixInsideAvx2<false, true>, MixInsideAvx2<true, true>,
+    MixInsideWide<false, false>, MixInsideWide<true, false>, MixInsideWide<false, true>, MixInsideWide<true, true>,
+};
+
+// True when the chunk's frames of an audible interpolated voice read only
+// inside its sample, the last block's windows (blockFrames frames past its
+// first) included: no end test would stop it and no loop wrap it.
+bool ChunkInside(const Voice& voice, uint32_t chunk, uint32_t blockFrames) {
+    const SampleRecord& sample = *voice.sample;
+    const uint64_t endIndex = static_cast<uint64_t>(sample.end - sample.start);
+    const uint64_t pos = (static_cast<uint64_t>(voice.position - sample.start) << FracBits) | voice.positionFrac;
+    return (Advance<true>(pos, voice.stepFrac, chunk) >> FracBits) + blockFrames <= endIndex;
+}
+
+// Mixes the group's whole blocks in one pass, then each voice's last
+// frames (fewer than a block) by its own routine.
+void MixGroup(ChunkMix& mix, int g) {
+    Voice* const* group = mix.group[g];
+    const uint32_t count = mix.grouped[g];
+    const uint32_t frames = mix.chunk / mix.blockFrames * mix.blockFrames;
+    InsideVoice inside[MaxGroupVoices];
+    for (uint32_t v = 0; v < count; ++v) {
+        const Voice& voice = *group[v];
+        const uint64_t pos = voice.positionFrac & ~static_cast<uint32_t>(1);
+        inside[v] = InsideVoice{voice.position, static_cast<uint32_t>(pos), voice.stepFrac & ~static_cast<uint32_t>(1),
+                                voice.leftGain, voice.rightGain};
+    }
+    const int kind = (mix.stereo ? MixStereo : 0) | (mix.first ? MixFirstVoice : 0);
+    InsideRoutines[kind | (mix.blockFrames == 16 ? 4 : 0)](inside, count, frames, mix.accumulator);
+    const uint32_t rest = mix.chunk - frames;
+    int32_t* restOut = mix.accumulator + (mix.stereo ? 2 * frames : frames);
+    for (uint32_t v = 0; v < count; ++v) {
+        Voice& voice = *group[v];
+        const SampleRecord& sample = *voice.sample;
+        uint64_t pos = (static_cast<uint64_t>(voice.position - sample.start) << FracBits) | voice.positionFrac;
+        pos = Advance<true>(pos, voice.stepFrac, frames);
+        voice.position = sample.start + (pos >> FracBits);
+        voice.positionFrac = static_cast<uint32_t>(pos);
+        // Inside the sample to the chunk's end: the routine cannot end the voice.
+        if (rest > 0)
+            MixRoutines[(v == 0 ? kind : kind & ~MixFirstVoice) | MixInterpolate | mix.vector](voice, rest, restOut);
+    }
+    mix.first = false;
+    mix.grouped[g] = 0;
+}
+#endif
+
 // Mixes the chunk's frames of an active voice into the accumulator and
-// moves it on; false when it reached its end.
-bool MixInto(Voice& voice, ChunkMix& mix) {
+// moves it on, or (copy: the caller drops it) takes it into the group;
+// false when it reached its end.
+bool MixInto(Voice& voice, ChunkMix& mix, bool copy = false) {
     const int interpolate = voice.stepInt == 0 ? MixInterpolate : 0;
     // A silent voice leaves the accumulator as it is, so the next voice may
     // still be the one that stores.
     if (voice.leftGain == 0 && (!mix.stereo || voice.rightGain == 0))
         return SilentRoutines[interpolate ? 1 : 0](voice, mix.chunk, mix.accumulator);
+#if VEXMOOR_VECTOR_MIX
+    if (interpolate && mix.blockFrames != 0 && ChunkInside(voice, mix.chunk, mix.blockFrames)) {
+        const int g = mix.blockFrames == 8 && !OneWindowStep(voice.stepFrac & ~static_cast<uint32_t>(1)) ? 1 : 0;
+        Voice* held = &voice;
+        if (copy) {
+            mix.held[g][mix.grouped[g]] = voice;
+            held = &mix.held[g][mix.grouped[g]];
+        }
+        mix.group[g][mix.grouped[g]++] = held;
+        if (mix.grouped[g] == MaxGroupVoices) MixGroup(mix, g);
+        return true;
+    }
+#endif
     const int index = (mix.stereo ? MixStereo : 0) | (mix.first ? MixFirstVoice : 0) | interpolate | mix.vector;
     mix.first = false;
     return MixRoutines[index](voice, mix.chunk, mix.accumulator);
 }
 
 // Converts the mixed chunk to the stream's format at out, adding it to
-// levels when given; returns the end of what it wrote.
-uint8_t* ConvertChunk(const ChunkMix& mix, uint8_t* out, MixLevels* levels) {
+// levels when given (the group's voices mixed first); returns the end of
+// what it wrote.
+uint8_t* ConvertChunk(ChunkMix& mix, uint8_t* out, MixLevels* levels) {
+#if VEXMOOR_VECTOR_MIX
+    for (int g = 0; g < 2; ++g)
+        if (mix.grouped[g] > 0) MixGroup(mix, g);
+#endif
     const int32_t* accumulator = mix.accumulator;
     const uint32_t values = mix.stereo ? 2 * mix.chunk : mix.chunk;
     if (mix.first) std::memset(mix.accumulator, 0, values * sizeof(int32_t));
@@ -367,7 +461,7 @@ uint8_t* MixCopies(const Voice* voices, uint32_t count, uint32_t chunk, int32_t*
     ChunkMix mix = StartChunk(chunk, accumulator);
     for (uint32_t c = 0; c < count; ++c) {
         Voice voice = voices[c];  // moved on here and dropped: SkipChunk moved the channel
-        MixInto(voice, mix);
+        MixInto(voice, mix, true);
     }
     return ConvertChunk(mix, out, levels);
 }
