@@ -213,15 +213,15 @@ inline InsideLanes InsideLanesFor(const InsideVoice& voice) {
     inside.offHalf = _mm256_srli_epi32(offFrac, 1);
     inside.offWhole = lanes.offWhole;
     inside.blockHalf = _mm256_srli_epi32(lanes.blockFrac, 1);
-    inside.halves = _mm256_srli_epi32(_mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(voice.frac)), offFrac), 1);
+    inside.halves = _mm256_srli_epi32(_mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(voice.pos))), offFrac), 1);
     inside.oddHalves = _mm256_srli_epi64(inside.halves, 32);
     inside.lefts = lanes.lefts;
     inside.rights = lanes.rights;
     const __m256i twice = _mm256_add_epi32(lanes.offWhole, lanes.offWhole);
     inside.pairBytes = _mm256_add_epi32(_mm256_mullo_epi32(twice, _mm256_set1_epi32(0x01010101)),
                                         _mm256_set1_epi32(0x03020100));
-    inside.at = voice.at;
-    inside.pos = voice.frac;
+    inside.at = voice.base;
+    inside.pos = voice.pos;
     inside.blockStep = static_cast<uint64_t>(voice.step2) * Lanes;
     return inside;
 }
@@ -261,7 +261,7 @@ inline __m256i InsideValues(InsideLanes& voice) {
 }
 
 template <bool Stereo, bool Store, int Voices, bool OneWindow>
-void MixInsideVoices(const InsideVoice* voices, uint32_t frames, int32_t* out) {
+void MixInsideVoices(InsideVoice* voices, uint32_t frames, int32_t* out) {
     InsideLanes lanes[Voices];
     for (int v = 0; v < Voices; ++v) lanes[v] = InsideLanesFor<Stereo>(voices[v]);
     for (uint32_t n = 0; n < frames; n += Lanes) {
@@ -282,11 +282,12 @@ void MixInsideVoices(const InsideVoice* voices, uint32_t frames, int32_t* out) {
             Put<Store>(out + n, sumLeft);
         }
     }
+    for (int v = 0; v < Voices; ++v) voices[v].pos = lanes[v].pos;
 }
 }  // namespace
 
 template <bool Stereo, bool Store>
-void MixInsideAvx2(const InsideVoice* voices, uint32_t count, uint32_t frames, int32_t* out) {
+void MixInsideAvx2(InsideVoice* voices, uint32_t count, uint32_t frames, int32_t* out) {
     bool oneWindow = true;
     for (uint32_t v = 0; v < count; ++v) oneWindow = oneWindow && OneWindowStep(voices[v].step2);
     if (oneWindow) {
@@ -452,7 +453,7 @@ uint32_t Convert8Avx2(const int32_t* values, uint32_t count, uint8_t* out, MixLe
                                                    uint32_t, uint32_t, uint32_t, int32_t*); \
     template uint32_t MixNearestBlocksAvx2<stereo, store>(const int16_t*, uint64_t&, uint64_t, uint64_t, uint32_t, \
                                                           uint32_t, uint32_t, int32_t*); \
-    template void MixInsideAvx2<stereo, store>(const InsideVoice*, uint32_t, uint32_t, int32_t*);
+    template void MixInsideAvx2<stereo, store>(InsideVoice*, uint32_t, uint32_t, int32_t*);
 VEXMOOR_BLOCKS(false, false)
 VEXMOOR_BLOCKS(true, false)
 VEXMOOR_BLOCKS(false, true)

@@ -174,8 +174,8 @@ struct InsideLanes {
     __m512i frac;
     __m512i lefts;
     __m512i rights;
-    const int16_t* at;
-    uint64_t pos;  // from at, whole frames and fraction
+    const int16_t* base;
+    uint64_t pos;
     uint64_t blockStep;
 };
 
@@ -186,11 +186,11 @@ inline InsideLanes InsideLanesFor(const InsideVoice& voice) {
     inside.offWhole = lanes.offWhole;
     inside.blockStep = static_cast<uint64_t>(voice.step2) * Lanes;
     inside.blockFrac = _mm512_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(inside.blockStep)));
-    inside.frac = LaneFrac(lanes, voice.frac);
+    inside.frac = LaneFrac(lanes, voice.pos);
     inside.lefts = lanes.lefts;
     inside.rights = _mm512_set1_epi32(static_cast<int32_t>(voice.right));
-    inside.at = voice.at;
-    inside.pos = voice.frac;
+    inside.base = voice.base;
+    inside.pos = voice.pos;
     return inside;
 }
 
@@ -198,7 +198,7 @@ inline InsideLanes InsideLanesFor(const InsideVoice& voice) {
 // high halves of the even and odd products taken by one two-source
 // permute), and the voice moved on to the next block.
 inline __m512i InsideValues(InsideLanes& voice, __m512i highHalves) {
-    const int16_t* at = voice.at + (voice.pos >> FracBits);
+    const int16_t* at = voice.base + (voice.pos >> FracBits);
     const __m512i index = _mm512_mask_add_epi32(voice.offWhole, _mm512_cmplt_epu32_mask(voice.frac, voice.offFrac),
                                                 voice.offWhole, _mm512_set1_epi32(1));
     const __m512i s = _mm512_permutexvar_epi32(index, Widen(at));
@@ -213,7 +213,7 @@ inline __m512i InsideValues(InsideLanes& voice, __m512i highHalves) {
 }
 
 template <bool Stereo, bool Store, int Voices>
-void MixInsideVoices(const InsideVoice* voices, uint32_t frames, int32_t* out) {
+void MixInsideVoices(InsideVoice* voices, uint32_t frames, int32_t* out) {
     InsideLanes lanes[Voices];
     for (int v = 0; v < Voices; ++v) lanes[v] = InsideLanesFor(voices[v]);
     // Lane 2i: the even product's high half (dword 2i + 1), lane 2i + 1 the
@@ -239,11 +239,12 @@ void MixInsideVoices(const InsideVoice* voices, uint32_t frames, int32_t* out) {
             Put<Store>(out + n, sumLeft);
         }
     }
+    for (int v = 0; v < Voices; ++v) voices[v].pos = lanes[v].pos;
 }
 }  // namespace
 
 template <bool Stereo, bool Store>
-void MixInsideWide(const InsideVoice* voices, uint32_t count, uint32_t frames, int32_t* out) {
+void MixInsideWide(InsideVoice* voices, uint32_t count, uint32_t frames, int32_t* out) {
     switch (count) {
     case 1: return MixInsideVoices<Stereo, Store, 1>(voices, frames, out);
     case 2: return MixInsideVoices<Stereo, Store, 2>(voices, frames, out);
@@ -280,7 +281,7 @@ uint32_t MixNearestWideBlocks(const int16_t* base, uint64_t& pos, uint64_t step,
                                                    uint32_t, uint32_t, uint32_t, int32_t*); \
     template uint32_t MixNearestWideBlocks<stereo, store>(const int16_t*, uint64_t&, uint64_t, uint32_t, uint32_t, \
                                                           uint32_t, int32_t*); \
-    template void MixInsideWide<stereo, store>(const InsideVoice*, uint32_t, uint32_t, int32_t*);
+    template void MixInsideWide<stereo, store>(InsideVoice*, uint32_t, uint32_t, int32_t*);
 VEXMOOR_WIDE_BLOCKS(false, false)
 VEXMOOR_WIDE_BLOCKS(true, false)
 VEXMOOR_WIDE_BLOCKS(false, true)

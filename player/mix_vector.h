@@ -51,15 +51,15 @@ template <bool Stereo, bool Store>
 uint32_t MixBlocksAvx2(const int16_t* base, uint64_t& first, uint64_t step2, uint64_t lastIndex,
                        uint64_t loopFrames, uint32_t frames, uint32_t left, uint32_t right, int32_t* out);
 
-// An interpolated voice whose whole chunk reads inside its sample (no end
-// test, no wrap, every block's windows before the guard), for the blocks
-// that mix several such voices a pass: at is the sample at the chunk's
-// first whole frame, frac the fraction there with its low bit clear, step2
-// the step (below one frame) with its low bit clear, as every interpolated
-// frame clears it.
+// An interpolated voice of the passes that mix several: its whole chunk
+// reads inside its sample (no end test, no wrap, every block's windows
+// before the guard). base is the sample's start, pos the position with its
+// low bit clear (the passes leave it at the next frame's), step2 the step
+// (below one frame) with its low bit clear, as every interpolated frame
+// clears them.
 struct InsideVoice {
-    const int16_t* at;
-    uint32_t frac;
+    const int16_t* base;
+    uint64_t pos;
     uint32_t step2;
     uint32_t left;
     uint32_t right;
@@ -76,12 +76,12 @@ inline bool OneWindowStep(uint32_t step2) {
 }
 
 // Mixes frames (a multiple of eight) of count voices (1 to
-// MaxInsideVoices) into out: their sum kept in registers, so that one
-// accumulator load and store serves them all (Store: the sum overwrites
-// out). The same values as MixBlocksAvx2 on each voice in turn: wrapping
-// sums do not depend on their order.
+// MaxInsideVoices) into out: their sum kept in
+// registers, so that one accumulator load and store serves them all
+// (Store: the sum overwrites out). The same values as MixBlocksAvx2 on
+// each voice in turn: wrapping sums do not depend on their order.
 template <bool Stereo, bool Store>
-void MixInsideAvx2(const InsideVoice* voices, uint32_t count, uint32_t frames, int32_t* out);
+void MixInsideAvx2(InsideVoice* voices, uint32_t count, uint32_t frames, int32_t* out);
 
 // Whole blocks of eight frames of a nearest voice (a step of one frame or
 // more) reading positions pos + k x step, with AVX2: every frame of the
@@ -106,7 +106,7 @@ uint32_t MixWideBlocks(const int16_t* base, uint64_t& first, uint64_t step2, uin
 // MixInsideAvx2 sixteen frames at a time (frames a multiple of sixteen;
 // MixPathWide only).
 template <bool Stereo, bool Store>
-void MixInsideWide(const InsideVoice* voices, uint32_t count, uint32_t frames, int32_t* out);
+void MixInsideWide(InsideVoice* voices, uint32_t count, uint32_t frames, int32_t* out);
 
 // Whole blocks of sixteen frames of a nearest voice of a step of
 // GatherSteps frames or more, reading positions pos + k x step with an

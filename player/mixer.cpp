@@ -326,7 +326,7 @@ ChunkMix StartChunk(uint32_t chunk, int32_t* accumulator) {
 }
 
 #if VEXMOOR_VECTOR_MIX
-using InsideRoutine = void (*)(const InsideVoice* voices, uint32_t count, uint32_t frames, int32_t* out);
+using InsideRoutine = void (*)(InsideVoice* voices, uint32_t count, uint32_t frames, int32_t* out);
 // Index: MixStereo | MixFirstVoice, then 4 for the AVX-512 blocks.
 constexpr InsideRoutine InsideRoutines[] = {
     MixInsideAvx2<false, false>, MixInsideAvx2<true, false>, MixInsideAvx2<false, true>, MixInsideAvx2<true, true>,
@@ -352,9 +352,10 @@ void MixGroup(ChunkMix& mix, int g) {
     InsideVoice inside[MaxGroupVoices];
     for (uint32_t v = 0; v < count; ++v) {
         const Voice& voice = *group[v];
-        const uint64_t pos = voice.positionFrac & ~static_cast<uint32_t>(1);
-        inside[v] = InsideVoice{voice.position, static_cast<uint32_t>(pos), voice.stepFrac & ~static_cast<uint32_t>(1),
-                                voice.leftGain, voice.rightGain};
+        const SampleRecord& sample = *voice.sample;
+        const uint64_t pos = (static_cast<uint64_t>(voice.position - sample.start) << FracBits) | voice.positionFrac;
+        inside[v] = InsideVoice{sample.start, pos & ~static_cast<uint64_t>(1),
+                                voice.stepFrac & ~static_cast<uint32_t>(1), voice.leftGain, voice.rightGain};
     }
     const int kind = (mix.stereo ? MixStereo : 0) | (mix.first ? MixFirstVoice : 0);
     InsideRoutines[kind | (mix.blockFrames == 16 ? 4 : 0)](inside, count, frames, mix.accumulator);
@@ -362,14 +363,15 @@ void MixGroup(ChunkMix& mix, int g) {
     int32_t* restOut = mix.accumulator + (mix.stereo ? 2 * frames : frames);
     for (uint32_t v = 0; v < count; ++v) {
         Voice& voice = *group[v];
-        const SampleRecord& sample = *voice.sample;
-        uint64_t pos = (static_cast<uint64_t>(voice.position - sample.start) << FracBits) | voice.positionFrac;
-        pos = Advance<true>(pos, voice.stepFrac, frames);
-        voice.position = sample.start + (pos >> FracBits);
-        voice.positionFrac = static_cast<uint32_t>(pos);
-        // Inside the sample to the chunk's end: the routine cannot end the voice.
+        // The low bit comes back from the step, as after any run of frames.
+        voice.position = voice.sample->start + (inside[v].pos >> FracBits);
+        voice.positionFrac = static_cast<uint32_t>(inside[v].pos) | (voice.stepFrac & 1);
+        // Inside the sample to the chunk's end: the routine cannot end the
+        // voice. Fewer frames than an AVX2 block: the plain loop, without
+        // the blocks' set-up.
         if (rest > 0)
-            MixRoutines[(v == 0 ? kind : kind & ~MixFirstVoice) | MixInterpolate | mix.vector](voice, rest, restOut);
+            MixRoutines[(v == 0 ? kind : kind & ~MixFirstVoice) | MixInterpolate | (rest >= 8 ? mix.vector : 0)](
+                voice, rest, restOut);
     }
     mix.first = false;
     mix.grouped[g] = 0;

@@ -25,4 +25,14 @@ uint64_t InterpolatedWide(const int16_t* base, uint64_t pos, uint64_t step, uint
 uint64_t NearestGather(const int16_t* base, uint64_t pos, uint64_t step, uint32_t frames, uint32_t gain,
                        int32_t* out);
 bool WideAvailable();
+
+// Four interpolated voices a pass (reference_multi.cpp), summed in
+// registers and added with one accumulator load and store per block: eight
+// frames with AVX2 (steps below 6/7 of a frame), sixteen with AVX-512.
+// The sample must hold every frame read; pos[k] moves on by the frames
+// mixed (a multiple of the block), its low bit cleared.
+void InterpolatedFour(const int16_t* base, uint64_t* pos, uint64_t step, uint32_t frames, const uint32_t* gains,
+                      int32_t* out);
+void InterpolatedFourWide(const int16_t* base, uint64_t* pos, uint64_t step, uint32_t frames, const uint32_t* gains,
+                          int32_t* out);
 }  // namespace reference

@@ -133,6 +133,38 @@ void BM_ReferenceLoop(benchmark::State& state) {
     PerVoiceFrame(state, Frames);
 }
 
+// The four-voice passes' reference (interpolated kind): argument 0, AVX2;
+// 1, AVX-512.
+void BM_ReferenceFour(benchmark::State& state) {
+    const bool wide = state.range(0) != 0;
+    if (!reference::Available() || (wide && !reference::WideAvailable())) {
+        state.SkipWithError(wide ? "no AVX-512 on this CPU" : "no AVX2 on this CPU");
+        return;
+    }
+    const Kind& kind = Kinds[0];
+    constexpr uint32_t Frames = 880;
+    constexpr uint32_t Group = 4;
+    std::vector<int32_t> out(Frames);
+    const int16_t* base = Data().data();
+    uint64_t pos[Voices];
+    uint32_t gains[Voices];
+    for (uint32_t c = 0; c < Voices; ++c) {
+        pos[c] = (uint64_t(c) << 32) | (0x9E3779B9u * c);
+        gains[c] = 100 + c;
+    }
+    const uint64_t last = (uint64_t(SampleFrames - 32) << 32) - kind.step * Frames;
+    for (auto _ : state) {
+        for (uint32_t c = 0; c < Voices; c += Group) {
+            (wide ? reference::InterpolatedFourWide : reference::InterpolatedFour)(base, pos + c, kind.step, Frames,
+                                                                                   gains + c, out.data());
+            for (uint32_t k = c; k < c + Group; ++k)
+                if (pos[k] >= last) pos[k] &= 0xFFFFFFFFu;
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    PerVoiceFrame(state, Frames);
+}
+
 }  // namespace
 
 BENCHMARK(BM_MixerLoop)
@@ -145,4 +177,5 @@ BENCHMARK(BM_ReferenceLoop)
     ->Args({3, 2})
     ->Args({0, 3})
     ->Args({4, 4});
+BENCHMARK(BM_ReferenceFour)->ArgNames({"wide"})->Arg(0)->Arg(1);
 BENCHMARK_MAIN();
