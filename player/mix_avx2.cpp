@@ -205,24 +205,30 @@ struct InsideLanes {
     uint64_t blockStep;
 };
 
+// The lanes' offsets k x step2 in registers (no stores and reloads: the
+// set-up is paid per voice and chunk), k in LanesFor's order.
 template <bool Stereo>
 inline InsideLanes InsideLanesFor(const InsideVoice& voice) {
-    const Lanes8 lanes = LanesFor<Stereo>(voice.step2, voice.left, voice.right);
-    const __m256i offFrac = _mm256_xor_si256(lanes.offFracSigned, SignBits());
+    const __m256i k = Stereo ? _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7) : _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i step = _mm256_set1_epi32(static_cast<int32_t>(voice.step2));
+    const __m256i offFrac = _mm256_mullo_epi32(k, step);
+    const __m256i evenWhole = _mm256_srli_epi64(_mm256_mul_epu32(k, step), 32);
+    const __m256i oddWhole = _mm256_mul_epu32(_mm256_srli_epi64(k, 32), step);
     InsideLanes inside;
     inside.offHalf = _mm256_srli_epi32(offFrac, 1);
-    inside.offWhole = lanes.offWhole;
-    inside.blockHalf = _mm256_srli_epi32(lanes.blockFrac, 1);
-    inside.halves = _mm256_srli_epi32(_mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(voice.pos))), offFrac), 1);
+    inside.offWhole = _mm256_blend_epi32(evenWhole, oddWhole, 0xAA);
+    inside.blockStep = static_cast<uint64_t>(voice.step2) * Lanes;
+    inside.blockHalf = _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(inside.blockStep) >> 1));
+    inside.halves = _mm256_srli_epi32(
+        _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(voice.pos))), offFrac), 1);
     inside.oddHalves = _mm256_srli_epi64(inside.halves, 32);
-    inside.lefts = lanes.lefts;
-    inside.rights = lanes.rights;
-    const __m256i twice = _mm256_add_epi32(lanes.offWhole, lanes.offWhole);
+    inside.lefts = _mm256_set1_epi32(static_cast<int32_t>(voice.left));
+    inside.rights = _mm256_set1_epi32(static_cast<int32_t>(voice.right));
+    const __m256i twice = _mm256_add_epi32(inside.offWhole, inside.offWhole);
     inside.pairBytes = _mm256_add_epi32(_mm256_mullo_epi32(twice, _mm256_set1_epi32(0x01010101)),
                                         _mm256_set1_epi32(0x03020100));
     inside.at = voice.base;
     inside.pos = voice.pos;
-    inside.blockStep = static_cast<uint64_t>(voice.step2) * Lanes;
     return inside;
 }
 
@@ -260,10 +266,31 @@ inline __m256i InsideValues(InsideLanes& voice) {
     return _mm256_add_epi32(s, _mm256_add_epi32(delta, delta));
 }
 
+// The first count (below eight) of the values into at, as Put.
+template <bool Store>
+inline void PutFirst(int32_t* at, __m256i values, int count) {
+    const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    if (!Store) values = _mm256_add_epi32(_mm256_maskload_epi32(at, mask), values);
+    _mm256_maskstore_epi32(at, mask, values);
+}
+
+// The chunk's last frames, fewer than a block, as the frames of a block
+// cut short: the block's windows lie inside too.
+template <bool Stereo, bool Store>
+inline void PutPart(int32_t* at, __m256i sumLeft, __m256i sumRight, int frames) {
+    if (Stereo) {
+        PutFirst<Store>(at, _mm256_unpacklo_epi32(sumLeft, sumRight), 2 * frames);
+        if (frames > Lanes / 2) PutFirst<Store>(at + Lanes, _mm256_unpackhi_epi32(sumLeft, sumRight), 2 * frames - Lanes);
+    } else {
+        PutFirst<Store>(at, sumLeft, frames);
+    }
+}
+
 template <bool Stereo, bool Store, int Voices, bool OneWindow>
 void MixInsideVoices(InsideVoice* voices, uint32_t frames, int32_t* out) {
     InsideLanes lanes[Voices];
     for (int v = 0; v < Voices; ++v) lanes[v] = InsideLanesFor<Stereo>(voices[v]);
+    const uint32_t whole = frames / Lanes * Lanes;
     for (uint32_t n = 0; n < frames; n += Lanes) {
         // Left and right sums in lane order; stereo lanes hold frames
         // 0 1 4 5 | 2 3 6 7, so one interleave per half gives frame order.
@@ -275,7 +302,12 @@ void MixInsideVoices(InsideVoice* voices, uint32_t frames, int32_t* out) {
             sumLeft = _mm256_add_epi32(sumLeft, _mm256_mullo_epi32(value, lanes[v].lefts));
             if (Stereo) sumRight = _mm256_add_epi32(sumRight, _mm256_mullo_epi32(value, lanes[v].rights));
         }
-        if (Stereo) {
+        if (n == whole) {
+            PutPart<Stereo, Store>(out + (Stereo ? 2 * n : n), sumLeft, sumRight, static_cast<int>(frames - n));
+            // The voices moved on by the frames mixed, not the block.
+            for (int v = 0; v < Voices; ++v)
+                lanes[v].pos -= lanes[v].blockStep - static_cast<uint64_t>(voices[v].step2) * (frames - n);
+        } else if (Stereo) {
             Put<Store>(out + 2 * n, _mm256_unpacklo_epi32(sumLeft, sumRight));
             Put<Store>(out + 2 * n + Lanes, _mm256_unpackhi_epi32(sumLeft, sumRight));
         } else {
@@ -289,7 +321,7 @@ void MixInsideVoices(InsideVoice* voices, uint32_t frames, int32_t* out) {
 template <bool Stereo, bool Store>
 void MixInsideAvx2(InsideVoice* voices, uint32_t count, uint32_t frames, int32_t* out) {
     bool oneWindow = true;
-    for (uint32_t v = 0; v < count; ++v) oneWindow = oneWindow && OneWindowStep(voices[v].step2);
+    for (uint32_t v = 0; v < count; ++v) oneWindow = oneWindow && OneWindowStep(voices[v].step2, Lanes);
     if (oneWindow) {
         switch (count) {
         case 1: return MixInsideVoices<Stereo, Store, 1, true>(voices, frames, out);

@@ -166,12 +166,16 @@ uint32_t MixWideBlocks(const int16_t* base, uint64_t& first, uint64_t step2, uin
 }
 
 namespace {
-// One voice of the blocks that mix several, as the AVX2 ones.
+// One voice of the blocks that mix several, as the AVX2 ones: each lane's
+// fraction carried as its half (wrapped by an and: the shift and shuffle
+// units are the busy ones), and once more in the even lanes for the odd
+// lanes' products.
 struct InsideLanes {
-    __m512i offFrac;
+    __m512i offHalf;
     __m512i offWhole;
-    __m512i blockFrac;
-    __m512i frac;
+    __m512i blockHalf;
+    __m512i halves;
+    __m512i oddHalves;
     __m512i lefts;
     __m512i rights;
     const int16_t* base;
@@ -179,15 +183,26 @@ struct InsideLanes {
     uint64_t blockStep;
 };
 
+// The lanes' offsets k x step2 in registers (no stores and reloads: the
+// set-up is paid per voice and chunk): the low halves of the products, and
+// the high ones of the even and odd lanes' 64-bit products.
 inline InsideLanes InsideLanesFor(const InsideVoice& voice) {
-    const Lanes16 lanes = LanesFor(voice.step2, voice.left, voice.right);
+    const __m512i k = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i step = _mm512_set1_epi32(static_cast<int32_t>(voice.step2));
+    const __m512i offFrac = _mm512_mullo_epi32(k, step);
+    // The zero-masked shifts: the unmasked ones' undefined passthrough reads
+    // as uninitialised to the compiler here.
+    const __m512i evenWhole = _mm512_maskz_srli_epi64(0xFF, _mm512_maskz_mul_epu32(0xFF, k, step), 32);
+    const __m512i oddWhole = _mm512_maskz_mul_epu32(0xFF, _mm512_maskz_srli_epi64(0xFF, k, 32), step);
     InsideLanes inside;
-    inside.offFrac = lanes.offFrac;
-    inside.offWhole = lanes.offWhole;
+    inside.offHalf = _mm512_maskz_srli_epi32(0xFFFF, offFrac, 1);
+    inside.offWhole = _mm512_mask_blend_epi32(0xAAAA, evenWhole, oddWhole);
     inside.blockStep = static_cast<uint64_t>(voice.step2) * Lanes;
-    inside.blockFrac = _mm512_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(inside.blockStep)));
-    inside.frac = LaneFrac(lanes, voice.pos);
-    inside.lefts = lanes.lefts;
+    inside.blockHalf = _mm512_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(inside.blockStep) >> 1));
+    inside.halves = _mm512_maskz_srli_epi32(
+        0xFFFF, _mm512_add_epi32(_mm512_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(voice.pos))), offFrac), 1);
+    inside.oddHalves = _mm512_maskz_srli_epi64(0xFF, inside.halves, 32);
+    inside.lefts = _mm512_set1_epi32(static_cast<int32_t>(voice.left));
     inside.rights = _mm512_set1_epi32(static_cast<int32_t>(voice.right));
     inside.base = voice.base;
     inside.pos = voice.pos;
@@ -196,23 +211,40 @@ inline InsideLanes InsideLanesFor(const InsideVoice& voice) {
 
 // One voice's sixteen values of the block, as Interpolate makes them (the
 // high halves of the even and odd products taken by one two-source
-// permute), and the voice moved on to the next block.
+// permute), and the voice moved on to the next block. OneWindow
+// (OneWindowStep for sixteen lanes): every lane's next frame is in the
+// window of its frame, one widening read serves both.
+template <bool OneWindow>
 inline __m512i InsideValues(InsideLanes& voice, __m512i highHalves) {
     const int16_t* at = voice.base + (voice.pos >> FracBits);
-    const __m512i index = _mm512_mask_add_epi32(voice.offWhole, _mm512_cmplt_epu32_mask(voice.frac, voice.offFrac),
-                                                voice.offWhole, _mm512_set1_epi32(1));
-    const __m512i s = _mm512_permutexvar_epi32(index, Widen(at));
-    const __m512i diff = _mm512_sub_epi32(_mm512_permutexvar_epi32(index, Widen(at + 1)), s);
-    const __m512i half = _mm512_srli_epi32(voice.frac, 1);
+    const __m512i half = voice.halves;
+    const __m512i one = _mm512_set1_epi32(1);
+    const __m512i index = _mm512_mask_add_epi32(voice.offWhole, _mm512_cmplt_epi32_mask(half, voice.offHalf),
+                                                voice.offWhole, one);
+    const __m512i window = Widen(at);
+    const __m512i s = _mm512_permutexvar_epi32(index, window);
+    const __m512i next = OneWindow ? _mm512_permutexvar_epi32(_mm512_add_epi32(index, one), window)
+                                   : _mm512_permutexvar_epi32(index, Widen(at + 1));
+    const __m512i diff = _mm512_sub_epi32(next, s);
     const __m512i even = _mm512_mul_epi32(diff, half);
-    const __m512i odd = _mm512_mul_epi32(_mm512_srli_epi64(diff, 32), _mm512_srli_epi64(half, 32));
+    const __m512i odd = _mm512_mul_epi32(_mm512_srli_epi64(diff, 32), voice.oddHalves);
     const __m512i delta = _mm512_permutex2var_epi32(even, highHalves, odd);
+    const __m512i mask = _mm512_set1_epi32(0x7FFFFFFF);
     voice.pos += voice.blockStep;
-    voice.frac = _mm512_add_epi32(voice.frac, voice.blockFrac);
+    voice.halves = _mm512_and_si512(_mm512_add_epi32(half, voice.blockHalf), mask);
+    voice.oddHalves = _mm512_and_si512(_mm512_add_epi32(voice.oddHalves, voice.blockHalf), mask);
     return _mm512_add_epi32(s, _mm512_add_epi32(delta, delta));
 }
 
-template <bool Stereo, bool Store, int Voices>
+// The first count (below sixteen) of the values into at, as Put.
+template <bool Store>
+inline void PutFirst(int32_t* at, __m512i values, uint32_t count) {
+    const __mmask16 mask = static_cast<__mmask16>((1u << count) - 1);
+    if (!Store) values = _mm512_add_epi32(_mm512_maskz_loadu_epi32(mask, at), values);
+    _mm512_mask_storeu_epi32(at, mask, values);
+}
+
+template <bool Stereo, bool Store, int Voices, bool OneWindow>
 void MixInsideVoices(InsideVoice* voices, uint32_t frames, int32_t* out) {
     InsideLanes lanes[Voices];
     for (int v = 0; v < Voices; ++v) lanes[v] = InsideLanesFor(voices[v]);
@@ -223,16 +255,32 @@ void MixInsideVoices(InsideVoice* voices, uint32_t frames, int32_t* out) {
     // 0..7 and 8..15.
     const __m512i lowPairs = _mm512_setr_epi32(0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
     const __m512i highPairs = _mm512_setr_epi32(8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+    const uint32_t whole = frames / Lanes * Lanes;
     for (uint32_t n = 0; n < frames; n += Lanes) {
         __m512i sumLeft = _mm512_setzero_si512();
         __m512i sumRight = _mm512_setzero_si512();
 #pragma GCC unroll 4
         for (int v = 0; v < Voices; ++v) {
-            const __m512i value = InsideValues(lanes[v], highHalves);
+            const __m512i value = InsideValues<OneWindow>(lanes[v], highHalves);
             sumLeft = _mm512_add_epi32(sumLeft, _mm512_mullo_epi32(value, lanes[v].lefts));
             if (Stereo) sumRight = _mm512_add_epi32(sumRight, _mm512_mullo_epi32(value, lanes[v].rights));
         }
-        if (Stereo) {
+        if (n == whole) {
+            // The chunk's last frames, fewer than a block, as the frames of
+            // a block cut short (its windows lie inside too), and the voices
+            // moved on by them, not the block.
+            const uint32_t part = frames - n;
+            if (Stereo) {
+                PutFirst<Store>(out + 2 * n, _mm512_permutex2var_epi32(sumLeft, lowPairs, sumRight), 2 * part);
+                if (part > Lanes / 2)
+                    PutFirst<Store>(out + 2 * n + Lanes, _mm512_permutex2var_epi32(sumLeft, highPairs, sumRight),
+                                    2 * part - Lanes);
+            } else {
+                PutFirst<Store>(out + n, sumLeft, part);
+            }
+            for (int v = 0; v < Voices; ++v)
+                lanes[v].pos -= lanes[v].blockStep - static_cast<uint64_t>(voices[v].step2) * part;
+        } else if (Stereo) {
             Put<Store>(out + 2 * n, _mm512_permutex2var_epi32(sumLeft, lowPairs, sumRight));
             Put<Store>(out + 2 * n + Lanes, _mm512_permutex2var_epi32(sumLeft, highPairs, sumRight));
         } else {
@@ -245,11 +293,21 @@ void MixInsideVoices(InsideVoice* voices, uint32_t frames, int32_t* out) {
 
 template <bool Stereo, bool Store>
 void MixInsideWide(InsideVoice* voices, uint32_t count, uint32_t frames, int32_t* out) {
+    bool oneWindow = true;
+    for (uint32_t v = 0; v < count; ++v) oneWindow = oneWindow && OneWindowStep(voices[v].step2, Lanes);
+    if (oneWindow) {
+        switch (count) {
+        case 1: return MixInsideVoices<Stereo, Store, 1, true>(voices, frames, out);
+        case 2: return MixInsideVoices<Stereo, Store, 2, true>(voices, frames, out);
+        case 3: return MixInsideVoices<Stereo, Store, 3, true>(voices, frames, out);
+        default: return MixInsideVoices<Stereo, Store, 4, true>(voices, frames, out);
+        }
+    }
     switch (count) {
-    case 1: return MixInsideVoices<Stereo, Store, 1>(voices, frames, out);
-    case 2: return MixInsideVoices<Stereo, Store, 2>(voices, frames, out);
-    case 3: return MixInsideVoices<Stereo, Store, 3>(voices, frames, out);
-    default: return MixInsideVoices<Stereo, Store, 4>(voices, frames, out);
+    case 1: return MixInsideVoices<Stereo, Store, 1, false>(voices, frames, out);
+    case 2: return MixInsideVoices<Stereo, Store, 2, false>(voices, frames, out);
+    case 3: return MixInsideVoices<Stereo, Store, 3, false>(voices, frames, out);
+    default: return MixInsideVoices<Stereo, Store, 4, false>(voices, frames, out);
     }
 }
 static_assert(MaxInsideVoices == 4, "one case per count");

@@ -66,13 +66,13 @@ struct InsideVoice {
 };
 constexpr uint32_t MaxInsideVoices = 4;
 
-// True when the eight frames of a block of a step of step2 (below one
-// frame) read their frames and the next within eight samples from the
-// block's first whole frame, whatever its fraction: the last lane's frame
-// (at most 2^32 - 2 + 7 x step2 in from it) is below the seventh. The AVX2
-// blocks of such voices take a cheaper read.
-inline bool OneWindowStep(uint32_t step2) {
-    return 7 * static_cast<uint64_t>(step2) < (uint64_t{6} << FracBits) + 2;
+// True when the lanes frames of a block (8 or 16) of a step of step2
+// (below one frame) read their frames and the next within lanes samples
+// from the block's first whole frame, whatever its fraction: the last
+// lane's frame (at most 2^32 - 2 + (lanes - 1) x step2 in from it) is
+// below the window's last. The blocks of such voices take a cheaper read.
+inline bool OneWindowStep(uint32_t step2, uint32_t lanes) {
+    return (lanes - 1) * static_cast<uint64_t>(step2) < (static_cast<uint64_t>(lanes - 2) << FracBits) + 2;
 }
 
 // Mixes frames (a multiple of eight) of count voices (1 to

@@ -290,8 +290,8 @@ constexpr uint32_t MaxGroupVoices = 1;
 // vector bit, and whether the next audible voice is the first (it stores).
 // On the vector path, interpolated voices whose chunk lies inside their
 // sample wait in a group (held: copies of them) to be mixed several a
-// pass; on the AVX2 blocks, those of steps OneWindowStep takes in one and
-// the others in the other, each group's pass reading its own way.
+// pass: those of steps OneWindowStep takes in one, the others in the
+// other, each group's pass reading its own way.
 struct ChunkMix {
     uint32_t chunk;
     int32_t* accumulator;
@@ -343,12 +343,11 @@ bool ChunkInside(const Voice& voice, uint32_t chunk, uint32_t blockFrames) {
     return (Advance<true>(pos, voice.stepFrac, chunk) >> FracBits) + blockFrames <= endIndex;
 }
 
-// Mixes the group's whole blocks in one pass, then each voice's last
-// frames (fewer than a block) by its own routine.
+// Mixes the group's chunk in one pass (its last frames, fewer than a
+// block, as a block cut short) and moves its voices on.
 void MixGroup(ChunkMix& mix, int g) {
     Voice* const* group = mix.group[g];
     const uint32_t count = mix.grouped[g];
-    const uint32_t frames = mix.chunk / mix.blockFrames * mix.blockFrames;
     InsideVoice inside[MaxGroupVoices];
     for (uint32_t v = 0; v < count; ++v) {
         const Voice& voice = *group[v];
@@ -358,20 +357,12 @@ void MixGroup(ChunkMix& mix, int g) {
                                 voice.stepFrac & ~static_cast<uint32_t>(1), voice.leftGain, voice.rightGain};
     }
     const int kind = (mix.stereo ? MixStereo : 0) | (mix.first ? MixFirstVoice : 0);
-    InsideRoutines[kind | (mix.blockFrames == 16 ? 4 : 0)](inside, count, frames, mix.accumulator);
-    const uint32_t rest = mix.chunk - frames;
-    int32_t* restOut = mix.accumulator + (mix.stereo ? 2 * frames : frames);
+    InsideRoutines[kind | (mix.blockFrames == 16 ? 4 : 0)](inside, count, mix.chunk, mix.accumulator);
     for (uint32_t v = 0; v < count; ++v) {
         Voice& voice = *group[v];
         // The low bit comes back from the step, as after any run of frames.
         voice.position = voice.sample->start + (inside[v].pos >> FracBits);
         voice.positionFrac = static_cast<uint32_t>(inside[v].pos) | (voice.stepFrac & 1);
-        // Inside the sample to the chunk's end: the routine cannot end the
-        // voice. Fewer frames than an AVX2 block: the plain loop, without
-        // the blocks' set-up.
-        if (rest > 0)
-            MixRoutines[(v == 0 ? kind : kind & ~MixFirstVoice) | MixInterpolate | (rest >= 8 ? mix.vector : 0)](
-                voice, rest, restOut);
     }
     mix.first = false;
     mix.grouped[g] = 0;
@@ -389,7 +380,7 @@ bool MixInto(Voice& voice, ChunkMix& mix, bool copy = false) {
         return SilentRoutines[interpolate ? 1 : 0](voice, mix.chunk, mix.accumulator);
 #if VEXMOOR_VECTOR_MIX
     if (interpolate && mix.blockFrames != 0 && ChunkInside(voice, mix.chunk, mix.blockFrames)) {
-        const int g = mix.blockFrames == 8 && !OneWindowStep(voice.stepFrac & ~static_cast<uint32_t>(1)) ? 1 : 0;
+        const int g = OneWindowStep(voice.stepFrac & ~static_cast<uint32_t>(1), mix.blockFrames) ? 0 : 1;
         Voice* held = &voice;
         if (copy) {
             mix.held[g][mix.grouped[g]] = voice;
