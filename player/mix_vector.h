@@ -75,11 +75,13 @@ inline bool OneWindowStep(uint32_t step2, uint32_t lanes) {
     return (lanes - 1) * static_cast<uint64_t>(step2) < (static_cast<uint64_t>(lanes - 2) << FracBits) + 2;
 }
 
-// Mixes frames (a multiple of eight) of count voices (1 to
-// MaxInsideVoices) into out: their sum kept in
+// Mixes frames of count voices (1 to MaxInsideVoices) into out, eight
+// frames a block, the last ones (fewer than a block) by masked stores of a
+// block cut short, whose windows lie inside too: the voices' sum kept in
 // registers, so that one accumulator load and store serves them all
-// (Store: the sum overwrites out). The same values as MixBlocksAvx2 on
-// each voice in turn: wrapping sums do not depend on their order.
+// (Store: the sum overwrites out). The same values as MixBlocksAvx2 and the
+// plain loop on each voice in turn: wrapping sums do not depend on their
+// order. Leaves each voice's pos at the next frame's.
 template <bool Stereo, bool Store>
 void MixInsideAvx2(InsideVoice* voices, uint32_t count, uint32_t frames, int32_t* out);
 
@@ -103,8 +105,7 @@ template <bool Stereo, bool Store>
 uint32_t MixWideBlocks(const int16_t* base, uint64_t& first, uint64_t step2, uint64_t lastIndex,
                        uint64_t loopFrames, uint32_t frames, uint32_t left, uint32_t right, int32_t* out);
 
-// MixInsideAvx2 sixteen frames at a time (frames a multiple of sixteen;
-// MixPathWide only).
+// MixInsideAvx2 sixteen frames a block (MixPathWide only).
 template <bool Stereo, bool Store>
 void MixInsideWide(InsideVoice* voices, uint32_t count, uint32_t frames, int32_t* out);
 

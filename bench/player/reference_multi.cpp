@@ -1,9 +1,9 @@
 // Tight reference loops for the mixer's passes over four interpolated
 // voices at once: each block's four voices summed in registers and added
 // into a mono accumulator with one load and store, with no end test, no
-// loop and no set-up per call beyond the lanes. AVX2 (the one-window read
-// of steps below 6/7 of a frame) and AVX-512, each function compiled for
-// its own instruction set; run only where the CPU has it.
+// loop and no set-up per call beyond the lanes: AVX2 and AVX-512, each
+// with the one-window read of steps the kind's (0.73) allows, each function
+// compiled for its own instruction set; run only where the CPU has it.
 #include <immintrin.h>
 
 #include "bench/player/reference_loops.h"
@@ -37,19 +37,25 @@ __attribute__((target("avx2"))) Avx2Voice Avx2VoiceFor(uint64_t pos, uint64_t st
 }
 
 struct WideVoice {
-    __m512i offFrac, offWhole, blockFrac, fracs, gains;
+    __m512i offHalf, offWhole, blockHalf, halves, oddHalves, gains;
 };
 
 __attribute__((target("avx512f"))) WideVoice WideVoiceFor(uint64_t pos, uint64_t step, uint32_t gain) {
-    alignas(64) uint32_t frac[16], whole[16], first[16];
+    alignas(64) uint32_t half[16], whole[16], first[16];
     for (int i = 0; i < 16; ++i) {
         const uint64_t offset = uint64_t(i) * step;
-        frac[i] = uint32_t(offset);
+        half[i] = uint32_t(offset) >> 1;
         whole[i] = uint32_t(offset >> 32);
-        first[i] = uint32_t(pos + offset);
+        first[i] = uint32_t(pos + offset) >> 1;
     }
-    return {_mm512_load_si512(frac), _mm512_load_si512(whole), _mm512_set1_epi32(int32_t(uint32_t(step * 16))),
-            _mm512_load_si512(first), _mm512_set1_epi32(int32_t(gain))};
+    WideVoice v;
+    v.offHalf = _mm512_load_si512(half);
+    v.offWhole = _mm512_load_si512(whole);
+    v.blockHalf = _mm512_set1_epi32(int32_t(uint32_t(step * 16) >> 1));
+    v.halves = _mm512_load_si512(first);
+    v.oddHalves = _mm512_maskz_srli_epi64(0xFF, v.halves, 32);
+    v.gains = _mm512_set1_epi32(int32_t(gain));
+    return v;
 }
 }  // namespace
 
@@ -87,23 +93,23 @@ __attribute__((target("avx512f"))) void InterpolatedFourWide(const int16_t* base
     for (int k = 0; k < Voices; ++k) v[k] = WideVoiceFor(pos[k] & ~uint64_t(1), step & ~uint64_t(1), gains[k]);
     const uint64_t blockStep = (step & ~uint64_t(1)) * 16;
     const __m512i highHalves = _mm512_setr_epi32(1, 17, 3, 19, 5, 21, 7, 23, 9, 25, 11, 27, 13, 29, 15, 31);
+    const __m512i mask = _mm512_set1_epi32(0x7FFFFFFF);
     for (uint32_t n = 0; n + 16 <= frames; n += 16) {
         __m512i sum = _mm512_setzero_si512();
         for (int k = 0; k < Voices; ++k) {
             const int16_t* at = base + (pos[k] >> 32);
-            const __m512i index = _mm512_mask_add_epi32(v[k].offWhole, _mm512_cmplt_epu32_mask(v[k].fracs, v[k].offFrac),
-                                                        v[k].offWhole, _mm512_set1_epi32(1));
-            const __m512i s = _mm512_permutexvar_epi32(
-                index, _mm512_cvtepi16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at))));
-            const __m512i next = _mm512_permutexvar_epi32(
-                index, _mm512_cvtepi16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1))));
-            const __m512i diff = _mm512_sub_epi32(next, s);
-            const __m512i half = _mm512_srli_epi32(v[k].fracs, 1);
-            const __m512i even = _mm512_mul_epi32(diff, half);
-            const __m512i odd = _mm512_mul_epi32(_mm512_srli_epi64(diff, 32), _mm512_srli_epi64(half, 32));
+            const __m512i one = _mm512_set1_epi32(1);
+            const __m512i index = _mm512_mask_add_epi32(
+                v[k].offWhole, _mm512_cmplt_epi32_mask(v[k].halves, v[k].offHalf), v[k].offWhole, one);
+            const __m512i window = _mm512_cvtepi16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)));
+            const __m512i s = _mm512_permutexvar_epi32(index, window);
+            const __m512i diff = _mm512_sub_epi32(_mm512_permutexvar_epi32(_mm512_add_epi32(index, one), window), s);
+            const __m512i even = _mm512_mul_epi32(diff, v[k].halves);
+            const __m512i odd = _mm512_mul_epi32(_mm512_srli_epi64(diff, 32), v[k].oddHalves);
             const __m512i delta = _mm512_permutex2var_epi32(even, highHalves, odd);
             sum = _mm512_add_epi32(sum, _mm512_mullo_epi32(_mm512_add_epi32(s, _mm512_add_epi32(delta, delta)), v[k].gains));
-            v[k].fracs = _mm512_add_epi32(v[k].fracs, v[k].blockFrac);
+            v[k].halves = _mm512_and_si512(_mm512_add_epi32(v[k].halves, v[k].blockHalf), mask);
+            v[k].oddHalves = _mm512_and_si512(_mm512_add_epi32(v[k].oddHalves, v[k].blockHalf), mask);
             pos[k] += blockStep;
         }
         _mm512_storeu_si512(out + n, _mm512_add_epi32(_mm512_loadu_si512(out + n), sum));
