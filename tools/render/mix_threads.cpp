@@ -4,8 +4,8 @@
 #include <sched.h>
 
 #include <algorithm>
-#include <chrono>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -44,7 +44,7 @@ struct Slot {
 
 struct Worker {
     pthread_t thread;
-    bool started = false;  // the first worker's to write, for the others
+    bool started = false;  // written by whoever started it
     int32_t* accumulator = nullptr;  // a tick
 };
 
@@ -95,8 +95,8 @@ Pipeline gPipe;
 // An idle thread looks for work this long before it sleeps: several blocks'
 // recording.
 constexpr auto LookFor = std::chrono::microseconds(300);
-// The caller looks this many times (a fraction of a microsecond each) for
-// its next block between tries to mix one itself.
+// The caller looks this many times (a few hundred cycles each) for its next
+// block, mixing any block nobody has taken, before it sleeps.
 constexpr uint32_t CallerLooks = 256;
 // One look's wait: a few hundred cycles where the CPU has a pause hint.
 inline void Breathe() {
@@ -206,8 +206,8 @@ void StartOtherWorkers() {
     }
 }
 
-// Looks for a block for a while (at once alone without a core of its own);
-// false when none came.
+// Looks for a block for a while, or only once where the threads outnumber
+// the cores; false when none came.
 bool LookForBlock(uint64_t& block) {
     if (TryClaim(block)) return true;
     if (!gPipe.spin) return false;
