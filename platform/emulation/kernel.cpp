@@ -22,25 +22,9 @@ namespace {
 auto& gBlocks = *new std::unordered_set<void*>;
 char gExecutableImage;  // stands for the executable: any unique address
 
-// From this size on a block's pages are mapped in one call before the
-// filler writes them, instead of a fault each as it reaches them: a third
-// less time for a module's megabytes of patterns and samples.
+// From this size on memory is mapped at once: for a module's megabytes of
+// patterns and samples that is a third less time than a fault a page.
 constexpr size_t MapAtOnceBytes = 64 * 1024;
-
-void MapPagesAtOnce(void* block, size_t size) {
-#if defined(__linux__) && !defined(__EMSCRIPTEN__) && defined(MADV_POPULATE_WRITE)
-    if (size < MapAtOnceBytes) return;
-    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-    const uintptr_t first = (reinterpret_cast<uintptr_t>(block) + page - 1) & ~(page - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + size) & ~(page - 1);
-    // The whole pages inside the block; a kernel without the call leaves
-    // them to fault as before.
-    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
-#else
-    (void)block;
-    (void)size;
-#endif
-}
 
 }  // namespace
 
@@ -56,6 +40,20 @@ void FreeBlocks() {
     for (void* block : gBlocks) std::free(block);
     gBlocks.clear();
     UnlockKernel();
+}
+
+void MapPagesAtOnce(void* memory, size_t size) {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__) && defined(MADV_POPULATE_WRITE)
+    if (size < MapAtOnceBytes) return;
+    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(memory) + page - 1) & ~(page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(memory) + size) & ~(page - 1);
+    // The whole pages inside; a refusal leaves them to fault as before.
+    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#else
+    (void)memory;
+    (void)size;
+#endif
 }
 
 }  // namespace emulation
