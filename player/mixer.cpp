@@ -280,12 +280,6 @@ void ReadyMixer() {
 
 namespace {
 
-#if VEXMOOR_VECTOR_MIX
-constexpr uint32_t MaxGroupVoices = MaxInsideVoices;
-#else
-constexpr uint32_t MaxGroupVoices = 1;
-#endif
-
 // One chunk being mixed: its frames, the stream's format, the routines'
 // vector bit, and whether the next audible voice is the first (it stores).
 // On the vector path, interpolated voices whose chunk lies inside their
@@ -299,30 +293,23 @@ struct ChunkMix {
     bool sixteen;
     int vector;
     bool first;
+#if VEXMOOR_VECTOR_MIX
     uint32_t blockFrames;  // frames per block of the group's pass; 0: no group
     uint32_t grouped[2];
-    Voice* group[2][MaxGroupVoices];
-    Voice held[2][MaxGroupVoices];
+    Voice* group[2][MaxInsideVoices];
+    Voice held[2][MaxInsideVoices];
+#endif
 };
 
 ChunkMix StartChunk(uint32_t chunk, int32_t* accumulator) {
 #if VEXMOOR_VECTOR_MIX
     const bool vector = MixPath >= MixPathVector;
     const uint32_t blockFrames = MixPath == MixPathWide ? 16 : vector ? 8 : 0;
+    return ChunkMix{chunk, accumulator, (StreamKind & OutputStereo) != 0, (StreamKind & Output16) != 0,
+                    vector ? MixVector : 0, true, chunk >= blockFrames ? blockFrames : 0, {0, 0}, {}, {}};
 #else
-    constexpr bool vector = false;
-    constexpr uint32_t blockFrames = 0;
+    return ChunkMix{chunk, accumulator, (StreamKind & OutputStereo) != 0, (StreamKind & Output16) != 0, 0, true};
 #endif
-    ChunkMix mix;
-    mix.chunk = chunk;
-    mix.accumulator = accumulator;
-    mix.stereo = (StreamKind & OutputStereo) != 0;
-    mix.sixteen = (StreamKind & Output16) != 0;
-    mix.vector = vector ? MixVector : 0;
-    mix.first = true;
-    mix.blockFrames = chunk >= blockFrames ? blockFrames : 0;
-    mix.grouped[0] = mix.grouped[1] = 0;
-    return mix;
 }
 
 #if VEXMOOR_VECTOR_MIX
@@ -348,7 +335,7 @@ bool ChunkInside(const Voice& voice, uint32_t chunk, uint32_t blockFrames) {
 void MixGroup(ChunkMix& mix, int g) {
     Voice* const* group = mix.group[g];
     const uint32_t count = mix.grouped[g];
-    InsideVoice inside[MaxGroupVoices];
+    InsideVoice inside[MaxInsideVoices];
     for (uint32_t v = 0; v < count; ++v) {
         const Voice& voice = *group[v];
         const SampleRecord& sample = *voice.sample;
@@ -387,7 +374,7 @@ bool MixInto(Voice& voice, ChunkMix& mix, bool copy = false) {
             held = &mix.held[g][mix.grouped[g]];
         }
         mix.group[g][mix.grouped[g]++] = held;
-        if (mix.grouped[g] == MaxGroupVoices) MixGroup(mix, g);
+        if (mix.grouped[g] == MaxInsideVoices) MixGroup(mix, g);
         return true;
     }
 #endif
