@@ -115,10 +115,30 @@ inline void InsideBlock(const Lanes8& lanes, const int16_t* at, __m256i fracSign
 }
 }  // namespace
 
+namespace {
+// LanesFor's lanes for a step below one frame, built in registers: no
+// stores and reloads, whose stall the set-up pays per voice and chunk.
+template <bool Stereo>
+inline Lanes8 FractionLanesFor(uint64_t step2, uint32_t left, uint32_t right) {
+    const __m256i k = Stereo ? _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7) : _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i step = _mm256_set1_epi32(static_cast<int32_t>(step2));
+    const __m256i evenWhole = _mm256_srli_epi64(_mm256_mul_epu32(k, step), 32);
+    const __m256i oddWhole = _mm256_mul_epu32(_mm256_srli_epi64(k, 32), step);
+    Lanes8 lanes;
+    lanes.offFracSigned = _mm256_xor_si256(_mm256_mullo_epi32(k, step), SignBits());
+    lanes.offWhole = _mm256_blend_epi32(evenWhole, oddWhole, 0xAA);
+    lanes.blockFrac = _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(step2 * Lanes)));
+    lanes.lefts = _mm256_set1_epi32(static_cast<int32_t>(left));
+    lanes.rights = _mm256_set1_epi32(static_cast<int32_t>(right));
+    return lanes;
+}
+}  // namespace
+
 template <bool Stereo, bool Store>
 uint32_t MixBlocksAvx2(const int16_t* base, uint64_t& first, uint64_t step2, uint64_t lastIndex,
                        uint64_t loopFrames, uint32_t frames, uint32_t left, uint32_t right, int32_t* out) {
-    const Lanes8 lanes = LanesFor<Stereo>(step2, left, right);
+    if (frames < Lanes) return 0;
+    const Lanes8 lanes = FractionLanesFor<Stereo>(step2, left, right);
     const uint64_t blockStep = step2 * Lanes;
     const uint64_t wrap = loopFrames << FracBits;
     constexpr uint32_t Width = Stereo ? 2 * Lanes : Lanes;  // accumulator values per block

@@ -95,11 +95,33 @@ inline __m512i InsideValues(const Lanes16& lanes, const int16_t* at, __m512i fra
                        frac);
 }
 
+namespace {
+// LanesFor's lanes for a step below one frame, built in registers: no
+// stores and reloads, whose stall the set-up pays per voice and chunk. The
+// zero-masked multiplies and shifts: the unmasked ones' undefined
+// passthrough reads as uninitialised to the compiler here.
+inline Lanes16 FractionLanesFor(uint64_t step2, uint32_t left, uint32_t right) {
+    const __m512i k = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i step = _mm512_set1_epi32(static_cast<int32_t>(step2));
+    const __m512i evenWhole = _mm512_maskz_srli_epi64(0xFF, _mm512_maskz_mul_epu32(0xFF, k, step), 32);
+    const __m512i oddWhole = _mm512_maskz_mul_epu32(0xFF, _mm512_maskz_srli_epi64(0xFF, k, 32), step);
+    Lanes16 lanes;
+    lanes.offFrac = _mm512_mullo_epi32(k, step);
+    lanes.offWhole = _mm512_mask_blend_epi32(0xAAAA, evenWhole, oddWhole);
+    lanes.lefts = _mm512_set1_epi32(static_cast<int32_t>(left));
+    lanes.pairGains = _mm512_mask_blend_epi32(0xAAAA, lanes.lefts, _mm512_set1_epi32(static_cast<int32_t>(right)));
+    lanes.lowOrder = _mm512_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7);
+    lanes.highOrder = _mm512_setr_epi32(8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14, 15, 15);
+    return lanes;
+}
+}  // namespace
+
 template <bool Stereo, bool Store>
 uint32_t MixWideBlocks(const int16_t* base, uint64_t& first, uint64_t step2, uint64_t lastIndex,
                        uint64_t loopFrames, uint32_t frames, uint32_t left, uint32_t right, int32_t* out) {
+    if (frames < Lanes) return 0;
     // Lane offsets below 16 frames: step2 is below one frame.
-    const Lanes16 lanes = LanesFor(step2, left, right);
+    const Lanes16 lanes = FractionLanesFor(step2, left, right);
     const __m512i one = _mm512_set1_epi32(1);
     // A block over the loop's end, as in the AVX2 blocks: frames before the
     // end from the last sixteen, from the end on from the loop's first
