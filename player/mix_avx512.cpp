@@ -313,26 +313,20 @@ void MixInsideVoices(InsideVoice* voices, uint32_t frames, int32_t* out) {
 }
 }  // namespace
 
+namespace {
+template <bool Stereo, bool Store>
+struct InsidePass {
+    template <int Voices, bool OneWindow>
+    static void Run(InsideVoice* voices, uint32_t frames, int32_t* out) {
+        MixInsideVoices<Stereo, Store, Voices, OneWindow>(voices, frames, out);
+    }
+};
+}  // namespace
+
 template <bool Stereo, bool Store>
 void MixInsideWide(InsideVoice* voices, uint32_t count, uint32_t frames, int32_t* out) {
-    bool oneWindow = true;
-    for (uint32_t v = 0; v < count; ++v) oneWindow = oneWindow && OneWindowStep(voices[v].step2, Lanes);
-    if (oneWindow) {
-        switch (count) {
-        case 1: return MixInsideVoices<Stereo, Store, 1, true>(voices, frames, out);
-        case 2: return MixInsideVoices<Stereo, Store, 2, true>(voices, frames, out);
-        case 3: return MixInsideVoices<Stereo, Store, 3, true>(voices, frames, out);
-        default: return MixInsideVoices<Stereo, Store, 4, true>(voices, frames, out);
-        }
-    }
-    switch (count) {
-    case 1: return MixInsideVoices<Stereo, Store, 1, false>(voices, frames, out);
-    case 2: return MixInsideVoices<Stereo, Store, 2, false>(voices, frames, out);
-    case 3: return MixInsideVoices<Stereo, Store, 3, false>(voices, frames, out);
-    default: return MixInsideVoices<Stereo, Store, 4, false>(voices, frames, out);
-    }
+    RunInsidePass<InsidePass<Stereo, Store>>(voices, count, Lanes, frames, out);
 }
-static_assert(MaxInsideVoices == 4, "one case per count");
 
 template <bool Stereo, bool Store>
 uint32_t MixNearestWideBlocks(const int16_t* base, uint64_t& pos, uint64_t step, uint32_t frames, uint32_t left,

@@ -75,6 +75,26 @@ inline bool OneWindowStep(uint32_t step2, uint32_t lanes) {
     return (lanes - 1) * static_cast<uint64_t>(step2) < (static_cast<uint64_t>(lanes - 2) << FracBits) + 2;
 }
 
+// The pass for count voices (1 to MaxInsideVoices) of lanes-frame blocks:
+// Pass::Run<Voices, OneWindow>, OneWindow when every voice's step is
+// OneWindowStep's.
+template <class Pass>
+inline void RunInsidePass(InsideVoice* voices, uint32_t count, uint32_t lanes, uint32_t frames, int32_t* out) {
+    static_assert(MaxInsideVoices == 4, "one case per count");
+    bool oneWindow = true;
+    for (uint32_t v = 0; v < count; ++v) oneWindow = oneWindow && OneWindowStep(voices[v].step2, lanes);
+    switch ((count - 1) | (oneWindow ? 4 : 0)) {
+    case 0: return Pass::template Run<1, false>(voices, frames, out);
+    case 1: return Pass::template Run<2, false>(voices, frames, out);
+    case 2: return Pass::template Run<3, false>(voices, frames, out);
+    case 3: return Pass::template Run<4, false>(voices, frames, out);
+    case 4: return Pass::template Run<1, true>(voices, frames, out);
+    case 5: return Pass::template Run<2, true>(voices, frames, out);
+    case 6: return Pass::template Run<3, true>(voices, frames, out);
+    default: return Pass::template Run<4, true>(voices, frames, out);
+    }
+}
+
 // Mixes frames of count voices (1 to MaxInsideVoices) into out, eight
 // frames a block, the last ones (fewer than a block) by masked stores of a
 // block cut short, whose windows lie inside too: the voices' sum kept in
