@@ -374,7 +374,9 @@ bool MixInto(Voice& voice, ChunkMix& mix, bool copy = false) {
             held = &mix.held[g][mix.grouped[g]];
         }
         mix.group[g][mix.grouped[g]++] = held;
-        if (mix.grouped[g] == MaxInsideVoices) MixGroup(mix, g);
+        // The AVX2 passes take two voices: sixteen registers hold two
+        // voices' lanes, and four spill (measured slower on whole renders).
+        if (mix.grouped[g] == (mix.blockFrames == 8 ? 2u : MaxInsideVoices)) MixGroup(mix, g);
         return true;
     }
 #endif
