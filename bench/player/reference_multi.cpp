@@ -62,13 +62,18 @@ __attribute__((target("avx512f"))) WideVoice WideVoiceFor(uint64_t pos, uint64_t
 __attribute__((target("avx2"))) void InterpolatedFour(const int16_t* base, uint64_t* pos, uint64_t step,
                                                       uint32_t frames, const uint32_t* gains, int32_t* out) {
     Avx2Voice v[Voices];
-    for (int k = 0; k < Voices; ++k) v[k] = Avx2VoiceFor(pos[k] & ~uint64_t(1), step & ~uint64_t(1), gains[k]);
+    uint64_t at[Voices];  // kept in registers, not through pos
+    for (int k = 0; k < Voices; ++k) {
+        at[k] = pos[k] & ~uint64_t(1);
+        v[k] = Avx2VoiceFor(at[k], step & ~uint64_t(1), gains[k]);
+    }
     const uint64_t blockStep = (step & ~uint64_t(1)) * 8;
     const __m256i mask = _mm256_set1_epi32(0x7FFFFFFF);
     for (uint32_t n = 0; n + 8 <= frames; n += 8) {
         __m256i sum = _mm256_setzero_si256();
+#pragma GCC unroll 4
         for (int k = 0; k < Voices; ++k) {
-            const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + (pos[k] >> 32)));
+            const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + (at[k] >> 32)));
             const __m256i carried = _mm256_cmpgt_epi32(v[k].offHalf, v[k].halves);
             const __m256i bytes = _mm256_add_epi32(v[k].pairBytes, _mm256_and_si256(carried, _mm256_set1_epi32(0x02020202)));
             const __m256i pairs = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(raw), bytes);
@@ -80,28 +85,34 @@ __attribute__((target("avx2"))) void InterpolatedFour(const int16_t* base, uint6
             sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(_mm256_add_epi32(s, _mm256_add_epi32(delta, delta)), v[k].gains));
             v[k].halves = _mm256_and_si256(_mm256_add_epi32(v[k].halves, v[k].blockHalf), mask);
             v[k].oddHalves = _mm256_and_si256(_mm256_add_epi32(v[k].oddHalves, v[k].blockHalf), mask);
-            pos[k] += blockStep;
+            at[k] += blockStep;
         }
         __m256i* dest = reinterpret_cast<__m256i*>(out + n);
         _mm256_storeu_si256(dest, _mm256_add_epi32(_mm256_loadu_si256(dest), sum));
     }
+    for (int k = 0; k < Voices; ++k) pos[k] = at[k];
 }
 
 __attribute__((target("avx512f"))) void InterpolatedFourWide(const int16_t* base, uint64_t* pos, uint64_t step,
                                                              uint32_t frames, const uint32_t* gains, int32_t* out) {
     WideVoice v[Voices];
-    for (int k = 0; k < Voices; ++k) v[k] = WideVoiceFor(pos[k] & ~uint64_t(1), step & ~uint64_t(1), gains[k]);
+    uint64_t at[Voices];  // kept in registers, not through pos
+    for (int k = 0; k < Voices; ++k) {
+        at[k] = pos[k] & ~uint64_t(1);
+        v[k] = WideVoiceFor(at[k], step & ~uint64_t(1), gains[k]);
+    }
     const uint64_t blockStep = (step & ~uint64_t(1)) * 16;
     const __m512i highHalves = _mm512_setr_epi32(1, 17, 3, 19, 5, 21, 7, 23, 9, 25, 11, 27, 13, 29, 15, 31);
     const __m512i mask = _mm512_set1_epi32(0x7FFFFFFF);
     for (uint32_t n = 0; n + 16 <= frames; n += 16) {
         __m512i sum = _mm512_setzero_si512();
+#pragma GCC unroll 4
         for (int k = 0; k < Voices; ++k) {
-            const int16_t* at = base + (pos[k] >> 32);
+            const int16_t* from = base + (at[k] >> 32);
             const __m512i one = _mm512_set1_epi32(1);
             const __m512i index = _mm512_mask_add_epi32(
                 v[k].offWhole, _mm512_cmplt_epi32_mask(v[k].halves, v[k].offHalf), v[k].offWhole, one);
-            const __m512i window = _mm512_cvtepi16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)));
+            const __m512i window = _mm512_cvtepi16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(from)));
             const __m512i s = _mm512_permutexvar_epi32(index, window);
             const __m512i diff = _mm512_sub_epi32(_mm512_permutexvar_epi32(_mm512_add_epi32(index, one), window), s);
             const __m512i even = _mm512_mul_epi32(diff, v[k].halves);
@@ -110,9 +121,10 @@ __attribute__((target("avx512f"))) void InterpolatedFourWide(const int16_t* base
             sum = _mm512_add_epi32(sum, _mm512_mullo_epi32(_mm512_add_epi32(s, _mm512_add_epi32(delta, delta)), v[k].gains));
             v[k].halves = _mm512_and_si512(_mm512_add_epi32(v[k].halves, v[k].blockHalf), mask);
             v[k].oddHalves = _mm512_and_si512(_mm512_add_epi32(v[k].oddHalves, v[k].blockHalf), mask);
-            pos[k] += blockStep;
+            at[k] += blockStep;
         }
         _mm512_storeu_si512(out + n, _mm512_add_epi32(_mm512_loadu_si512(out + n), sum));
     }
+    for (int k = 0; k < Voices; ++k) pos[k] = at[k];
 }
 }  // namespace reference
