@@ -1,10 +1,9 @@
 // Mixing eight frames at a time with AVX2, mono or stereo: interpolated
-// voices, nearest ones of steps below four frames, and the conversions.
+// voices and the conversions (nearest voices have their own file).
 // Compiled with -mavx2 alone; only called after the CPU check. Each lane
 // takes its frame's whole index as an offset from the block's first frame
-// (below eight for an interpolated voice, below 32 for a nearest one)
-// and its 32-bit fraction; windows of eight samples and permutes replace a
-// gather.
+// (below eight) and its 32-bit fraction; windows of eight samples and
+// permutes replace a gather.
 #include "player/mix_vector.h"
 
 #if VEXMOOR_VECTOR_MIX
@@ -183,54 +182,6 @@ uint32_t MixBlocksAvx2(const int16_t* base, uint64_t& first, uint64_t step2, uin
 }
 
 namespace {
-// The value of each lane's frame from a window of 8 x Windows frames from
-// at (its offset below that): one permute per eight frames, then blends by
-// the offset's bits 3 and 4 (moved to the sign bit, which blendv_ps reads).
-template <int Windows>
-inline __m256i WindowValue(const int16_t* at, __m256i index) {
-    static_assert(Windows == 2 || Windows == 4, "windows of 16 or 32 frames");
-    const __m256 high8 = _mm256_castsi256_ps(_mm256_slli_epi32(index, 28));
-    const __m256i low = _mm256_castps_si256(
-        _mm256_blendv_ps(_mm256_castsi256_ps(_mm256_permutevar8x32_epi32(Widen(at), index)),
-                         _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(Widen(at + Lanes), index)), high8));
-    if (Windows == 2) return low;
-    const __m256i high = _mm256_castps_si256(
-        _mm256_blendv_ps(_mm256_castsi256_ps(_mm256_permutevar8x32_epi32(Widen(at + 2 * Lanes), index)),
-                         _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(Widen(at + 3 * Lanes), index)), high8));
-    const __m256 high16 = _mm256_castsi256_ps(_mm256_slli_epi32(index, 27));
-    return _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(low), _mm256_castsi256_ps(high), high16));
-}
-
-// Lane offsets below 8 x Windows: a block may run while its window ends by
-// the guard.
-template <bool Stereo, bool Store, int Windows>
-uint32_t NearestWindowBlocks(const int16_t* base, uint64_t& pos, uint64_t step, uint64_t lastIndex,
-                             uint32_t frames, uint32_t left, uint32_t right, int32_t* out) {
-    const Lanes8 lanes = LanesFor<Stereo>(step, left, right);
-    const uint64_t blockStep = step * Lanes;
-    __m256i fracs = FirstFracs(lanes, pos);
-    uint32_t n = 0;
-    for (; n + Lanes <= frames && (pos >> FracBits) + Windows * Lanes <= lastIndex + 1; n += Lanes) {
-        const __m256i value = WindowValue<Windows>(base + (pos >> FracBits), LaneIndex(lanes, fracs));
-        PutFrames<Stereo, Store>(lanes, value, out + (Stereo ? 2 * n : n));
-        pos += blockStep;
-        fracs = _mm256_add_epi32(fracs, lanes.blockFrac);
-    }
-    return n;
-}
-}  // namespace
-
-template <bool Stereo, bool Store>
-uint32_t MixNearestBlocksAvx2(const int16_t* base, uint64_t& pos, uint64_t step, uint64_t lastIndex,
-                              uint32_t frames, uint32_t left, uint32_t right, int32_t* out) {
-    // Eight frames move on by less than 8 x step: below two frames a step,
-    // the lane offsets stay below 16 (two windows), below four below 32.
-    if (frames < Lanes || step >= WindowSteps << FracBits) return 0;
-    if (step < uint64_t{2} << FracBits)
-        return NearestWindowBlocks<Stereo, Store, 2>(base, pos, step, lastIndex, frames, left, right, out);
-    return NearestWindowBlocks<Stereo, Store, 4>(base, pos, step, lastIndex, frames, left, right, out);
-}
-namespace {
 // The level watch's running extremes over the blocks converted.
 struct Extremes {
     __m256i high = _mm256_set1_epi32(INT32_MIN);
@@ -325,9 +276,7 @@ uint32_t Convert8Avx2(const int32_t* values, uint32_t count, uint8_t* out, MixLe
 
 #define VEXMOOR_BLOCKS(stereo, store)                                                                     \
     template uint32_t MixBlocksAvx2<stereo, store>(const int16_t*, uint64_t&, uint64_t, uint64_t, uint64_t, \
-                                                   uint32_t, uint32_t, uint32_t, int32_t*); \
-    template uint32_t MixNearestBlocksAvx2<stereo, store>(const int16_t*, uint64_t&, uint64_t, uint64_t, uint32_t, \
-                                                          uint32_t, uint32_t, int32_t*);
+                                                   uint32_t, uint32_t, uint32_t, int32_t*);
 VEXMOOR_BLOCKS(false, false)
 VEXMOOR_BLOCKS(true, false)
 VEXMOOR_BLOCKS(false, true)

@@ -1,0 +1,105 @@
+// Mixing nearest voices of large steps sixteen frames at a time with an
+// AVX-512 (foundation set) gather, mono or stereo, for CPUs that run it at
+// full width. Compiled with -mavx512f alone; only called after the CPU check.
+#include "player/mix_vector.h"
+
+#if VEXMOOR_VECTOR_MIX
+#include <immintrin.h>
+
+namespace {
+constexpr int Lanes = 16;
+
+template <bool Store>
+inline void Put(int32_t* at, __m512i values) {
+    if (!Store) values = _mm512_add_epi32(_mm512_loadu_si512(at), values);
+    _mm512_storeu_si512(at, values);
+}
+
+// What every block of one voice shares: lane i's offset i x step from the
+// block's first position (its low 32 bits, and what reaches the whole
+// part), and the gains. Stereo spreads each frame's value over its left
+// and right lanes first (frames 0..7, then 8..15), so that one-source
+// permutes and one gain vector of left, right pairs give the frames'
+// output in order.
+struct Lanes16 {
+    __m512i offFrac;
+    __m512i offWhole;
+    __m512i lefts;
+    __m512i pairGains;
+    __m512i lowOrder;
+    __m512i highOrder;
+};
+
+inline Lanes16 LanesFor(uint64_t step, uint32_t left, uint32_t right) {
+    alignas(64) uint32_t laneFrac[Lanes];
+    alignas(64) uint32_t laneWhole[Lanes];
+    for (int i = 0; i < Lanes; ++i) {
+        const uint64_t offset = static_cast<uint64_t>(i) * step;
+        laneFrac[i] = static_cast<uint32_t>(offset);
+        laneWhole[i] = static_cast<uint32_t>(offset >> FracBits);
+    }
+    Lanes16 lanes;
+    lanes.offFrac = _mm512_load_si512(laneFrac);
+    lanes.offWhole = _mm512_load_si512(laneWhole);
+    lanes.lefts = _mm512_set1_epi32(static_cast<int32_t>(left));
+    lanes.pairGains = _mm512_mask_blend_epi32(0xAAAA, lanes.lefts, _mm512_set1_epi32(static_cast<int32_t>(right)));
+    lanes.lowOrder = _mm512_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7);
+    lanes.highOrder = _mm512_setr_epi32(8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14, 15, 15);
+    return lanes;
+}
+
+// Each lane's fraction for a block whose first position is pos.
+inline __m512i LaneFrac(const Lanes16& lanes, uint64_t pos) {
+    return _mm512_add_epi32(_mm512_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(pos))), lanes.offFrac);
+}
+
+// Each lane's frame offset from the block's first position, whose fraction
+// is frac: the whole offset, plus one where the fraction carried.
+inline __m512i LaneIndex(const Lanes16& lanes, __m512i frac) {
+    return _mm512_mask_add_epi32(lanes.offWhole, _mm512_cmplt_epu32_mask(frac, lanes.offFrac), lanes.offWhole,
+                                 _mm512_set1_epi32(1));
+}
+
+// The block's sixteen values times the gains into out (frame 0's first).
+template <bool Stereo, bool Store>
+inline void PutBlock(const Lanes16& lanes, __m512i value, int32_t* out) {
+    if (Stereo) {
+        Put<Store>(out, _mm512_mullo_epi32(_mm512_permutexvar_epi32(lanes.lowOrder, value), lanes.pairGains));
+        Put<Store>(out + Lanes, _mm512_mullo_epi32(_mm512_permutexvar_epi32(lanes.highOrder, value), lanes.pairGains));
+    } else {
+        Put<Store>(out, _mm512_mullo_epi32(value, lanes.lefts));
+    }
+}
+}  // namespace
+
+template <bool Stereo, bool Store>
+uint32_t MixNearestWideBlocks(const int16_t* base, uint64_t& pos, uint64_t step, uint32_t frames, uint32_t left,
+                              uint32_t right, int32_t* out) {
+    if (frames < Lanes || step < GatherSteps << FracBits) return 0;
+    // The caller's frames are all before the guard, so the lane offsets
+    // fit 31 bits.
+    const Lanes16 lanes = LanesFor(step, left, right);
+    const uint64_t blockStep = step * Lanes;
+    uint32_t n = 0;
+    for (; n + Lanes <= frames; n += Lanes) {
+        const __m512i frac = LaneFrac(lanes, pos);
+        const __m512i index = LaneIndex(lanes, frac);
+        // Two samples per lane, the frame's in the low half: the last frame
+        // read is before the guard, so the pair stays inside the sample.
+        const __m512i pairs = _mm512_i32gather_epi32(index, base + (pos >> FracBits), 2);
+        const __m512i value = _mm512_srai_epi32(_mm512_slli_epi32(pairs, 16), 16);
+        PutBlock<Stereo, Store>(lanes, value, out + (Stereo ? 2 * n : n));
+        pos += blockStep;
+    }
+    return n;
+}
+
+#define VEXMOOR_NEAREST_WIDE_BLOCKS(stereo, store)                                                         \
+    template uint32_t MixNearestWideBlocks<stereo, store>(const int16_t*, uint64_t&, uint64_t, uint32_t, uint32_t, \
+                                                          uint32_t, int32_t*);
+VEXMOOR_NEAREST_WIDE_BLOCKS(false, false)
+VEXMOOR_NEAREST_WIDE_BLOCKS(true, false)
+VEXMOOR_NEAREST_WIDE_BLOCKS(false, true)
+VEXMOOR_NEAREST_WIDE_BLOCKS(true, true)
+#undef VEXMOOR_NEAREST_WIDE_BLOCKS
+#endif
