@@ -55,11 +55,11 @@ uint32_t MixBlocksAvx2(const int16_t* base, uint64_t& first, uint64_t step2, uin
 // more) reading positions pos + k x step, with AVX2: every frame of the
 // frames passed must read before the guard (lastIndex), as the plain loop's
 // frames between end tests. Steps below WindowSteps frames read a window of
-// sixteen frames per block (steps below two) or 32 (below four), and stop
-// where it would pass the guard; larger steps are left to the plain loop
-// (or the AVX-512 gather). Returns the frames mixed, a multiple of eight,
-// and advances pos past them; Stereo and Store as above.
-constexpr uint64_t WindowSteps = 4;
+// sixteen frames per block (steps below two), 32 (below four) or 64, and
+// stop where it would pass the guard; larger steps are left to the plain
+// loop (or the AVX-512 gather). Returns the frames mixed, a multiple of
+// eight, and advances pos past them; Stereo and Store as above.
+constexpr uint64_t WindowSteps = 8;
 template <bool Stereo, bool Store>
 uint32_t MixNearestBlocksAvx2(const int16_t* base, uint64_t& pos, uint64_t step, uint64_t lastIndex,
                               uint32_t frames, uint32_t left, uint32_t right, int32_t* out);
@@ -81,7 +81,7 @@ uint32_t MixWideBlocks(const int16_t* base, uint64_t& first, uint64_t step2, uin
 // (0.32 against the plain loop's 0.47 ns a frame there). Returns the frames
 // mixed, a multiple of sixteen (0 for a smaller step), and advances pos
 // past them; Stereo and Store as above.
-constexpr uint64_t GatherSteps = WindowSteps;
+constexpr uint64_t GatherSteps = 4;
 template <bool Stereo, bool Store>
 uint32_t MixNearestWideBlocks(const int16_t* base, uint64_t& pos, uint64_t step, uint32_t frames, uint32_t left,
                               uint32_t right, int32_t* out);
