@@ -7,6 +7,7 @@
 #include <cstring>
 
 uint8_t MixPath = MixPathUnchosen;
+bool NearestGatherFaster = true;
 
 bool VectorMixAvailable() { return __builtin_cpu_supports("avx2"); }
 bool WideMixAvailable() { return VectorMixAvailable() && __builtin_cpu_supports("avx512f"); }

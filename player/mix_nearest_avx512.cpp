@@ -1,6 +1,6 @@
-// Mixing nearest voices of large steps sixteen frames at a time with an
-// AVX-512 (foundation set) gather, mono or stereo, for CPUs that run it at
-// full width. Compiled with -mavx512f alone; only called after the CPU check.
+// Mixing nearest voices sixteen frames at a time with AVX-512 (the
+// foundation set), mono or stereo: windows of samples and two-source
+// permutes, a gather past them, for CPUs that run it at full width. Compiled with -mavx512f alone; only called after the CPU check.
 #include "player/mix_vector.h"
 
 #if VEXMOOR_VECTOR_MIX
@@ -70,33 +70,84 @@ inline void PutBlock(const Lanes16& lanes, __m512i value, int32_t* out) {
         Put<Store>(out, _mm512_mullo_epi32(value, lanes.lefts));
     }
 }
+
+inline __m512i Widen(const int16_t* at) {
+    return _mm512_cvtepi16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)));
+}
+
+inline __m512i Pairs(const int16_t* at) { return _mm512_loadu_si512(at); }
+
+// Each lane's frame from a window of Frames frames from at (its offset
+// below that). 32: two widened halves and one two-source permute. 64 and
+// 128: the window read as pairs of samples, one two-source permute per 64
+// frames picking the lane's pair (offset / 2; for 128 a blend by the pair's
+// bit 5), then the even offsets' low sample shifted up, and an arithmetic
+// shift down with its sign.
+template <int Frames>
+inline __m512i WindowValue(const int16_t* at, __m512i index) {
+    static_assert(Frames == 32 || Frames == 64 || Frames == 128, "windows of 32, 64 or 128 frames");
+    if (Frames == 32) return _mm512_permutex2var_epi32(Widen(at), index, Widen(at + Lanes));
+    const __m512i pair = _mm512_srli_epi32(index, 1);
+    __m512i pairs = _mm512_permutex2var_epi32(Pairs(at), pair, Pairs(at + 32));
+    if (Frames == 128)
+        pairs = _mm512_mask_blend_epi32(_mm512_test_epi32_mask(pair, _mm512_set1_epi32(32)), pairs,
+                                        _mm512_permutex2var_epi32(Pairs(at + 64), pair, Pairs(at + 96)));
+    const __mmask16 even = _mm512_testn_epi32_mask(index, _mm512_set1_epi32(1));
+    return _mm512_srai_epi32(_mm512_mask_slli_epi32(pairs, even, pairs, 16), 16);
+}
+// Blocks of sixteen frames, Frames 0 for the gather, else a window of
+// that many (the lane offsets stay below it); the position and the lanes'
+// fractions stay in registers (the vector stores may alias anything).
+template <bool Stereo, bool Store, int Frames>
+uint32_t NearestBlocks(const int16_t* base, uint64_t& first, uint64_t step, uint64_t lastIndex, uint32_t frames,
+                       uint32_t left, uint32_t right, int32_t* out) {
+    const Lanes16 lanes = LanesFor(step, left, right);
+    const uint64_t blockStep = step * Lanes;
+    const __m512i blockFrac = _mm512_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(blockStep)));
+    uint64_t pos = first;
+    __m512i frac = LaneFrac(lanes, pos);
+    uint32_t n = 0;
+    for (; n + Lanes <= frames && (Frames == 0 || (pos >> FracBits) + Frames <= lastIndex + 1); n += Lanes) {
+        const __m512i index = LaneIndex(lanes, frac);
+        const int16_t* at = base + (pos >> FracBits);
+        __m512i value;
+        if constexpr (Frames == 0) {
+            // Two samples per lane, the frame's in the low half: the
+            // caller's frames all read before the guard, so the pair stays
+            // inside the sample (and the offsets fit 31 bits).
+            value = _mm512_srai_epi32(_mm512_slli_epi32(_mm512_i32gather_epi32(index, at, 2), 16), 16);
+        } else {
+            value = WindowValue<Frames>(at, index);
+        }
+        PutBlock<Stereo, Store>(lanes, value, out + (Stereo ? 2 * n : n));
+        pos += blockStep;
+        frac = _mm512_add_epi32(frac, blockFrac);
+    }
+    first = pos;
+    return n;
+}
 }  // namespace
 
 template <bool Stereo, bool Store>
-uint32_t MixNearestWideBlocks(const int16_t* base, uint64_t& pos, uint64_t step, uint32_t frames, uint32_t left,
-                              uint32_t right, int32_t* out) {
-    if (frames < Lanes || step < GatherSteps << FracBits) return 0;
-    // The caller's frames are all before the guard, so the lane offsets
-    // fit 31 bits.
-    const Lanes16 lanes = LanesFor(step, left, right);
-    const uint64_t blockStep = step * Lanes;
-    uint32_t n = 0;
-    for (; n + Lanes <= frames; n += Lanes) {
-        const __m512i frac = LaneFrac(lanes, pos);
-        const __m512i index = LaneIndex(lanes, frac);
-        // Two samples per lane, the frame's in the low half: the last frame
-        // read is before the guard, so the pair stays inside the sample.
-        const __m512i pairs = _mm512_i32gather_epi32(index, base + (pos >> FracBits), 2);
-        const __m512i value = _mm512_srai_epi32(_mm512_slli_epi32(pairs, 16), 16);
-        PutBlock<Stereo, Store>(lanes, value, out + (Stereo ? 2 * n : n));
-        pos += blockStep;
-    }
-    return n;
+uint32_t MixNearestWideBlocks(const int16_t* base, uint64_t& pos, uint64_t step, uint64_t lastIndex,
+                              uint32_t frames, uint32_t left, uint32_t right, int32_t* out) {
+    // Sixteen frames move on by less than 16 x step: below two frames a
+    // step the lane offsets stay below 32, below four below 64, below eight
+    // below 128.
+    if (frames < Lanes) return 0;
+    if (step < uint64_t{2} << FracBits)
+        return NearestBlocks<Stereo, Store, 32>(base, pos, step, lastIndex, frames, left, right, out);
+    if (step < uint64_t{4} << FracBits)
+        return NearestBlocks<Stereo, Store, 64>(base, pos, step, lastIndex, frames, left, right, out);
+    if (step < WideWindowSteps << FracBits)
+        return NearestBlocks<Stereo, Store, 128>(base, pos, step, lastIndex, frames, left, right, out);
+    if (!NearestGatherFaster) return 0;
+    return NearestBlocks<Stereo, Store, 0>(base, pos, step, lastIndex, frames, left, right, out);
 }
 
 #define VEXMOOR_NEAREST_WIDE_BLOCKS(stereo, store)                                                         \
-    template uint32_t MixNearestWideBlocks<stereo, store>(const int16_t*, uint64_t&, uint64_t, uint32_t, uint32_t, \
-                                                          uint32_t, int32_t*);
+    template uint32_t MixNearestWideBlocks<stereo, store>(const int16_t*, uint64_t&, uint64_t, uint64_t, uint32_t, \
+                                                          uint32_t, uint32_t, int32_t*);
 VEXMOOR_NEAREST_WIDE_BLOCKS(false, false)
 VEXMOOR_NEAREST_WIDE_BLOCKS(true, false)
 VEXMOOR_NEAREST_WIDE_BLOCKS(false, true)

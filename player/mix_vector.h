@@ -71,20 +71,20 @@ template <bool Stereo, bool Store>
 uint32_t MixWideBlocks(const int16_t* base, uint64_t& first, uint64_t step2, uint64_t lastIndex,
                        uint64_t loopFrames, uint32_t frames, uint32_t left, uint32_t right, int32_t* out);
 
-// Whole blocks of sixteen frames of a nearest voice of a step of
-// GatherSteps frames or more, reading positions pos + k x step with an
-// AVX-512 gather (MixPathWide only): every frame of the frames passed must
-// read before the guard, as the plain loop's frames between end tests.
-// Smaller steps are the AVX2 windows': the gather costs more than four
-// loads and permutes wherever it was measured (2.2 times on AMD's Zen 4 for
-// a step of 1.4), while past a 32-frame window the gather is all there is
-// (0.32 against the plain loop's 0.47 ns a frame there). Returns the frames
-// mixed, a multiple of sixteen (0 for a smaller step), and advances pos
-// past them; Stereo and Store as above.
-constexpr uint64_t GatherSteps = 4;
+// Whole blocks of sixteen frames of a nearest voice (a step of one frame
+// or more) reading positions pos + k x step with AVX-512 (MixPathWide
+// only), as MixNearestBlocksAvx2: steps below WideWindowSteps frames read
+// windows of 32, 64 or 128 frames and stop where one would pass the guard
+// (lastIndex); larger steps a gather where NearestGatherFaster, else none
+// (0 frames: the AVX2 blocks and the plain loop take them). Returns the
+// frames mixed, a multiple of sixteen; Stereo and Store as above.
+constexpr uint64_t WideWindowSteps = 8;
 template <bool Stereo, bool Store>
-uint32_t MixNearestWideBlocks(const int16_t* base, uint64_t& pos, uint64_t step, uint32_t frames, uint32_t left,
-                              uint32_t right, int32_t* out);
+uint32_t MixNearestWideBlocks(const int16_t* base, uint64_t& pos, uint64_t step, uint64_t lastIndex,
+                              uint32_t frames, uint32_t left, uint32_t right, int32_t* out);
+// Whether the AVX-512 gather beats frame-by-frame nearest frames past the
+// windows on this CPU: set by ChooseMixPath.
+extern bool NearestGatherFaster;
 
 // The accumulator to 16-bit little-endian or unsigned 8-bit output, as the
 // plain conversion does, in whole blocks; return the values converted (a
