@@ -75,16 +75,18 @@ uint32_t MixWideBlocks(const int16_t* base, uint64_t& first, uint64_t step2, uin
 // or more) reading positions pos + k x step with AVX-512 (MixPathWide
 // only), as MixNearestBlocksAvx2: steps below WideWindowSteps frames read
 // windows of 32, 64 or 128 frames and stop where one would pass the guard
-// (lastIndex); larger steps a gather where NearestGatherFaster, else none
-// (0 frames: the AVX2 blocks and the plain loop take them). Returns the
-// frames mixed, a multiple of sixteen; Stereo and Store as above.
+// (lastIndex); larger steps a gather. Returns the frames mixed, a multiple
+// of sixteen, none where WideNearestFaster is false for the step's class
+// (the AVX2 blocks and the plain loop take them); Stereo and Store as above.
 constexpr uint64_t WideWindowSteps = 8;
 template <bool Stereo, bool Store>
 uint32_t MixNearestWideBlocks(const int16_t* base, uint64_t& pos, uint64_t step, uint64_t lastIndex,
                               uint32_t frames, uint32_t left, uint32_t right, int32_t* out);
-// Whether the AVX-512 gather beats frame-by-frame nearest frames past the
-// windows on this CPU: set by ChooseMixPath.
-extern bool NearestGatherFaster;
+// Step classes of nearest voices: below two frames, four, eight, and more.
+// Whether the AVX-512 blocks beat what the AVX2 path runs for each on this
+// CPU: raced at start by ChooseMixPath when it picks MixPathWide.
+constexpr uint32_t NearestClasses = 4;
+extern bool WideNearestFaster[NearestClasses];
 
 // The accumulator to 16-bit little-endian or unsigned 8-bit output, as the
 // plain conversion does, in whole blocks; return the values converted (a

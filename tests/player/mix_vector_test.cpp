@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <tuple>
 
@@ -136,6 +137,8 @@ protected:
     }
     Outcome Mix(const VoiceCase& c, uint8_t path, bool stereo, uint32_t gain0, uint32_t gain1) {
         MixPath = path;
+        // Every AVX-512 nearest form runs, whatever a start-up race chose.
+        std::fill(std::begin(WideNearestFaster), std::end(WideNearestFaster), true);
         render::Settings settings;
         settings.stereo = stereo;
         Start(Quiet(2), settings);
