@@ -139,15 +139,15 @@ uint32_t NearestWindowBlocks(const int16_t* base, uint64_t& first, uint64_t step
     const uint64_t blockStep = step * Lanes;
     uint64_t pos = first;
     __m256i fracs = FirstFracs(lanes, pos);
-    uint32_t n = 0;
-    for (; n + Lanes <= frames && (pos >> FracBits) + Frames <= lastIndex + 1; n += Lanes) {
+    const uint32_t blocks = BlocksInside(pos, blockStep, lastIndex, Frames, frames, Lanes);
+    for (uint32_t n = 0; n < blocks * Lanes; n += Lanes) {
         const __m256i value = WindowValue<Frames>(base + (pos >> FracBits), LaneIndex(lanes, fracs));
         PutFrames<Stereo, Store>(lanes, value, out + (Stereo ? 2 * n : n));
         pos += blockStep;
         fracs = _mm256_add_epi32(fracs, lanes.blockFrac);
     }
     first = pos;
-    return n;
+    return blocks * Lanes;
 }
 }  // namespace
 

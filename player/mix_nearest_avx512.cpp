@@ -106,8 +106,8 @@ uint32_t NearestBlocks(const int16_t* base, uint64_t& first, uint64_t step, uint
     const __m512i blockFrac = _mm512_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(blockStep)));
     uint64_t pos = first;
     __m512i frac = LaneFrac(lanes, pos);
-    uint32_t n = 0;
-    for (; n + Lanes <= frames && (Frames == 0 || (pos >> FracBits) + Frames <= lastIndex + 1); n += Lanes) {
+    const uint32_t blocks = BlocksInside(pos, blockStep, lastIndex, Frames, frames, Lanes);
+    for (uint32_t n = 0; n < blocks * Lanes; n += Lanes) {
         const __m512i index = LaneIndex(lanes, frac);
         const int16_t* at = base + (pos >> FracBits);
         __m512i value;
@@ -124,7 +124,7 @@ uint32_t NearestBlocks(const int16_t* base, uint64_t& first, uint64_t step, uint
         frac = _mm512_add_epi32(frac, blockFrac);
     }
     first = pos;
-    return n;
+    return blocks * Lanes;
 }
 }  // namespace
 

@@ -88,6 +88,22 @@ uint32_t MixNearestWideBlocks(const int16_t* base, uint64_t& pos, uint64_t step,
 constexpr uint32_t NearestClasses = 4;
 extern bool WideNearestFaster[NearestClasses];
 
+// How many whole blocks of lanes frames, blockStep apart from pos, fit in
+// frames and read windows of windowFrames frames (from each block's first
+// whole frame) that end by the guard (lastIndex); windowFrames 0: all.
+// Counted once, so that the nearest blocks' loop tests only its count.
+inline uint32_t BlocksInside(uint64_t pos, uint64_t blockStep, uint64_t lastIndex, uint64_t windowFrames,
+                             uint32_t frames, uint32_t lanes) {
+    const uint32_t blocks = frames / lanes;
+    if (windowFrames == 0 || blocks == 0) return blocks;
+    if ((pos >> FracBits) + windowFrames > lastIndex + 1) return 0;
+    // Block k runs while its position is below this (the whole part at
+    // most lastIndex + 1 - windowFrames); most calls end far from it.
+    const uint64_t limit = (lastIndex + 2 - windowFrames) << FracBits;
+    if (pos + (blocks - 1) * blockStep < limit) return blocks;
+    return static_cast<uint32_t>((limit - 1 - pos) / blockStep + 1);
+}
+
 // The accumulator to 16-bit little-endian or unsigned 8-bit output, as the
 // plain conversion does, in whole blocks; return the values converted (a
 // multiple of 16 or 32; the caller converts the rest). With levels, the
