@@ -140,6 +140,7 @@ uint32_t NearestWindowBlocks(const int16_t* base, uint64_t& first, uint64_t step
     uint64_t pos = first;
     __m256i fracs = FirstFracs(lanes, pos);
     const uint32_t blocks = BlocksInside(pos, blockStep, lastIndex, Frames, frames, Lanes);
+#pragma GCC unroll 2
     for (uint32_t n = 0; n < blocks * Lanes; n += Lanes) {
         const __m256i value = WindowValue<Frames>(base + (pos >> FracBits), LaneIndex(lanes, fracs));
         PutFrames<Stereo, Store>(lanes, value, out + (Stereo ? 2 * n : n));

@@ -107,6 +107,7 @@ uint32_t NearestBlocks(const int16_t* base, uint64_t& first, uint64_t step, uint
     uint64_t pos = first;
     __m512i frac = LaneFrac(lanes, pos);
     const uint32_t blocks = BlocksInside(pos, blockStep, lastIndex, Frames, frames, Lanes);
+#pragma GCC unroll 2
     for (uint32_t n = 0; n < blocks * Lanes; n += Lanes) {
         const __m512i index = LaneIndex(lanes, frac);
         const int16_t* at = base + (pos >> FracBits);
