@@ -135,15 +135,14 @@ uint32_t MixNearestWideBlocks(const int16_t* base, uint64_t& pos, uint64_t step,
     // Sixteen frames move on by less than 16 x step: below two frames a
     // step the lane offsets stay below 32, below four below 64, below eight
     // below 128.
-    const uint32_t steps = static_cast<uint32_t>(step >> FracBits);
-    const uint32_t stepClass = steps < 2 ? 0 : steps < 4 ? 1 : steps < WideWindowSteps ? 2 : 3;
-    if (frames < Lanes || !WideNearestFaster[stepClass]) return 0;
+    if (frames < Lanes) return 0;
     if (step < uint64_t{2} << FracBits)
         return NearestBlocks<Stereo, Store, 32>(base, pos, step, lastIndex, frames, left, right, out);
     if (step < uint64_t{4} << FracBits)
         return NearestBlocks<Stereo, Store, 64>(base, pos, step, lastIndex, frames, left, right, out);
     if (step < WideWindowSteps << FracBits)
         return NearestBlocks<Stereo, Store, 128>(base, pos, step, lastIndex, frames, left, right, out);
+    if (!WideGatherFaster[Stereo ? 1 : 0]) return 0;
     return NearestBlocks<Stereo, Store, 0>(base, pos, step, lastIndex, frames, left, right, out);
 }
 

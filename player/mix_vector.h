@@ -75,18 +75,21 @@ uint32_t MixWideBlocks(const int16_t* base, uint64_t& first, uint64_t step2, uin
 // or more) reading positions pos + k x step with AVX-512 (MixPathWide
 // only), as MixNearestBlocksAvx2: steps below WideWindowSteps frames read
 // windows of 32, 64 or 128 frames and stop where one would pass the guard
-// (lastIndex); larger steps a gather. Returns the frames mixed, a multiple
-// of sixteen, none where WideNearestFaster is false for the step's class
-// (the AVX2 blocks and the plain loop take them); Stereo and Store as above.
+// (lastIndex); larger steps a gather, where WideGatherFaster holds for the
+// output (else none: the plain loop takes them). Returns the frames mixed,
+// a multiple of sixteen; Stereo and Store as above. The windows are taken
+// on every CPU with AVX-512: one two-source permute picks sixteen frames
+// from 32 (64 read as pairs), where AVX2 needs two to four permutes and
+// blends for eight, so that they do half the work or less a frame (on
+// AMD's Zen 5, ns a voice-frame mono: 0.07, 0.08 and 0.11 against AVX2's
+// 0.12, 0.16 and 0.21 at steps of 1.4, 2.6 and 4.3).
 constexpr uint64_t WideWindowSteps = 8;
 template <bool Stereo, bool Store>
 uint32_t MixNearestWideBlocks(const int16_t* base, uint64_t& pos, uint64_t step, uint64_t lastIndex,
                               uint32_t frames, uint32_t left, uint32_t right, int32_t* out);
-// Step classes of nearest voices: below two frames, four, eight, and more.
-// Whether the AVX-512 blocks beat what the AVX2 path runs for each on this
-// CPU: raced at start by ChooseMixPath when it picks MixPathWide.
-constexpr uint32_t NearestClasses = 4;
-extern bool WideNearestFaster[NearestClasses];
+// Whether the gather beats frame by frame past the windows on this CPU,
+// mono [0] and stereo [1]: set by ChooseMixPath when it picks MixPathWide.
+extern bool WideGatherFaster[2];
 
 // How many whole blocks of lanes frames, blockStep apart from pos, fit in
 // frames and read windows of windowFrames frames (from each block's first

@@ -30,6 +30,7 @@ const Kind Kinds[] = {
     {"nearest_below2", 0x15F5C28F5ull, 0},     // 1.37
     {"nearest_above2", 0x29999999Aull, 0},     // 2.6: the 32-frame window (64 with AVX-512)
     {"nearest_above4", 0x44CCCCCCDull, 0},     // 4.3: the 64-frame window (128 with AVX-512)
+    {"nearest_above8", 0x94CCCCCCDull, 0},     // 9.3: frame by frame (the gather with AVX-512)
 };
 
 std::vector<int16_t>& Data() {
@@ -85,6 +86,7 @@ void BM_MixerLoop(benchmark::State& state) {
         ch.rightGain = 300 - c;
         ch.channelFlags = Active;
     }
+    ChooseMixPath();  // the CPU's own choices within a path
     MixPath = path;
     const uint32_t frames = Song.SamplesPerTick - 1;  // one chunk, no tick
     std::vector<uint8_t> out(size_t(frames) * render::BytesPerFrame());
@@ -152,13 +154,14 @@ void BM_ReferenceLoop(benchmark::State& state) {
 
 BENCHMARK(BM_MixerLoop)
     ->ArgNames({"kind", "path", "stereo"})
-    ->ArgsProduct({{0, 1, 2, 3, 4}, {MixPathPlain, MixPathVector, MixPathWide}, {0, 1}});
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {MixPathPlain, MixPathVector, MixPathWide}, {0, 1}});
 // Each kind beside the reference of the loops its path runs for it.
 BENCHMARK(BM_ReferenceLoop)
     ->ArgNames({"kind", "loop", "stereo"})
     ->ArgsProduct({{0, 1}, {0, 2, 6}, {0, 1}})
-    ->ArgsProduct({{2, 3, 4}, {1}, {0, 1}})
+    ->ArgsProduct({{2, 3, 4, 5}, {1}, {0, 1}})
     ->ArgsProduct({{2}, {3, 7}, {0, 1}})
     ->ArgsProduct({{3}, {4, 8}, {0, 1}})
-    ->ArgsProduct({{4}, {5, 9, 10}, {0, 1}});
+    ->ArgsProduct({{4}, {5, 9, 10}, {0, 1}})
+    ->ArgsProduct({{5}, {10}, {0, 1}});
 BENCHMARK_MAIN();

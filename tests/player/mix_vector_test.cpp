@@ -6,7 +6,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <string>
 #include <tuple>
 
@@ -137,8 +136,8 @@ protected:
     }
     Outcome Mix(const VoiceCase& c, uint8_t path, bool stereo, uint32_t gain0, uint32_t gain1) {
         MixPath = path;
-        // Every AVX-512 nearest form runs, whatever a start-up race chose.
-        std::fill(std::begin(WideNearestFaster), std::end(WideNearestFaster), true);
+        // The AVX-512 gather runs, whatever the start-up race chose.
+        WideGatherFaster[0] = WideGatherFaster[1] = true;
         render::Settings settings;
         settings.stereo = stereo;
         Start(Quiet(2), settings);
