@@ -15,26 +15,26 @@ inline void Put(int32_t* at, __m512i values) {
     _mm512_storeu_si512(at, values);
 }
 
-// What every block of one voice shares: lane i's offset i x step from the
-// block's first position (its low 32 bits, and what reaches the whole
-// part), and the gains. Stereo spreads each frame's value over its left
-// and right lanes first (frames 0..7, then 8..15), so that one-source
-// permutes and one gain vector of left, right pairs give the frames'
-// output in order.
+// What every block of one voice shares: each lane's offset k x step from
+// the block's first position, k its frame (its low 32 bits, and what
+// reaches the whole part), and the gains. Mono lanes hold frames 0..15 in
+// order; stereo ones 0 1 8 9 | 2 3 10 11 | 4 5 12 13 | 6 7 14 15, so that
+// interleaving each 128-bit quarter's values with their right-hand ones
+// gives frames 0..7 and 8..15 in order, with no lane-crossing permute.
 struct Lanes16 {
     __m512i offFrac;
     __m512i offWhole;
     __m512i lefts;
-    __m512i pairGains;
-    __m512i lowOrder;
-    __m512i highOrder;
+    __m512i rights;
 };
 
+template <bool Stereo>
 inline Lanes16 LanesFor(uint64_t step, uint32_t left, uint32_t right) {
+    constexpr int StereoOrder[Lanes] = {0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15};
     alignas(64) uint32_t laneFrac[Lanes];
     alignas(64) uint32_t laneWhole[Lanes];
     for (int i = 0; i < Lanes; ++i) {
-        const uint64_t offset = static_cast<uint64_t>(i) * step;
+        const uint64_t offset = static_cast<uint64_t>(Stereo ? StereoOrder[i] : i) * step;
         laneFrac[i] = static_cast<uint32_t>(offset);
         laneWhole[i] = static_cast<uint32_t>(offset >> FracBits);
     }
@@ -42,9 +42,7 @@ inline Lanes16 LanesFor(uint64_t step, uint32_t left, uint32_t right) {
     lanes.offFrac = _mm512_load_si512(laneFrac);
     lanes.offWhole = _mm512_load_si512(laneWhole);
     lanes.lefts = _mm512_set1_epi32(static_cast<int32_t>(left));
-    lanes.pairGains = _mm512_mask_blend_epi32(0xAAAA, lanes.lefts, _mm512_set1_epi32(static_cast<int32_t>(right)));
-    lanes.lowOrder = _mm512_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7);
-    lanes.highOrder = _mm512_setr_epi32(8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14, 15, 15);
+    lanes.rights = _mm512_set1_epi32(static_cast<int32_t>(right));
     return lanes;
 }
 
@@ -63,11 +61,13 @@ inline __m512i LaneIndex(const Lanes16& lanes, __m512i frac) {
 // The block's sixteen values times the gains into out (frame 0's first).
 template <bool Stereo, bool Store>
 inline void PutBlock(const Lanes16& lanes, __m512i value, int32_t* out) {
+    const __m512i l = _mm512_mullo_epi32(value, lanes.lefts);
     if (Stereo) {
-        Put<Store>(out, _mm512_mullo_epi32(_mm512_permutexvar_epi32(lanes.lowOrder, value), lanes.pairGains));
-        Put<Store>(out + Lanes, _mm512_mullo_epi32(_mm512_permutexvar_epi32(lanes.highOrder, value), lanes.pairGains));
+        const __m512i r = _mm512_mullo_epi32(value, lanes.rights);
+        Put<Store>(out, _mm512_unpacklo_epi32(l, r));
+        Put<Store>(out + Lanes, _mm512_unpackhi_epi32(l, r));
     } else {
-        Put<Store>(out, _mm512_mullo_epi32(value, lanes.lefts));
+        Put<Store>(out, l);
     }
 }
 
@@ -101,7 +101,7 @@ inline __m512i WindowValue(const int16_t* at, __m512i index) {
 template <bool Stereo, bool Store, int Frames>
 uint32_t NearestBlocks(const int16_t* base, uint64_t& first, uint64_t step, uint64_t lastIndex, uint32_t frames,
                        uint32_t left, uint32_t right, int32_t* out) {
-    const Lanes16 lanes = LanesFor(step, left, right);
+    const Lanes16 lanes = LanesFor<Stereo>(step, left, right);
     const uint64_t blockStep = step * Lanes;
     const __m512i blockFrac = _mm512_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(blockStep)));
     uint64_t pos = first;
