@@ -57,8 +57,10 @@ uint32_t MixBlocksAvx2(const int16_t* base, uint64_t& first, uint64_t step2, uin
 // frames between end tests. Steps below WindowSteps frames read a window of
 // sixteen frames per block (steps below two), 32 (below four) or 64, and
 // stop where it would pass the guard; larger steps are left to the plain
-// loop (or the AVX-512 gather). Returns the frames mixed, a multiple of
-// eight, and advances pos past them; Stereo and Store as above.
+// loop (or the AVX-512 gather: AVX2's own was slower than frame by frame
+// on AMD's Zen 5, 0.68 against 0.50 ns a voice-frame at a step of 9.3).
+// Returns the frames mixed, a multiple of eight, and advances pos past
+// them; Stereo and Store as above.
 constexpr uint64_t WindowSteps = 8;
 template <bool Stereo, bool Store>
 uint32_t MixNearestBlocksAvx2(const int16_t* base, uint64_t& pos, uint64_t step, uint64_t lastIndex,

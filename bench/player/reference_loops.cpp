@@ -89,7 +89,9 @@ uint64_t Nearest(const int16_t* base, uint64_t pos, uint64_t step, uint32_t fram
         const int16_t* at = base + (pos >> 32);
         const __m256i index = Index(l);
         __m256i s;
-        if (Frames == 16) {
+        if (Frames == 0) {
+            s = _mm256_srai_epi32(_mm256_slli_epi32(_mm256_i32gather_epi32(reinterpret_cast<const int*>(at), index, 2), 16), 16);
+        } else if (Frames == 16) {
             s = _mm256_castps_si256(_mm256_blendv_ps(Pick(Widen(at), index), Pick(Widen(at + 8), index), Bit(index, 3)));
         } else {
             const __m256i pair = _mm256_srli_epi32(index, 1);
@@ -111,6 +113,8 @@ uint64_t Nearest(const int16_t* base, uint64_t pos, uint64_t step, uint32_t fram
 #define REFERENCE_LOOPS(stereo)                                                                            \
     template uint64_t Interpolated<stereo>(const int16_t*, uint64_t, uint64_t, uint32_t, uint32_t, uint32_t,  \
                                            int32_t*);                                                      \
+    template uint64_t Nearest<stereo, 0>(const int16_t*, uint64_t, uint64_t, uint32_t, uint32_t, uint32_t,   \
+                                          int32_t*);                                                       \
     template uint64_t Nearest<stereo, 16>(const int16_t*, uint64_t, uint64_t, uint32_t, uint32_t, uint32_t,   \
                                           int32_t*);                                                       \
     template uint64_t Nearest<stereo, 32>(const int16_t*, uint64_t, uint64_t, uint32_t, uint32_t, uint32_t,   \

@@ -15,7 +15,8 @@ using Loop = uint64_t (*)(const int16_t* base, uint64_t pos, uint64_t step, uint
                           uint32_t right, int32_t* out);
 
 // AVX2: interpolated (a step below one frame); nearest from a window of
-// 16 frames (steps below two), 32 or 64 read as pairs (below four, eight).
+// 16 frames (steps below two), 32 or 64 read as pairs (below four, eight),
+// or by a gather (Frames 0).
 template <bool Stereo>
 uint64_t Interpolated(const int16_t* base, uint64_t pos, uint64_t step, uint32_t frames, uint32_t left,
                       uint32_t right, int32_t* out);

@@ -118,6 +118,8 @@ const Reference References[] = {
     {reference::NearestWide<false, 64>, reference::NearestWide<true, 64>, MixPathWide},       // 8 64, in pairs
     {reference::NearestWide<false, 128>, reference::NearestWide<true, 128>, MixPathWide},     // 9 128, in pairs
     {reference::NearestWide<false, 0>, reference::NearestWide<true, 0>, MixPathWide},         // 10 the gather
+    // 11 AVX2's gather, which the mixer leaves out: slower than frame by frame.
+    {reference::Nearest<false, 0>, reference::Nearest<true, 0>, MixPathVector},
 };
 
 // Argument 0: the kind (its step: a loop kind's reference is the unlooped
@@ -163,5 +165,5 @@ BENCHMARK(BM_ReferenceLoop)
     ->ArgsProduct({{2}, {3, 7}, {0, 1}})
     ->ArgsProduct({{3}, {4, 8}, {0, 1}})
     ->ArgsProduct({{4}, {5, 9, 10}, {0, 1}})
-    ->ArgsProduct({{5}, {10}, {0, 1}});
+    ->ArgsProduct({{5}, {10, 11}, {0, 1}});
 BENCHMARK_MAIN();
