@@ -28,19 +28,23 @@ struct Lanes16 {
     __m512i rights;
 };
 
+// The offsets in registers (a loop through memory would cost as much as a
+// block): k x step's low 32 bits are k x the step's fraction, its whole
+// part k x the step's whole part plus the high half of that product.
 template <bool Stereo>
 inline Lanes16 LanesFor(uint64_t step, uint32_t left, uint32_t right) {
-    constexpr int StereoOrder[Lanes] = {0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15};
-    alignas(64) uint32_t laneFrac[Lanes];
-    alignas(64) uint32_t laneWhole[Lanes];
-    for (int i = 0; i < Lanes; ++i) {
-        const uint64_t offset = static_cast<uint64_t>(Stereo ? StereoOrder[i] : i) * step;
-        laneFrac[i] = static_cast<uint32_t>(offset);
-        laneWhole[i] = static_cast<uint32_t>(offset >> FracBits);
-    }
+    const __m512i k = Stereo ? _mm512_setr_epi32(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15)
+                             : _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i stepFrac = _mm512_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(step)));
+    const __m512i stepWhole = _mm512_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(step >> FracBits)));
+    // The 64-bit products of the even lanes, then of the odd ones: their
+    // high halves land in the odd lanes for the one, shifted down for the other.
+    const __m512i evenCarry = _mm512_srli_epi64(_mm512_mul_epu32(k, stepFrac), 32);
+    const __m512i oddCarry = _mm512_mul_epu32(_mm512_srli_epi64(k, 32), stepFrac);
     Lanes16 lanes;
-    lanes.offFrac = _mm512_load_si512(laneFrac);
-    lanes.offWhole = _mm512_load_si512(laneWhole);
+    lanes.offFrac = _mm512_mullo_epi32(k, stepFrac);
+    lanes.offWhole = _mm512_add_epi32(_mm512_mullo_epi32(k, stepWhole),
+                                      _mm512_mask_blend_epi32(0xAAAA, evenCarry, oddCarry));
     lanes.lefts = _mm512_set1_epi32(static_cast<int32_t>(left));
     lanes.rights = _mm512_set1_epi32(static_cast<int32_t>(right));
     return lanes;
