@@ -1,6 +1,7 @@
 // Mixing nearest voices sixteen frames at a time with AVX-512 (the
 // foundation set), mono or stereo: windows of samples and two-source
-// permutes, a gather past them, for CPUs that run it at full width. Compiled with -mavx512f alone; only called after the CPU check.
+// permutes, a gather past them, for CPUs that run it at full width.
+// Compiled with -mavx512f alone; only called after the CPU check.
 #include "player/mix_vector.h"
 
 #if VEXMOOR_VECTOR_MIX

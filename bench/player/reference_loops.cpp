@@ -36,7 +36,9 @@ Lanes8 LanesFor(uint64_t pos, uint64_t step, uint32_t left, uint32_t right) {
             _mm256_set1_epi32(int32_t(right))};
 }
 
-inline __m256i Index(const Lanes8& l) { return _mm256_sub_epi32(l.offWhole, _mm256_cmpgt_epi32(l.offFracSigned, l.fracs)); }
+inline __m256i Index(const Lanes8& l) {
+    return _mm256_sub_epi32(l.offWhole, _mm256_cmpgt_epi32(l.offFracSigned, l.fracs));
+}
 
 inline void Add(int32_t* at, __m256i values) {
     __m256i* dest = reinterpret_cast<__m256i*>(at);
@@ -90,14 +92,17 @@ uint64_t Nearest(const int16_t* base, uint64_t pos, uint64_t step, uint32_t fram
         const __m256i index = Index(l);
         __m256i s;
         if (Frames == 0) {
-            s = _mm256_srai_epi32(_mm256_slli_epi32(_mm256_i32gather_epi32(reinterpret_cast<const int*>(at), index, 2), 16), 16);
+            const __m256i pairs = _mm256_i32gather_epi32(reinterpret_cast<const int*>(at), index, 2);
+            s = _mm256_srai_epi32(_mm256_slli_epi32(pairs, 16), 16);
         } else if (Frames == 16) {
-            s = _mm256_castps_si256(_mm256_blendv_ps(Pick(Widen(at), index), Pick(Widen(at + 8), index), Bit(index, 3)));
+            const __m256 low = Pick(Widen(at), index), high = Pick(Widen(at + 8), index);
+            s = _mm256_castps_si256(_mm256_blendv_ps(low, high, Bit(index, 3)));
         } else {
             const __m256i pair = _mm256_srli_epi32(index, 1);
             __m256 pairs = _mm256_blendv_ps(Pick(Load(at), pair), Pick(Load(at + 16), pair), Bit(pair, 3));
             if (Frames == 64) {
-                const __m256 high = _mm256_blendv_ps(Pick(Load(at + 32), pair), Pick(Load(at + 48), pair), Bit(pair, 3));
+                const __m256 high =
+                    _mm256_blendv_ps(Pick(Load(at + 32), pair), Pick(Load(at + 48), pair), Bit(pair, 3));
                 pairs = _mm256_blendv_ps(pairs, high, Bit(pair, 4));
             }
             const __m256i up = _mm256_andnot_si256(_mm256_slli_epi32(index, 4), _mm256_set1_epi32(16));
