@@ -1,92 +1,17 @@
 // Mixing eight frames at a time with AVX2, mono or stereo: interpolated
-// voices, nearest ones of steps below four frames, and the conversions.
+// voices and the conversions (nearest voices have their own file).
 // Compiled with -mavx2 alone; only called after the CPU check. Each lane
 // takes its frame's whole index as an offset from the block's first frame
-// (below eight for an interpolated voice, below 32 for a nearest one)
-// and its 32-bit fraction; windows of eight samples and permutes replace a
-// gather.
+// (below eight) and its 32-bit fraction; windows of eight samples and
+// permutes replace a gather.
 #include "player/mix_vector.h"
 
 #if VEXMOOR_VECTOR_MIX
 #include <immintrin.h>
 
-namespace {
-constexpr int Lanes = 8;
-}  // namespace
+#include "player/mix_lanes_avx2.h"
 
 namespace {
-template <bool Store>
-inline void Put(int32_t* at, __m256i values) {
-    __m256i* dest = reinterpret_cast<__m256i*>(at);
-    if (!Store) values = _mm256_add_epi32(_mm256_loadu_si256(dest), values);
-    _mm256_storeu_si256(dest, values);
-}
-
-inline __m256i SignBits() { return _mm256_set1_epi32(static_cast<int32_t>(0x80000000u)); }
-
-// What every block of one voice shares: each lane's offset k x step from
-// the block's first position, k its frame (its low 32 bits with the sign
-// bit flipped, for signed compares, and what reaches the whole part), the
-// fractions' advance per block, and the gains. Mono lanes hold frames 0..7
-// in order; stereo ones 0 1 4 5 2 3 6 7, so that interleaving each half's
-// values with their right-hand ones gives frames 0..3 and 4..7 in order,
-// with no lane-crossing permute.
-struct Lanes8 {
-    __m256i offFracSigned;
-    __m256i offWhole;
-    __m256i blockFrac;
-    __m256i lefts;
-    __m256i rights;
-};
-
-template <bool Stereo>
-inline Lanes8 LanesFor(uint64_t step, uint32_t left, uint32_t right) {
-    constexpr int StereoOrder[Lanes] = {0, 1, 4, 5, 2, 3, 6, 7};
-    alignas(32) uint32_t laneFrac[Lanes];
-    alignas(32) uint32_t laneWhole[Lanes];
-    for (int i = 0; i < Lanes; ++i) {
-        const uint64_t offset = static_cast<uint64_t>(Stereo ? StereoOrder[i] : i) * step;
-        laneFrac[i] = static_cast<uint32_t>(offset);
-        laneWhole[i] = static_cast<uint32_t>(offset >> FracBits);
-    }
-    Lanes8 lanes;
-    lanes.offFracSigned = _mm256_xor_si256(_mm256_load_si256(reinterpret_cast<const __m256i*>(laneFrac)), SignBits());
-    lanes.offWhole = _mm256_load_si256(reinterpret_cast<const __m256i*>(laneWhole));
-    lanes.blockFrac = _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(step * Lanes)));
-    lanes.lefts = _mm256_set1_epi32(static_cast<int32_t>(left));
-    lanes.rights = _mm256_set1_epi32(static_cast<int32_t>(right));
-    return lanes;
-}
-
-// Each lane's fraction for a block whose first position is pos, sign bit
-// flipped; the next block's is this plus blockFrac (flipping commutes with
-// the wrapping add), so the fractions are carried in a register.
-inline __m256i FirstFracs(const Lanes8& lanes, uint64_t pos) {
-    const __m256i frac0 = _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(pos) ^ 0x80000000u));
-    return _mm256_add_epi32(frac0, _mm256_xor_si256(lanes.offFracSigned, SignBits()));
-}
-
-// Each lane's frame offset from the block's first whole frame: the whole
-// offset, plus one where the fraction carried (it came out below the
-// lane's offset fraction).
-inline __m256i LaneIndex(const Lanes8& lanes, __m256i fracSigned) {
-    return _mm256_sub_epi32(lanes.offWhole, _mm256_cmpgt_epi32(lanes.offFracSigned, fracSigned));
-}
-
-// Eight frames' values times the gains into out, in frame order.
-template <bool Stereo, bool Store>
-inline void PutFrames(const Lanes8& lanes, __m256i value, int32_t* out) {
-    const __m256i l = _mm256_mullo_epi32(value, lanes.lefts);
-    if (Stereo) {
-        // Lanes of frames 0 1 4 5 | 2 3 6 7: frames 0..3, then 4..7.
-        const __m256i r = _mm256_mullo_epi32(value, lanes.rights);
-        Put<Store>(out, _mm256_unpacklo_epi32(l, r));
-        Put<Store>(out + Lanes, _mm256_unpackhi_epi32(l, r));
-    } else {
-        Put<Store>(out, l);
-    }
-}
-
 // Eight frames from each lane's frame s, the next frame and the fraction
 // (sign bit flipped).
 template <bool Stereo, bool Store>
@@ -99,10 +24,6 @@ inline void MixLanes(const Lanes8& lanes, __m256i s, __m256i next, __m256i fracS
     const __m256i odd = _mm256_mul_epi32(_mm256_srli_epi64(diff, 32), _mm256_srli_epi64(half, 32));
     const __m256i delta = _mm256_blend_epi32(even, odd, 0xAA);
     PutFrames<Stereo, Store>(lanes, _mm256_add_epi32(s, _mm256_add_epi32(delta, delta)), out);
-}
-
-inline __m256i Widen(const int16_t* at) {
-    return _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
 }
 
 // One block of eight interpolated frames inside the sample: both windows
@@ -354,54 +275,6 @@ void MixInsideAvx2(InsideVoice* voices, uint32_t count, uint32_t frames, int32_t
 }
 
 namespace {
-// The value of each lane's frame from a window of 8 x Windows frames from
-// at (its offset below that): one permute per eight frames, then blends by
-// the offset's bits 3 and 4 (moved to the sign bit, which blendv_ps reads).
-template <int Windows>
-inline __m256i WindowValue(const int16_t* at, __m256i index) {
-    static_assert(Windows == 2 || Windows == 4, "windows of 16 or 32 frames");
-    const __m256 high8 = _mm256_castsi256_ps(_mm256_slli_epi32(index, 28));
-    const __m256i low = _mm256_castps_si256(
-        _mm256_blendv_ps(_mm256_castsi256_ps(_mm256_permutevar8x32_epi32(Widen(at), index)),
-                         _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(Widen(at + Lanes), index)), high8));
-    if (Windows == 2) return low;
-    const __m256i high = _mm256_castps_si256(
-        _mm256_blendv_ps(_mm256_castsi256_ps(_mm256_permutevar8x32_epi32(Widen(at + 2 * Lanes), index)),
-                         _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(Widen(at + 3 * Lanes), index)), high8));
-    const __m256 high16 = _mm256_castsi256_ps(_mm256_slli_epi32(index, 27));
-    return _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(low), _mm256_castsi256_ps(high), high16));
-}
-
-// Lane offsets below 8 x Windows: a block may run while its window ends by
-// the guard.
-template <bool Stereo, bool Store, int Windows>
-uint32_t NearestWindowBlocks(const int16_t* base, uint64_t& pos, uint64_t step, uint64_t lastIndex,
-                             uint32_t frames, uint32_t left, uint32_t right, int32_t* out) {
-    const Lanes8 lanes = LanesFor<Stereo>(step, left, right);
-    const uint64_t blockStep = step * Lanes;
-    __m256i fracs = FirstFracs(lanes, pos);
-    uint32_t n = 0;
-    for (; n + Lanes <= frames && (pos >> FracBits) + Windows * Lanes <= lastIndex + 1; n += Lanes) {
-        const __m256i value = WindowValue<Windows>(base + (pos >> FracBits), LaneIndex(lanes, fracs));
-        PutFrames<Stereo, Store>(lanes, value, out + (Stereo ? 2 * n : n));
-        pos += blockStep;
-        fracs = _mm256_add_epi32(fracs, lanes.blockFrac);
-    }
-    return n;
-}
-}  // namespace
-
-template <bool Stereo, bool Store>
-uint32_t MixNearestBlocksAvx2(const int16_t* base, uint64_t& pos, uint64_t step, uint64_t lastIndex,
-                              uint32_t frames, uint32_t left, uint32_t right, int32_t* out) {
-    // Eight frames move on by less than 8 x step: below two frames a step,
-    // the lane offsets stay below 16 (two windows), below four below 32.
-    if (frames < Lanes || step >= WindowSteps << FracBits) return 0;
-    if (step < uint64_t{2} << FracBits)
-        return NearestWindowBlocks<Stereo, Store, 2>(base, pos, step, lastIndex, frames, left, right, out);
-    return NearestWindowBlocks<Stereo, Store, 4>(base, pos, step, lastIndex, frames, left, right, out);
-}
-namespace {
 // The level watch's running extremes over the blocks converted.
 struct Extremes {
     __m256i high = _mm256_set1_epi32(INT32_MIN);
@@ -497,8 +370,6 @@ uint32_t Convert8Avx2(const int32_t* values, uint32_t count, uint8_t* out, MixLe
 #define VEXMOOR_BLOCKS(stereo, store)                                                                     \
     template uint32_t MixBlocksAvx2<stereo, store>(const int16_t*, uint64_t&, uint64_t, uint64_t, uint64_t, \
                                                    uint32_t, uint32_t, uint32_t, int32_t*); \
-    template uint32_t MixNearestBlocksAvx2<stereo, store>(const int16_t*, uint64_t&, uint64_t, uint64_t, uint32_t, \
-                                                          uint32_t, uint32_t, int32_t*); \
     template void MixInsideAvx2<stereo, store>(InsideVoice*, uint32_t, uint32_t, int32_t*);
 VEXMOOR_BLOCKS(false, false)
 VEXMOOR_BLOCKS(true, false)

@@ -1,7 +1,7 @@
 // Mixing sixteen frames at a time with AVX-512 (the foundation set), mono
 // or stereo: interpolated voices by the AVX2 blocks' scheme at twice the
-// width, nearest ones of large steps by a gather, for CPUs that run it at
-// full width.
+// width, for CPUs that run it at full width (nearest voices have their own
+// file).
 // Compiled with -mavx512f alone; only called after the CPU check.
 #include "player/mix_vector.h"
 
@@ -328,33 +328,9 @@ void MixInsideWide(InsideVoice* voices, uint32_t count, uint32_t frames, int32_t
     RunInsidePass<InsidePass<Stereo, Store>>(voices, count, Lanes, frames, out);
 }
 
-template <bool Stereo, bool Store>
-uint32_t MixNearestWideBlocks(const int16_t* base, uint64_t& pos, uint64_t step, uint32_t frames, uint32_t left,
-                              uint32_t right, int32_t* out) {
-    if (frames < Lanes || step < GatherSteps << FracBits) return 0;
-    // The caller's frames are all before the guard, so the lane offsets
-    // fit 31 bits.
-    const Lanes16 lanes = LanesFor(step, left, right);
-    const uint64_t blockStep = step * Lanes;
-    uint32_t n = 0;
-    for (; n + Lanes <= frames; n += Lanes) {
-        const __m512i frac = LaneFrac(lanes, pos);
-        const __m512i index = LaneIndex(lanes, frac);
-        // Two samples per lane, the frame's in the low half: the last frame
-        // read is before the guard, so the pair stays inside the sample.
-        const __m512i pairs = _mm512_i32gather_epi32(index, base + (pos >> FracBits), 2);
-        const __m512i value = _mm512_srai_epi32(_mm512_slli_epi32(pairs, 16), 16);
-        PutBlock<Stereo, Store>(lanes, value, out + (Stereo ? 2 * n : n));
-        pos += blockStep;
-    }
-    return n;
-}
-
 #define VEXMOOR_WIDE_BLOCKS(stereo, store)                                                                \
     template uint32_t MixWideBlocks<stereo, store>(const int16_t*, uint64_t&, uint64_t, uint64_t, uint64_t, \
                                                    uint32_t, uint32_t, uint32_t, int32_t*); \
-    template uint32_t MixNearestWideBlocks<stereo, store>(const int16_t*, uint64_t&, uint64_t, uint32_t, uint32_t, \
-                                                          uint32_t, int32_t*); \
     template void MixInsideWide<stereo, store>(InsideVoice*, uint32_t, uint32_t, int32_t*);
 VEXMOOR_WIDE_BLOCKS(false, false)
 VEXMOOR_WIDE_BLOCKS(true, false)

@@ -109,11 +109,13 @@ void MixInsideAvx2(InsideVoice* voices, uint32_t count, uint32_t frames, int32_t
 // more) reading positions pos + k x step, with AVX2: every frame of the
 // frames passed must read before the guard (lastIndex), as the plain loop's
 // frames between end tests. Steps below WindowSteps frames read a window of
-// sixteen frames per block (steps below two) or 32 (below four), and stop
-// where it would pass the guard; larger steps are left to the plain loop
-// (or the AVX-512 gather). Returns the frames mixed, a multiple of eight,
-// and advances pos past them; Stereo and Store as above.
-constexpr uint64_t WindowSteps = 4;
+// sixteen frames per block (steps below two), 32 (below four) or 64, and
+// stop where it would pass the guard; larger steps are left to the plain
+// loop (or the AVX-512 gather: AVX2's own was slower than frame by frame
+// on AMD's Zen 5, 0.68 against 0.50 ns a voice-frame at a step of 9.3).
+// Returns the frames mixed, a multiple of eight, and advances pos past
+// them; Stereo and Store as above.
+constexpr uint64_t WindowSteps = 8;
 template <bool Stereo, bool Store>
 uint32_t MixNearestBlocksAvx2(const int16_t* base, uint64_t& pos, uint64_t step, uint64_t lastIndex,
                               uint32_t frames, uint32_t left, uint32_t right, int32_t* out);
@@ -129,20 +131,41 @@ uint32_t MixWideBlocks(const int16_t* base, uint64_t& first, uint64_t step2, uin
 template <bool Stereo, bool Store>
 void MixInsideWide(InsideVoice* voices, uint32_t count, uint32_t frames, int32_t* out);
 
-// Whole blocks of sixteen frames of a nearest voice of a step of
-// GatherSteps frames or more, reading positions pos + k x step with an
-// AVX-512 gather (MixPathWide only): every frame of the frames passed must
-// read before the guard, as the plain loop's frames between end tests.
-// Smaller steps are the AVX2 windows': the gather costs more than four
-// loads and permutes wherever it was measured (2.2 times on AMD's Zen 4 for
-// a step of 1.4), while past a 32-frame window the gather is all there is
-// (0.32 against the plain loop's 0.47 ns a frame there). Returns the frames
-// mixed, a multiple of sixteen (0 for a smaller step), and advances pos
-// past them; Stereo and Store as above.
-constexpr uint64_t GatherSteps = WindowSteps;
+// Whole blocks of sixteen frames of a nearest voice (a step of one frame
+// or more) reading positions pos + k x step with AVX-512 (MixPathWide
+// only), as MixNearestBlocksAvx2: steps below WideWindowSteps frames read
+// windows of 32, 64 or 128 frames and stop where one would pass the guard
+// (lastIndex); larger steps a gather, where WideGatherFaster holds for the
+// output (else none: the plain loop takes them). Returns the frames mixed,
+// a multiple of sixteen; Stereo and Store as above. The windows are taken
+// on every CPU with AVX-512: one two-source permute picks sixteen frames
+// from 32 (64 read as pairs), where AVX2 needs two to four permutes and
+// blends for eight, so that they do half the work or less a frame (on
+// AMD's Zen 5, ns a voice-frame mono: 0.07, 0.08 and 0.11 against AVX2's
+// 0.12, 0.16 and 0.21 at steps of 1.4, 2.6 and 4.3).
+constexpr uint64_t WideWindowSteps = 8;
 template <bool Stereo, bool Store>
-uint32_t MixNearestWideBlocks(const int16_t* base, uint64_t& pos, uint64_t step, uint32_t frames, uint32_t left,
-                              uint32_t right, int32_t* out);
+uint32_t MixNearestWideBlocks(const int16_t* base, uint64_t& pos, uint64_t step, uint64_t lastIndex,
+                              uint32_t frames, uint32_t left, uint32_t right, int32_t* out);
+// Whether the gather beats frame by frame past the windows on this CPU,
+// mono [0] and stereo [1]: set by ChooseMixPath when it picks MixPathWide.
+extern bool WideGatherFaster[2];
+
+// How many whole blocks of lanes frames, blockStep apart from pos, fit in
+// frames and read windows of windowFrames frames (from each block's first
+// whole frame) that end by the guard (lastIndex); windowFrames 0: all.
+// Counted once, so that the nearest blocks' loop tests only its count.
+inline uint32_t BlocksInside(uint64_t pos, uint64_t blockStep, uint64_t lastIndex, uint64_t windowFrames,
+                             uint32_t frames, uint32_t lanes) {
+    const uint32_t blocks = frames / lanes;
+    if (windowFrames == 0 || blocks == 0) return blocks;
+    if ((pos >> FracBits) + windowFrames > lastIndex + 1) return 0;
+    // Block k runs while its position is below this (the whole part at
+    // most lastIndex + 1 - windowFrames); most calls end far from it.
+    const uint64_t limit = (lastIndex + 2 - windowFrames) << FracBits;
+    if (pos + (blocks - 1) * blockStep < limit) return blocks;
+    return static_cast<uint32_t>((limit - 1 - pos) / blockStep + 1);
+}
 
 // The accumulator to 16-bit little-endian or unsigned 8-bit output, as the
 // plain conversion does, in whole blocks; return the values converted (a

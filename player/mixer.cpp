@@ -146,7 +146,7 @@ bool MixVoice(Voice& voice, uint32_t frames, int32_t* out) {
 #if VEXMOOR_VECTOR_MIX
             if (Runs == Run::Vector && !Interpolate && stop > n) {
                 if (MixPath == MixPathWide)
-                    n += MixNearestWideBlocks<Stereo, Store>(base, pos, step, stop - n, left, right,
+                    n += MixNearestWideBlocks<Stereo, Store>(base, pos, step, endIndex, stop - n, left, right,
                                                              out + (Stereo ? 2 * n : n));
                 n += MixNearestBlocksAvx2<Stereo, Store>(base, pos, step, endIndex, stop - n, left, right,
                                                          out + (Stereo ? 2 * n : n));

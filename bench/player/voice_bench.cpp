@@ -1,7 +1,7 @@
 // Nanoseconds per voice-frame of each of the mixer's loop kinds (counter
 // ns_per_voice_frame): one tick's chunk of eight voices of one kind, on
 // the plain loops and on each vector path this CPU runs, against the tight
-// reference loops of reference_loops.cpp (mono, adding, no end test).
+// reference loops of reference_loops*.cpp (adding, no end test, no loop).
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -28,8 +28,9 @@ const Kind Kinds[] = {
     {"interpolated", 0x0BA5E353Full, 0},       // a step of 0.73
     {"interpolated_loop12", 0x0BA5E353Full, 12},
     {"nearest_below2", 0x15F5C28F5ull, 0},     // 1.37
-    {"nearest_above2", 0x29999999Aull, 0},     // 2.6: the 32-frame window
-    {"nearest_above4", 0x44CCCCCCDull, 0},     // 4.3: the gather (AVX-512), else frame by frame
+    {"nearest_above2", 0x29999999Aull, 0},     // 2.6: the 32-frame window (64 with AVX-512)
+    {"nearest_above4", 0x44CCCCCCDull, 0},     // 4.3: the 64-frame window (128 with AVX-512)
+    {"nearest_above8", 0x94CCCCCCDull, 0},     // 9.3: frame by frame (the gather with AVX-512)
 };
 
 std::vector<int16_t>& Data() {
@@ -85,6 +86,7 @@ void BM_MixerLoop(benchmark::State& state) {
         ch.rightGain = 300 - c;
         ch.channelFlags = Active;
     }
+    ChooseMixPath();  // the CPU's own choices within a path
     MixPath = path;
     const uint32_t frames = Song.SamplesPerTick - 1;  // one chunk, no tick
     std::vector<uint8_t> out(size_t(frames) * render::BytesPerFrame());
@@ -98,34 +100,51 @@ void BM_MixerLoop(benchmark::State& state) {
     PerVoiceFrame(state, frames);
 }
 
-using ReferenceLoop = uint64_t (*)(const int16_t*, uint64_t, uint64_t, uint32_t, uint32_t, int32_t*);
-const ReferenceLoop References[] = {
-    reference::Interpolated,      // 0 AVX2
-    reference::Nearest,           // 1 AVX2, a 16-frame window
-    reference::NearestWide,       // 2 AVX2, a 32-frame window
-    reference::InterpolatedWide,  // 3 AVX-512
-    reference::NearestGather,     // 4 AVX-512, a gather
+// The reference loops, an index of BM_ReferenceLoop, and the path whose
+// loops each is the floor of.
+struct Reference {
+    reference::Loop mono, stereo;
+    uint8_t path;
+};
+const Reference References[] = {
+    {reference::InterpolatedPlain<false>, reference::InterpolatedPlain<true>, MixPathPlain},  // 0
+    {reference::NearestPlain<false>, reference::NearestPlain<true>, MixPathPlain},            // 1
+    {reference::Interpolated<false>, reference::Interpolated<true>, MixPathVector},           // 2 AVX2
+    {reference::Nearest<false, 16>, reference::Nearest<true, 16>, MixPathVector},             // 3 16-frame window
+    {reference::Nearest<false, 32>, reference::Nearest<true, 32>, MixPathVector},             // 4 32, in pairs
+    {reference::Nearest<false, 64>, reference::Nearest<true, 64>, MixPathVector},             // 5 64, in pairs
+    {reference::InterpolatedWide<false>, reference::InterpolatedWide<true>, MixPathWide},     // 6 AVX-512
+    {reference::NearestWide<false, 32>, reference::NearestWide<true, 32>, MixPathWide},       // 7 32-frame window
+    {reference::NearestWide<false, 64>, reference::NearestWide<true, 64>, MixPathWide},       // 8 64, in pairs
+    {reference::NearestWide<false, 128>, reference::NearestWide<true, 128>, MixPathWide},     // 9 128, in pairs
+    {reference::NearestWide<false, 0>, reference::NearestWide<true, 0>, MixPathWide},         // 10 the gather
+    // 11 AVX2's gather, which the mixer leaves out: slower than frame by frame.
+    {reference::Nearest<false, 0>, reference::Nearest<true, 0>, MixPathVector},
 };
 
-// Argument 0: the kind (the reference has no loop: the loop kinds are left
-// out); 1: the reference loop, an index of References.
+// Argument 0: the kind (its step: a loop kind's reference is the unlooped
+// loop, the floor a loop's wraps add to); 1: the reference loop, an index
+// of References; 2: stereo.
 void BM_ReferenceLoop(benchmark::State& state) {
-    const int64_t loop = state.range(1);
-    if (!reference::Available() || (loop >= 3 && !reference::WideAvailable())) {
-        state.SkipWithError(loop >= 3 ? "no AVX-512 on this CPU" : "no AVX2 on this CPU");
+    const Reference& loop = References[state.range(1)];
+    if ((loop.path == MixPathVector && !reference::Available()) ||
+        (loop.path == MixPathWide && !reference::WideAvailable())) {
+        state.SkipWithError(loop.path == MixPathWide ? "no AVX-512 on this CPU" : "no AVX2 on this CPU");
         return;
     }
     const Kind& kind = Kinds[state.range(0)];
+    const bool stereo = state.range(2) != 0;
     constexpr uint32_t Frames = 880;
-    std::vector<int32_t> out(Frames);
+    std::vector<int32_t> out(2 * Frames);
     const int16_t* base = Data().data();
     std::vector<uint64_t> pos(Voices);
     for (uint32_t c = 0; c < Voices; ++c) pos[c] = (uint64_t(c) << 32) | (0x9E3779B9u * c);
-    // Room for a call's frames past the last start, and a window of 32.
-    const uint64_t last = (uint64_t(SampleFrames - 32) << 32) - kind.step * Frames;
+    // Room for a call's frames past the last start, and a window of 128.
+    const uint64_t last = (uint64_t(SampleFrames - 128) << 32) - kind.step * Frames;
+    const reference::Loop run = stereo ? loop.stereo : loop.mono;
     for (auto _ : state) {
         for (uint32_t c = 0; c < Voices; ++c) {
-            pos[c] = References[loop](base, pos[c], kind.step, Frames, 100 + c, out.data());
+            pos[c] = run(base, pos[c], kind.step, Frames, 100 + c, 300 - c, out.data());
             if (pos[c] >= last) pos[c] &= 0xFFFFFFFFu;
         }
         benchmark::DoNotOptimize(out.data());
@@ -169,13 +188,15 @@ void BM_ReferenceFour(benchmark::State& state) {
 
 BENCHMARK(BM_MixerLoop)
     ->ArgNames({"kind", "path", "stereo"})
-    ->ArgsProduct({{0, 1, 2, 3, 4}, {MixPathPlain, MixPathVector, MixPathWide}, {0, 1}});
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {MixPathPlain, MixPathVector, MixPathWide}, {0, 1}});
+// Each kind beside the reference of the loops its path runs for it.
 BENCHMARK(BM_ReferenceLoop)
-    ->ArgNames({"kind", "loop"})
-    ->Args({0, 0})
-    ->Args({2, 1})
-    ->Args({3, 2})
-    ->Args({0, 3})
-    ->Args({4, 4});
+    ->ArgNames({"kind", "loop", "stereo"})
+    ->ArgsProduct({{0, 1}, {0, 2, 6}, {0, 1}})
+    ->ArgsProduct({{2, 3, 4, 5}, {1}, {0, 1}})
+    ->ArgsProduct({{2}, {3, 7}, {0, 1}})
+    ->ArgsProduct({{3}, {4, 8}, {0, 1}})
+    ->ArgsProduct({{4}, {5, 9, 10}, {0, 1}})
+    ->ArgsProduct({{5}, {10, 11}, {0, 1}});
 BENCHMARK(BM_ReferenceFour)->ArgNames({"wide"})->Arg(0)->Arg(1);
 BENCHMARK_MAIN();

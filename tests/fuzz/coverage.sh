@@ -23,7 +23,7 @@ LLVM_PROFILE_FILE="$work/seeds.profraw" "$build/tests/fuzz/vexmoor-fuzz-corpus" 
 LLVM_PROFILE_FILE="$work/run.profraw" "$build/tests/fuzz/fuzz_loader" -runs=0 "$work/seeds" "$@" >/dev/null 2>&1
 llvm-profdata merge -o "$work/run.profdata" "$work/run.profraw"
 llvm-cov report -show-functions -instr-profile="$work/run.profdata" "$build/tests/fuzz/fuzz_loader" \
-  "$root/player/mixer.cpp" "$root/player/mix_avx2.cpp" |
+  "$root/player/mixer.cpp" "$root/player/mix_avx2.cpp" "$root/player/mix_nearest_avx2.cpp" |
   grep -E "MixVoice|Convert(8|16)(Avx2)?\(|Mix(Nearest)?BlocksAvx2" >"$work/functions" || true
 # One line per routine: its regions and how many of them never ran.
 awk '{ sub(/^[^:]*:/, "", $1); print $2 " regions, " $3 " missed: " $1 }' "$work/functions" | c++filt

@@ -73,6 +73,10 @@ const VoiceCase Cases[] = {
     {"nearest, step just below 4, one-shot, the 32-frame window reaches the guard", 96, true, false, 0, 3, 0xFFFFFFFFu, 0, 0, 5},
     {"nearest, step 2.6, loop end inside the 32-frame window", 300, false, true, 200, 2, 0x9999999Au, 0x10u, 230, 21},
     {"nearest, step of four frames, the gather's first", 400, true, true, 333, 4, 0, 0xFFFFFFFFu, 1, 7},
+    {"nearest, step just below 8, one-shot, the 64-frame window reaches the guard", 192, true, false, 0, 7, 0xFFFFFFFFu,
+     0, 0, 5},
+    {"nearest, step 6.1, loop end inside the 64-frame window", 700, false, true, 500, 6, 0x1999999Au, 0x10u, 230, 21},
+    {"nearest, step of eight frames, past the windows", 900, true, true, 777, 8, 0, 0x80000000u, 2, 9},
     {"nearest, step 5.3, one-shot ends inside a block", 500, true, false, 0, 5, 0x4CCCCCCDu, 0x80000000u, 3, 64},
 };
 
@@ -132,6 +136,8 @@ protected:
     }
     Outcome Mix(const VoiceCase& c, uint8_t path, bool stereo, uint32_t gain0, uint32_t gain1) {
         MixPath = path;
+        // The AVX-512 gather runs, whatever the start-up race chose.
+        WideGatherFaster[0] = WideGatherFaster[1] = true;
         render::Settings settings;
         settings.stereo = stereo;
         Start(Quiet(2), settings);
@@ -172,13 +178,14 @@ TEST_F(MixPathTest, VectorBlocksGiveThePlainLoopsBytes) {
 }
 
 // Many made-up voices: lengths, loops, steps around the block forms' edges
-// (just below and above one, two and four frames, and slow ones) and start places
+// (just below and above one, two, four and eight frames, and slow ones) and start places
 // drawn from a fixed sequence.
 TEST_F(MixPathTest, DrawnVoicesGiveThePlainLoopsBytes) {
     if (!VectorMixAvailable()) GTEST_SKIP() << "no AVX2 here (or not in this build): only the plain loops run";
     const uint64_t steps[] = {0x0FFFFFFFFull, 0x100000001ull, 0x1FFFFFFFFull, 0x200000001ull, 0x180000000ull,
                               0x0C0000000ull, 0x012345678ull, 0x0FFFFFFF0ull, 0x27FFFFFFFull, 0x100000000ull,
-                              0x3FFFFFFFFull, 0x400000000ull, 0x400000001ull, 0x2C0000000ull};
+                              0x3FFFFFFFFull, 0x400000000ull, 0x400000001ull, 0x2C0000000ull,
+                              0x7FFFFFFFFull, 0x800000000ull, 0x5C0000000ull};
     constexpr uint32_t StepCount = sizeof(steps) / sizeof(steps[0]);
     uint32_t state = 12345;
     auto draw = [&state](uint32_t below) {
