@@ -217,6 +217,72 @@ TEST_F(MixPathTest, DrawnVoicesGiveThePlainLoopsBytes) {
     }
 }
 
+// Voices mixed several a pass: interpolated voices whose chunk lies
+// inside their sample are summed in registers in groups (of two with
+// AVX2, four with AVX-512, one group per read), the rest each on its own;
+// any order of wrapping sums gives the plain loops' bytes, and each voice
+// is left where the plain loop leaves it. Per case, the voices' steps
+// (32.32), one per channel; every fourth voice starts near its one-shot
+// sample's end (it stays out of the groups and ends), the first is silent
+// on the left in stereo.
+struct GroupCase {
+    const char* name;
+    std::vector<uint64_t> steps;
+};
+
+const GroupCase GroupCases[] = {
+    {"five voices of one-window steps", {0x0BA5E353Full, 0x012345678ull, 0x080000000ull, 0x0C0000000ull, 0x040000000ull}},
+    {"steps on both sides of 6/7 and 14/15", {0x0DB6DB6DAull, 0x0DB6DB6DCull, 0x0EEEEEEEEull, 0x0EEEEEEF0ull, 0x0FFFFFFFEull,
+                                              0x0FFFFFFFFull, 0x0B0000001ull}},
+    {"nine voices, some nearest, some of step 0",
+     {0x000000000ull, 0x0BA5E353Full, 0x15F5C28F5ull, 0x0FFFFFFF0ull, 0x001000001ull, 0x100000000ull, 0x0C0000003ull,
+      0x000000001ull, 0x07FFFFFFFull}},
+};
+
+TEST_F(MixPathTest, VoicesMixedSeveralAPassGiveThePlainLoopsBytes) {
+    if (!VectorMixAvailable()) GTEST_SKIP() << "no AVX2 here (or not in this build): only the plain loops run";
+    for (const GroupCase& g : GroupCases) {
+        const uint32_t count = static_cast<uint32_t>(g.steps.size());
+        for (bool stereo : {false, true}) {
+            std::vector<uint8_t> expected;
+            std::vector<uint8_t> paths = VectorPaths();
+            paths.insert(paths.begin(), MixPathPlain);
+            for (uint8_t path : paths) {
+                MixPath = path;
+                WideGatherFaster[0] = WideGatherFaster[1] = true;
+                render::Settings settings;
+                settings.stereo = stereo;
+                Start(Quiet(static_cast<uint16_t>(count)), settings);
+                std::vector<Placed> voices(count);
+                for (uint32_t v = 0; v < count; ++v) {
+                    const bool ends = v % 4 == 3;
+                    VoiceCase c{"group", ends ? 600u : 4000u, v % 2 == 0, false, 0, uint32_t(g.steps[v] >> 32),
+                                uint32_t(g.steps[v]), 0x9E3779B9u * v, ends ? 560u : 7 * v, 5 + 61 * v};
+                    voices[v].data = Data(c, 7 + v);
+                    Place(Channels[v], voices[v], c, c.gain);
+                    if (v == 0 && stereo) Channels[v].leftGain = 0;
+                }
+                std::vector<uint8_t> bytes;
+                for (uint32_t piece : {1u, 15u, 16u, 17u, 33u, 300u, 430u}) {  // within the first tick
+                    std::vector<uint8_t> out(piece * (stereo ? 4 : 2));
+                    MixFrames(out.data(), piece);
+                    bytes.insert(bytes.end(), out.begin(), out.end());
+                    for (uint32_t v = 0; v < count; ++v) {
+                        const Channel& ch = Channels[v];
+                        const int64_t frame = ch.position - voices[v].data.data();
+                        for (int k = 0; k < 8; ++k) bytes.push_back(uint8_t(uint64_t(frame) >> (8 * k)));
+                        for (int k = 0; k < 4; ++k) bytes.push_back(uint8_t(ch.positionFrac >> (8 * k)));
+                        bytes.push_back(ch.channelFlags);
+                    }
+                }
+                render::End();
+                if (path == MixPathPlain) expected = bytes;
+                else EXPECT_TRUE(bytes == expected) << g.name << (stereo ? " stereo" : " mono") << " path " << int(path);
+            }
+        }
+    }
+}
+
 TEST_F(MixPathTest, SilentVoicesMoveOnAsMixedOnes) {
     for (const VoiceCase& c : Cases) {
         for (bool stereo : {false, true}) {
