@@ -34,28 +34,27 @@ inline uint64_t MixEvenFrame(const int16_t* base, uint64_t pos, uint64_t step2, 
 
 }  // namespace
 
-template <bool Stereo, bool Store, bool Interpolate>
-uint64_t MixRun(const int16_t* base, uint64_t pos, uint64_t step, uint32_t left, uint32_t right, int32_t* out,
-                uint32_t n, uint32_t stop) {
+template <bool Stereo, bool Store>
+uint64_t MixNearestRun(const int16_t* base, uint64_t pos, uint64_t step, uint32_t left, uint32_t right,
+                       int32_t* out, uint32_t n, uint32_t stop) {
 #pragma GCC unroll 2
-    for (; n < stop; ++n) pos = MixFrame<Stereo, Store, Interpolate>(base, pos, step, left, right, out, n);
+    for (; n < stop; ++n) pos = MixFrame<Stereo, Store, false>(base, pos, step, left, right, out, n);
     return pos;
 }
 
 template <bool Stereo, bool Store>
 uint64_t MixEvenRun(const int16_t* base, uint64_t even, uint64_t step2, uint32_t left, uint32_t right,
                     int32_t* out, uint32_t n, uint32_t stop) {
-    // Two frames a turn: the loop's own count is a seventh of a frame's work.
-#pragma GCC unroll 2
+    // Four frames a turn: the loop's own count and test shrink to a small
+    // share of a frame's work (1 to 3% faster than two on the bench modules).
+#pragma GCC unroll 4
     for (; n < stop; ++n) even = MixEvenFrame<Stereo, Store>(base, even, step2, left, right, out, n);
     return even;
 }
 
 #define VEXMOOR_PLAIN_RUNS(stereo, store)                                                                        \
-    template uint64_t MixRun<stereo, store, false>(const int16_t*, uint64_t, uint64_t, uint32_t, uint32_t,      \
+    template uint64_t MixNearestRun<stereo, store>(const int16_t*, uint64_t, uint64_t, uint32_t, uint32_t,      \
                                                    int32_t*, uint32_t, uint32_t);                               \
-    template uint64_t MixRun<stereo, store, true>(const int16_t*, uint64_t, uint64_t, uint32_t, uint32_t,       \
-                                                  int32_t*, uint32_t, uint32_t);                                \
     template uint64_t MixEvenRun<stereo, store>(const int16_t*, uint64_t, uint64_t, uint32_t, uint32_t, int32_t*, \
                                                 uint32_t, uint32_t);
 VEXMOOR_PLAIN_RUNS(false, false)

@@ -46,12 +46,12 @@ inline uint64_t MixFrame(const int16_t* base, uint64_t pos, uint64_t step, uint3
     return pos + step;
 }
 
-// Frames n to stop (exclusive) of a voice, frame by frame as MixFrame, with
-// no end test between: every frame's read is before the guard. Returns the
-// position after them.
-template <bool Stereo, bool Store, bool Interpolate>
-uint64_t MixRun(const int16_t* base, uint64_t pos, uint64_t step, uint32_t left, uint32_t right, int32_t* out,
-                uint32_t n, uint32_t stop);
+// Frames n to stop (exclusive) of a nearest voice, frame by frame as
+// MixFrame, with no end test between: every frame's read is before the
+// guard. Returns the position after them.
+template <bool Stereo, bool Store>
+uint64_t MixNearestRun(const int16_t* base, uint64_t pos, uint64_t step, uint32_t left, uint32_t right,
+                       int32_t* out, uint32_t n, uint32_t stop);
 
 // The same for an interpolated voice from an even position (the low bit
 // clear, as every interpolated frame leaves it) with the even step2:

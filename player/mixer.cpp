@@ -115,8 +115,8 @@ bool MixVoice(Voice& voice, uint32_t frames, int32_t* out) {
                 pos = MixEvenRun<Stereo, Store>(base, even, step2, left, right, out, n, stop) | (step & 1);
                 n = stop;
             }
-            if (stop > n) {
-                pos = MixRun<Stereo, Store, Interpolate>(base, pos, step, left, right, out, n, stop);
+            if (!Interpolate && stop > n) {
+                pos = MixNearestRun<Stereo, Store>(base, pos, step, left, right, out, n, stop);
                 n = stop;
             }
         }
