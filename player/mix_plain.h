@@ -61,7 +61,8 @@ uint64_t MixEvenRun(const int16_t* base, uint64_t even, uint64_t step2, uint32_t
                     int32_t* out, uint32_t n, uint32_t stop);
 
 // The accumulator to 16-bit little-endian or unsigned 8-bit output (floored
-// shifts, then clipped); return the end of what they wrote.
+// shifts, then clipped); return the end of what they wrote. out never
+// overlaps values.
 uint8_t* Convert16(const int32_t* values, uint32_t count, uint8_t* out);
 uint8_t* Convert8(const int32_t* values, uint32_t count, uint8_t* out);
 
