@@ -2,7 +2,8 @@
 # Runs every benchmark of the native build and prints its figures (the
 # mixer's loops in ns per voice-frame against tight reference loops among
 # them), then times vexmoor-render against xmp and openmpt123 on the
-# built-in and benchmark modules (and any MODULE:SECONDS given): a table of
+# built-in and benchmark modules, two real modules where the game data that
+# holds them is installed (and any MODULE:SECONDS given): a table of
 # ratios to xmp with the default threads and one thread on each mixer path
 # this CPU runs (its own choice, named; the AVX2 blocks alone where it has
 # AVX-512 too, VEXMOOR_MIX=avx2; the plain loops, VEXMOOR_PLAIN_MIX=1), the
@@ -15,7 +16,7 @@
 set -euo pipefail
 case ${1:-} in
   -h | --help)
-    sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'
     exit 0
     ;;
 esac
@@ -35,9 +36,11 @@ if [ "$found" = 0 ]; then
   status=1
 fi
 
-# The peers are Debian's players (the bench purpose of packages.txt); a
-# machine without them and without root prints no side-by-side figures.
-if ! command -v xmp >/dev/null || ! command -v openmpt123 >/dev/null; then
+# The peers are Debian's players and the real modules a game's data (the
+# bench purpose of packages.txt); a machine without them and without root
+# prints no side-by-side figures, or none for the real modules.
+realModules=/usr/share/games/ri-li/Ri-li/Sounds
+if ! command -v xmp >/dev/null || ! command -v openmpt123 >/dev/null || [ ! -d "$realModules" ]; then
   "$top/scripts/install-deps.sh" bench || echo "bench.sh: xmp or openmpt123 missing"
 fi
 render="$root/native/tools/render/vexmoor-render"
@@ -72,9 +75,15 @@ idlest() {
     print (total ? idle / total : 1), substr($1, 4)}' | sort -rn | head -1 | cut -d' ' -f2
 }
 core=${VEXMOOR_BENCH_CORE:-$(idlest)}
+# Real modules, a game's menu and level music (26 and 32 channels), where
+# installed, their rows labelled as such.
+real=()
+for module in jeu1 jeu2; do
+  [ -f "$realModules/$module.xm" ] && real+=("$realModules/$module.xm:120:$module real")
+done
 # shellcheck disable=SC2001  # the names of a comma list, in one sed
 echo "-- side by side (mixer paths $(echo "$paths" | sed 's/=[^,]*//g'); pinned to core $core)"
 python3 "$top/scripts/bench_peers.py" "$measure" "$render" "${VEXMOOR_BENCH_PAIRS:-5}" "$core" "$paths" \
   "$top/assets/module.xm:791" "$work/bench-8ch.xm:300" "$work/bench-16ch.xm:300" "$work/bench-32ch.xm:300" \
-  "$@" || status=1
+  "${real[@]}" "$@" || status=1
 exit "$status"

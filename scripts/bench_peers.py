@@ -9,8 +9,9 @@ Then, for the CPU's own path, each output kind against each peer: the
 ratios (default threads, one thread), the median times and the peak
 resident memory. Every figure is the median of PAIRS rounds, in each of
 which every command runs once, the order turning from round to round.
-Usage: bench_peers.py MEASURE RENDER PAIRS CORE PATHS MODULE:SECONDS...
+Usage: bench_peers.py MEASURE RENDER PAIRS CORE PATHS MODULE:SECONDS[:LABEL]...
   MEASURE  the vexmoor-measure tool
+  LABEL    the module's name in the tables (default: its file name)
   CORE     the core the pinned commands run on
   PATHS    NAME=SETTING,... the mixer paths, the CPU's own first (its
            SETTING empty), e.g. avx512=,avx2=VEXMOOR_MIX=avx2
@@ -74,8 +75,7 @@ def table(render, pairs, core, paths, jobs):
     print(f"ratios to xmp -i nearest (mono16, {RATE} Hz); 1-thread rows and xmp on core {core};"
           f" the CPU's own path: {paths[0][0]}")
     print(f"{'module':<14} {'s':>5} " + " ".join(f"{h:>12}" for h in heads) + f" {'xmp s':>8}")
-    for module, seconds in jobs:
-        name = os.path.basename(module).rsplit(".", 1)[0]
+    for module, seconds, name in jobs:
         ours = [render, module, "-o", "/dev/null", "--loops", "10000", "--seconds", seconds, "--rate", str(RATE)]
         commands = [(ours, "")] + [(pin + ours + ["--threads", "1"], setting) for _, setting in paths]
         commands.append((pin + xmp(module, seconds, 16, False), ""))
@@ -91,8 +91,7 @@ def kinds(render, pairs, path, jobs):
           " (ours with its default threads, ours with one, the peer; unpinned)")
     print(f"{'module':<14} {'kind':<9} {'path':<7} {'peer':<11} {'ours/peer':>9} {'1thr/peer':>9} {'ours s':>8}"
           f" {'1thr s':>8} {'peer s':>8} {'ours KiB':>9} {'peer KiB':>9}")
-    for module, seconds in jobs:
-        name = os.path.basename(module).rsplit(".", 1)[0]
+    for module, seconds, name in jobs:
         for kind, flags, bits, stereo in KINDS:
             ours = [render, module, "-o", "/dev/null", "--loops", "10000", "--seconds", seconds, "--rate",
                     str(RATE)] + flags
@@ -106,6 +105,16 @@ def kinds(render, pairs, path, jobs):
                       f" {max(x[1] for x in b):>9}", flush=True)
 
 
+def job_of(text):
+    """(module, seconds, label) of MODULE:SECONDS[:LABEL]; a module's path
+    may hold colons, so a label is taken only after a number."""
+    parts = text.rsplit(":", 2)
+    if len(parts) == 3 and parts[1].replace(".", "", 1).isdigit() and not parts[2].replace(".", "", 1).isdigit():
+        return parts[0], parts[1], parts[2]
+    module, _, seconds = text.rpartition(":")
+    return module, seconds, os.path.basename(module).rsplit(".", 1)[0]
+
+
 def main():
     global MEASURE
     if "--help" in sys.argv[1:] or "-h" in sys.argv[1:]:
@@ -116,7 +125,10 @@ def main():
         return 2
     MEASURE, render, pairs, core, pathText = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4], sys.argv[5]
     paths = [tuple(p.split("=", 1)) if "=" in p else (p, "") for p in pathText.split(",") if p]
-    jobs = [tuple(job.rsplit(":", 1)) for job in sys.argv[6:]]
+    jobs = [job_of(job) for job in sys.argv[6:]]
+    if any(not seconds.replace(".", "", 1).isdigit() for _, seconds, _ in jobs):
+        print("bench_peers.py: each module is MODULE:SECONDS[:LABEL] (see --help)", file=sys.stderr)
+        return 2
     if not paths or any(not name for name, _ in paths) or paths[0][1]:
         print("bench_peers.py: PATHS is NAME=SETTING,... with the CPU's own path first, its setting empty",
               file=sys.stderr)

@@ -9,7 +9,7 @@
 #include "player/mix_vector.h"
 #include "player/player.h"
 #include "player/records.h"
-#include "tests/player/golden_module.h"
+#include "tools/support/small_modules.h"
 #include "tools/render/session.h"
 
 namespace {

@@ -111,5 +111,10 @@ struct KernelCounts {
 KernelCounts CountKernel();
 uint32_t LiveBlocks();  // kernel.cpp's part of the counts
 void FreeBlocks();      // and of the reset
+// Maps the whole pages of memory of 64 KiB or more that is about to be
+// written in one call, instead of a fault a page as the writes reach them
+// (on Linux; elsewhere, and on a kernel without the call, the faults stay).
+// The contents stay as they are. GlobalAlloc's blocks have it.
+void MapPagesAtOnce(void* memory, size_t size);
 
 }  // namespace emulation

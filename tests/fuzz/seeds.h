@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/fuzz/load_and_play.h"
-#include "tests/player/golden_module.h"
+#include "tools/support/small_modules.h"
 
 namespace fuzz {
 

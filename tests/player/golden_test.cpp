@@ -4,7 +4,7 @@
 // and review the difference.
 #include <string>
 
-#include "tests/player/golden_module.h"
+#include "tools/support/small_modules.h"
 #include "tests/player/player_fixture.h"
 #include "tests/support/golden.h"
 

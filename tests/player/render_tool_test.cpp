@@ -6,7 +6,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "tests/player/golden_module.h"
+#include "tools/support/small_modules.h"
 #include "tests/player/render_tool_run.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_folder.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bench/modules/bench_modules.h"
-#include "tests/player/golden_module.h"
+#include "tools/support/small_modules.h"
 #include "tests/player/render_tool_run.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
@@ -60,7 +60,8 @@ TEST(RenderThreads, EveryThreadCountWritesTheSameBytes) {
         const Output one = RenderWith(dir, args, "1");
         ASSERT_EQ(one.run.code, 0) << one.run.err;
         ASSERT_GT(one.wav.size(), 44u);
-        for (const char* threads : {"2", "3", "8"}) {
+        // 64: more threads than most machines' cores, so idle ones sleep at once.
+        for (const char* threads : {"2", "3", "8", "64"}) {
             SCOPED_TRACE(std::string("--threads ") + threads);
             const Output many = RenderWith(dir, args, threads);
             EXPECT_EQ(many.run.code, 0) << many.run.err;

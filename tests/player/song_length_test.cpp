@@ -4,7 +4,7 @@
 // that follows it gives the bytes of a fresh load.
 #include "bench/modules/bench_modules.h"
 #include "tests/fuzz/seeds.h"
-#include "tests/player/golden_module.h"
+#include "tools/support/small_modules.h"
 #include "tests/player/player_fixture.h"
 #include "tools/render/song_end.h"
 

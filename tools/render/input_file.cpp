@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/emulation/kernel.h"
 #include "tools/support/tool_support.h"
 
 namespace render {
@@ -81,7 +82,12 @@ bool ReadModuleFile(const std::string& path, ModuleImage& image, std::string& er
         error = "cannot read " + name + ": " + tooLarge;
         return false;
     }
-    // What was read, then the rest.
+    // What was read, then the rest; a file's room taken and mapped at once
+    // (the reading then fills pages that are there).
+    if (S_ISREG(info.st_mode) && info.st_size > 0) {
+        image.held.reserve(got + size_t(info.st_size));
+        emulation::MapPagesAtOnce(image.held.data(), image.held.capacity());
+    }
     image.held.assign(start, start + got);
     if (!tools::ReadToEnd(fd, name, MaxModuleBytes, image.held, error)) {
         if (error.find(": larger than") != std::string::npos) error = "cannot read " + name + ": " + tooLarge;

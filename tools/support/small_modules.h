@@ -1,5 +1,5 @@
-// Modules made by the XM writer for the golden trace, the benchmarks and the
-// fuzzer's seed corpus.
+// Small modules made by the XM writer: the golden trace's, the benchmarks'
+// loads and the fuzzer's seed corpus.
 #pragma once
 
 #include <cmath>
