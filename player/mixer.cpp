@@ -4,6 +4,7 @@
 // and the sequencer ticks every SamplesPerTick frames.
 #include <cstring>
 
+#include "player/mix_plain.h"
 #include "player/mix_vector.h"
 #include "player/records.h"
 #include "player/render.h"
@@ -15,60 +16,6 @@ namespace {
 // Mixes frames of a voice into out (nothing for a silent routine); false
 // when the voice reached the end of a sample without a loop.
 using MixRoutine = bool (*)(Voice& voice, uint32_t frames, int32_t* out);
-
-// Products and sums are 32-bit and wrap (only a huge amplification wraps).
-inline int32_t Scale(int32_t sample, uint32_t gain) {
-    return static_cast<int32_t>(static_cast<uint32_t>(sample) * gain);
-}
-inline int32_t Add(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-
-// One output frame of one voice; returns the advanced position.
-template <bool Stereo, bool Store, bool Interpolate>
-inline uint64_t MixFrame(const int16_t* base, uint64_t pos, uint64_t step, uint32_t left,
-                         uint32_t right, int32_t* out, uint32_t n) {
-    const uint64_t whole = pos >> FracBits;
-    int32_t s = base[whole];
-    if (Interpolate) {
-        int32_t next = base[whole + 1];
-        uint32_t halfFrac = static_cast<uint32_t>(pos) >> 1;
-        s += 2 * static_cast<int32_t>(ShiftRightFloor(static_cast<int64_t>(next - s) * halfFrac, FracBits));
-    }
-    if (Stereo) {
-        int32_t l = Scale(s, left);
-        int32_t r = Scale(s, right);
-        out[2 * n] = Store ? l : Add(out[2 * n], l);
-        out[2 * n + 1] = Store ? r : Add(out[2 * n + 1], r);
-    } else {
-        int32_t v = Scale(s, left);
-        out[n] = Store ? v : Add(out[n], v);
-    }
-    if (Interpolate) pos &= ~static_cast<uint64_t>(1);
-    return pos + step;
-}
-
-// One interpolated frame from an even position (the low bit clear, as
-// every interpolated frame clears it before adding): the fraction's half is
-// then exact, so the product's floor at 2^-33 is MixFrame's at 2^-32 of the
-// half. Returns the position advanced by the even step2, still even.
-template <bool Stereo, bool Store>
-inline uint64_t MixEvenFrame(const int16_t* base, uint64_t pos, uint64_t step2, uint32_t left, uint32_t right,
-                             int32_t* out, uint32_t n) {
-    const uint64_t whole = pos >> FracBits;
-    // Widened as they are read: the difference needs no sign extension of its own.
-    const int64_t first = base[whole];
-    const int64_t next = base[whole + 1];
-    const int32_t s = static_cast<int32_t>(
-        first + 2 * ShiftRightFloor((next - first) * static_cast<uint32_t>(pos), FracBits + 1));
-    if (Stereo) {
-        out[2 * n] = Store ? Scale(s, left) : Add(out[2 * n], Scale(s, left));
-        out[2 * n + 1] = Store ? Scale(s, right) : Add(out[2 * n + 1], Scale(s, right));
-    } else {
-        out[n] = Store ? Scale(s, left) : Add(out[n], Scale(s, left));
-    }
-    return pos + step2;
-}
 
 // How a routine runs the frames between end tests.
 enum class Run {
@@ -165,13 +112,13 @@ bool MixVoice(Voice& voice, uint32_t frames, int32_t* out) {
                 // from the step at the end, as Advance gives it.
                 uint64_t even = pos & ~static_cast<uint64_t>(1);
                 const uint64_t step2 = step & ~static_cast<uint64_t>(1);
-                // Two frames a turn: the loop's own count is a seventh of a frame's work.
-#pragma GCC unroll 2
-                for (; n < stop; ++n) even = MixEvenFrame<Stereo, Store>(base, even, step2, left, right, out, n);
-                pos = even | (step & 1);
+                pos = MixEvenRun<Stereo, Store>(base, even, step2, left, right, out, n, stop) | (step & 1);
+                n = stop;
             }
-#pragma GCC unroll 2
-            for (; n < stop; ++n) pos = MixFrame<Stereo, Store, Interpolate>(base, pos, step, left, right, out, n);
+            if (!Interpolate && stop > n) {
+                pos = MixNearestRun<Stereo, Store>(base, pos, step, left, right, out, n, stop);
+                n = stop;
+            }
         }
         if (n == frames) break;
         if (Runs == Run::Silent) pos = Advance<Interpolate>(pos, step, 1);
@@ -235,40 +182,6 @@ constexpr MixRoutine SilentRoutines[] = {
     MixVoice<false, false, false, Run::Silent>,  // 0 nearest
     MixVoice<false, false, true, Run::Silent>,   // 1 interpolated
 };
-
-uint8_t* Convert16(const int32_t* values, uint32_t count, uint8_t* out) {
-    for (uint32_t i = 0; i < count; ++i) {
-        int32_t v = ShiftRightFloor32(values[i], Output16Shift);
-        if (v < -32768) v = -32768;
-        if (v > 32767) v = 32767;
-        uint16_t bits = static_cast<uint16_t>(v);
-        out[0] = static_cast<uint8_t>(bits);
-        out[1] = static_cast<uint8_t>(bits >> 8);
-        out += 2;
-    }
-    return out;
-}
-
-uint8_t* Convert8(const int32_t* values, uint32_t count, uint8_t* out) {
-    for (uint32_t i = 0; i < count; ++i) {
-        int32_t v = ShiftRightFloor32(values[i], Output8Shift);
-        if (v < -128) v = -128;
-        if (v > 127) v = 127;
-        *out++ = static_cast<uint8_t>(static_cast<uint8_t>(v) ^ Unsigned8Bias);
-    }
-    return out;
-}
-
-// The level watch over values the vector conversion left (all of them on
-// the plain path). FullScale16 and FullScale8 give top.
-void WatchLevels(const int32_t* values, uint32_t count, int32_t top, MixLevels& levels) {
-    for (uint32_t i = 0; i < count; ++i) {
-        const int32_t v = values[i];
-        if (v > levels.high) levels.high = v;
-        if (v < levels.low) levels.low = v;
-        levels.fullScale += v >= top || v < -top;
-    }
-}
 
 }  // namespace
 
