@@ -6,16 +6,9 @@
 #include "player/mix_vector.h"
 
 #if VEXMOOR_VECTOR_MIX
-#include <immintrin.h>
+#include "player/mix_lanes_avx512.h"
 
 namespace {
-constexpr int Lanes = 16;
-
-template <bool Store>
-inline void Put(int32_t* at, __m512i values) {
-    if (!Store) values = _mm512_add_epi32(_mm512_loadu_si512(at), values);
-    _mm512_storeu_si512(at, values);
-}
 
 inline __m512i Widen(const int16_t* at) {
     return _mm512_cvtepi16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)));
@@ -52,18 +45,6 @@ inline Lanes16 LanesFor(uint64_t step, uint32_t left, uint32_t right) {
     lanes.lowOrder = _mm512_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7);
     lanes.highOrder = _mm512_setr_epi32(8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14, 15, 15);
     return lanes;
-}
-
-// Each lane's fraction for a block whose first position is pos.
-inline __m512i LaneFrac(const Lanes16& lanes, uint64_t pos) {
-    return _mm512_add_epi32(_mm512_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(pos))), lanes.offFrac);
-}
-
-// Each lane's frame offset from the block's first position, whose fraction
-// is frac: the whole offset, plus one where the fraction carried.
-inline __m512i LaneIndex(const Lanes16& lanes, __m512i frac) {
-    return _mm512_mask_add_epi32(lanes.offWhole, _mm512_cmplt_epu32_mask(frac, lanes.offFrac), lanes.offWhole,
-                                 _mm512_set1_epi32(1));
 }
 
 // The block's sixteen values times the gains into out (frame 0's first).

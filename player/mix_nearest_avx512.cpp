@@ -5,16 +5,9 @@
 #include "player/mix_vector.h"
 
 #if VEXMOOR_VECTOR_MIX
-#include <immintrin.h>
+#include "player/mix_lanes_avx512.h"
 
 namespace {
-constexpr int Lanes = 16;
-
-template <bool Store>
-inline void Put(int32_t* at, __m512i values) {
-    if (!Store) values = _mm512_add_epi32(_mm512_loadu_si512(at), values);
-    _mm512_storeu_si512(at, values);
-}
 
 // What every block of one voice shares: each lane's offset k x step from
 // the block's first position, k its frame (its low 32 bits, and what
@@ -49,18 +42,6 @@ inline Lanes16 LanesFor(uint64_t step, uint32_t left, uint32_t right) {
     lanes.lefts = _mm512_set1_epi32(static_cast<int32_t>(left));
     lanes.rights = _mm512_set1_epi32(static_cast<int32_t>(right));
     return lanes;
-}
-
-// Each lane's fraction for a block whose first position is pos.
-inline __m512i LaneFrac(const Lanes16& lanes, uint64_t pos) {
-    return _mm512_add_epi32(_mm512_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(pos))), lanes.offFrac);
-}
-
-// Each lane's frame offset from the block's first position, whose fraction
-// is frac: the whole offset, plus one where the fraction carried.
-inline __m512i LaneIndex(const Lanes16& lanes, __m512i frac) {
-    return _mm512_mask_add_epi32(lanes.offWhole, _mm512_cmplt_epu32_mask(frac, lanes.offFrac), lanes.offWhole,
-                                 _mm512_set1_epi32(1));
 }
 
 // The block's sixteen values times the gains into out (frame 0's first).
