@@ -55,74 +55,6 @@ inline Lanes8 FractionLanesFor(uint64_t step2, uint32_t left, uint32_t right) {
 }
 }  // namespace
 
-template <bool Stereo, bool Store>
-uint32_t MixBlocksAvx2(const int16_t* base, uint64_t& first, uint64_t step2, uint64_t lastIndex,
-                       uint64_t loopFrames, uint32_t frames, uint32_t left, uint32_t right, int32_t* out) {
-    if (frames < Lanes) return 0;
-    const Lanes8 lanes = FractionLanesFor<Stereo>(step2, left, right);
-    const uint64_t blockStep = step2 * Lanes;
-    const uint64_t wrap = loopFrames << FracBits;
-    constexpr uint32_t Width = Stereo ? 2 * Lanes : Lanes;  // accumulator values per block
-    uint32_t n = 0;
-    uint64_t pos = first;
-    __m256i fracs = FirstFracs(lanes, pos);
-    // Two blocks per test while both lie inside the sample: a block moves
-    // on by less than eight frames, so the second one's windows end by
-    // whole + 16, the guard at the latest.
-    while (n + 2 * Lanes <= frames && (pos >> FracBits) + 2 * Lanes <= lastIndex) {
-        int32_t* to = out + (Stereo ? 2 * n : n);
-        InsideBlock<Stereo, Store>(lanes, base + (pos >> FracBits), fracs, to);
-        pos += blockStep;
-        fracs = _mm256_add_epi32(fracs, lanes.blockFrac);
-        InsideBlock<Stereo, Store>(lanes, base + (pos >> FracBits), fracs, to + Width);
-        pos += blockStep;
-        fracs = _mm256_add_epi32(fracs, lanes.blockFrac);
-        n += 2 * Lanes;
-        // The frames moved on by less than sixteen: at most onto the end.
-        if ((pos >> FracBits) >= lastIndex) pos -= wrap;
-    }
-    // A block over the loop's end reads its frames before the end from the
-    // last eight, and frames from the end on from the loop's first eight, one
-    // loop length back, as the plain loop's wrap does (the guard sample is
-    // the loop's first frame). Both windows lie inside a loop of eight or more.
-    __m256i tail = _mm256_setzero_si256();
-    __m256i head = _mm256_setzero_si256();
-    if (loopFrames != 0) {
-        tail = Widen(base + lastIndex - Lanes);
-        head = Widen(base + lastIndex - loopFrames);
-    }
-    const __m256i one = _mm256_set1_epi32(1);
-    for (; n + Lanes <= frames; n += Lanes) {
-        const uint64_t whole = pos >> FracBits;
-        int32_t* to = out + (Stereo ? 2 * n : n);
-        if (whole + Lanes <= lastIndex) {  // the second window ends at whole + 8
-            InsideBlock<Stereo, Store>(lanes, base + whole, fracs, to);
-        } else if (loopFrames == 0) {
-            break;
-        } else {
-            // Frames left before the end: 1..7. A lane's frame before it is
-            // in the tail at index + 8 - left, from it on in the head at
-            // index - left: the same index modulo 8.
-            const __m256i index = LaneIndex(lanes, fracs);
-            const __m256i before = _mm256_set1_epi32(static_cast<int32_t>(lastIndex - whole));
-            const __m256i at = _mm256_sub_epi32(index, before);
-            const __m256i atNext = _mm256_add_epi32(at, one);
-            const __m256i s = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(head, at),
-                                                 _mm256_permutevar8x32_epi32(tail, at),
-                                                 _mm256_cmpgt_epi32(before, index));
-            const __m256i next = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(head, atNext),
-                                                    _mm256_permutevar8x32_epi32(tail, atNext),
-                                                    _mm256_cmpgt_epi32(before, _mm256_add_epi32(index, one)));
-            MixLanes<Stereo, Store>(lanes, s, next, fracs, to);
-        }
-        pos += blockStep;
-        fracs = _mm256_add_epi32(fracs, lanes.blockFrac);
-        if ((pos >> FracBits) >= lastIndex) pos -= wrap;
-    }
-    first = pos;
-    return n;
-}
-
 namespace {
 // One voice of the blocks that mix several. Positions are even, so each
 // lane's fraction is carried as its half (31 bits, wrapped by an and: the
@@ -258,6 +190,147 @@ void MixInsideVoices(InsideVoice* voices, uint32_t frames, int32_t* out) {
     for (int v = 0; v < Voices; ++v) voices[v].pos = lanes[v].pos;
 }
 }  // namespace
+
+namespace {
+// A short loop's frames repeated from its first, RepeatFrames in all or
+// more, and the windows of a block past them: blocks read straight through
+// and wrap by a whole number of loop lengths, instead of reading across
+// the loop's end from two windows every block or two.
+constexpr uint64_t ShortLoopFrames = 32;  // loops below this are repeated
+constexpr uint64_t RepeatFrames = 32;
+// The stores' end: the last repeat starts before span + 16, a loop length
+// (span at most RepeatFrames + loopFrames - 1) before it ends.
+constexpr uint64_t RepeatedSize = RepeatFrames + 2 * ShortLoopFrames + Lanes;
+
+// Whole blocks of a voice read from repeated frames (span of them, then
+// a block's windows), as InsideBlock's, from below span; wraps by
+// span. OneWindow: InsideValues' one-window read, where the step allows it.
+template <bool Stereo, bool Store, bool OneWindow>
+uint32_t RepeatedBlocks(InsideLanes& lanes, uint64_t span, uint32_t frames, int32_t* out) {
+    uint32_t n = 0;
+    // Each block starts below span: its windows end by span + 8.
+    for (; n + Lanes <= frames; n += Lanes) {
+        const __m256i value = InsideValues<OneWindow>(lanes);
+        const __m256i l = _mm256_mullo_epi32(value, lanes.lefts);
+        int32_t* to = out + (Stereo ? 2 * n : n);
+        if (Stereo) {
+            const __m256i r = _mm256_mullo_epi32(value, lanes.rights);
+            Put<Store>(to, _mm256_unpacklo_epi32(l, r));
+            Put<Store>(to + Lanes, _mm256_unpackhi_epi32(l, r));
+        } else {
+            Put<Store>(to, l);
+        }
+        if ((lanes.pos >> FracBits) >= span) lanes.pos -= span << FracBits;
+    }
+    return n;
+}
+
+// Whole blocks of a voice at first, inside a loop of LoopedBlockFrames to
+// ShortLoopFrames - 1 frames ending at lastIndex (frames: two blocks or
+// more, which pay for the repeats), as MixBlocksAvx2's.
+template <bool Stereo, bool Store>
+uint32_t ShortLoopBlocks(const int16_t* base, uint64_t& first, uint64_t step2, uint64_t lastIndex,
+                         uint64_t loopFrames, uint32_t frames, uint32_t left, uint32_t right, int32_t* out) {
+    const uint64_t loopStart = lastIndex - loopFrames;
+    // span: the repeats' length, a whole number of loops of RepeatFrames or
+    // more; the frame at r in them is the loop's r modulo its length. The
+    // loop in pieces of eight (the last one ending at its end), stored a
+    // loop length apart, covers every repeat with stores alone: no reload of
+    // what was just stored.
+    const uint64_t span = (RepeatFrames + loopFrames - 1) / loopFrames * loopFrames;
+    alignas(32) int16_t repeated[RepeatedSize];
+    constexpr uint32_t MaxPieces = (ShortLoopFrames + Lanes - 1) / Lanes;
+    const uint32_t pieces = static_cast<uint32_t>((loopFrames + Lanes - 1) / Lanes);
+    uint64_t pieceAt[MaxPieces];
+    __m128i piece[MaxPieces];
+    for (uint32_t k = 0; k < pieces; ++k) {
+        pieceAt[k] = k + 1 < pieces ? k * Lanes : loopFrames - Lanes;
+        piece[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + loopStart + pieceAt[k]));
+    }
+    for (uint64_t at = 0; at < span + Lanes + 1; at += loopFrames)
+        for (uint32_t k = 0; k < pieces; ++k)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(repeated + at + pieceAt[k]), piece[k]);
+    InsideLanes lanes = InsideLanesFor<Stereo>(InsideVoice{repeated, first - (loopStart << FracBits),
+                                                           static_cast<uint32_t>(step2), left, right});
+    const uint32_t n = OneWindowStep(static_cast<uint32_t>(step2), Lanes)
+                           ? RepeatedBlocks<Stereo, Store, true>(lanes, span, frames, out)
+                           : RepeatedBlocks<Stereo, Store, false>(lanes, span, frames, out);
+    const uint64_t r = lanes.pos;
+    first = ((loopStart + (r >> FracBits) % loopFrames) << FracBits) | static_cast<uint32_t>(r);
+    return n;
+}
+}  // namespace
+
+template <bool Stereo, bool Store>
+uint32_t MixBlocksAvx2(const int16_t* base, uint64_t& first, uint64_t step2, uint64_t lastIndex,
+                       uint64_t loopFrames, uint32_t frames, uint32_t left, uint32_t right, int32_t* out) {
+    if (frames < Lanes) return 0;
+    if (loopFrames != 0 && loopFrames < ShortLoopFrames && frames >= 2 * Lanes &&
+        (first >> FracBits) >= lastIndex - loopFrames)
+        return ShortLoopBlocks<Stereo, Store>(base, first, step2, lastIndex, loopFrames, frames, left, right, out);
+    const Lanes8 lanes = FractionLanesFor<Stereo>(step2, left, right);
+    const uint64_t blockStep = step2 * Lanes;
+    const uint64_t wrap = loopFrames << FracBits;
+    constexpr uint32_t Width = Stereo ? 2 * Lanes : Lanes;  // accumulator values per block
+    uint32_t n = 0;
+    uint64_t pos = first;
+    __m256i fracs = FirstFracs(lanes, pos);
+    // Two blocks per test while both lie inside the sample: a block moves
+    // on by less than eight frames, so the second one's windows end by
+    // whole + 16, the guard at the latest.
+    while (n + 2 * Lanes <= frames && (pos >> FracBits) + 2 * Lanes <= lastIndex) {
+        int32_t* to = out + (Stereo ? 2 * n : n);
+        InsideBlock<Stereo, Store>(lanes, base + (pos >> FracBits), fracs, to);
+        pos += blockStep;
+        fracs = _mm256_add_epi32(fracs, lanes.blockFrac);
+        InsideBlock<Stereo, Store>(lanes, base + (pos >> FracBits), fracs, to + Width);
+        pos += blockStep;
+        fracs = _mm256_add_epi32(fracs, lanes.blockFrac);
+        n += 2 * Lanes;
+        // The frames moved on by less than sixteen: at most onto the end.
+        if ((pos >> FracBits) >= lastIndex) pos -= wrap;
+    }
+    // A block over the loop's end reads its frames before the end from the
+    // last eight, and frames from the end on from the loop's first eight, one
+    // loop length back, as the plain loop's wrap does (the guard sample is
+    // the loop's first frame). Both windows lie inside a loop of eight or more.
+    __m256i tail = _mm256_setzero_si256();
+    __m256i head = _mm256_setzero_si256();
+    if (loopFrames != 0) {
+        tail = Widen(base + lastIndex - Lanes);
+        head = Widen(base + lastIndex - loopFrames);
+    }
+    const __m256i one = _mm256_set1_epi32(1);
+    for (; n + Lanes <= frames; n += Lanes) {
+        const uint64_t whole = pos >> FracBits;
+        int32_t* to = out + (Stereo ? 2 * n : n);
+        if (whole + Lanes <= lastIndex) {  // the second window ends at whole + 8
+            InsideBlock<Stereo, Store>(lanes, base + whole, fracs, to);
+        } else if (loopFrames == 0) {
+            break;
+        } else {
+            // Frames left before the end: 1..7. A lane's frame before it is
+            // in the tail at index + 8 - left, from it on in the head at
+            // index - left: the same index modulo 8.
+            const __m256i index = LaneIndex(lanes, fracs);
+            const __m256i before = _mm256_set1_epi32(static_cast<int32_t>(lastIndex - whole));
+            const __m256i at = _mm256_sub_epi32(index, before);
+            const __m256i atNext = _mm256_add_epi32(at, one);
+            const __m256i s = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(head, at),
+                                                 _mm256_permutevar8x32_epi32(tail, at),
+                                                 _mm256_cmpgt_epi32(before, index));
+            const __m256i next = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(head, atNext),
+                                                    _mm256_permutevar8x32_epi32(tail, atNext),
+                                                    _mm256_cmpgt_epi32(before, _mm256_add_epi32(index, one)));
+            MixLanes<Stereo, Store>(lanes, s, next, fracs, to);
+        }
+        pos += blockStep;
+        fracs = _mm256_add_epi32(fracs, lanes.blockFrac);
+        if ((pos >> FracBits) >= lastIndex) pos -= wrap;
+    }
+    first = pos;
+    return n;
+}
 
 namespace {
 template <bool Stereo, bool Store>
