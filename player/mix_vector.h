@@ -41,7 +41,8 @@ uint8_t ChooseMixPath();
 // lastIndex, the guard sample's frame). Without a loop (loopFrames 0) it
 // stops before a block would read past the guard; a loop of at least
 // LoopedBlockFrames frames (its first frame at lastIndex - loopFrames) is
-// wrapped inside the blocks as the plain loop wraps after each frame. Stops
+// wrapped inside the blocks as the plain loop wraps after each frame (one
+// below 32 frames read from its frames repeated on the stack). Stops
 // before frames would be passed; returns the frames mixed, a multiple of
 // eight, and leaves first at the next frame's position. Stereo writes left,
 // right per frame (mono uses left). Store overwrites out, otherwise adds;

@@ -37,13 +37,54 @@ inline uint64_t Advance(uint64_t pos, uint64_t step, uint64_t frames) {
 // The vector blocks of a run: sixteen frames at a time where the CPU runs
 // them (and a loop holds them), then eight; as MixBlocksAvx2.
 template <bool Stereo, bool Store>
-inline uint32_t VectorBlocks(const int16_t* base, uint64_t& first, uint64_t step2, uint64_t lastIndex,
-                             uint64_t loopFrames, uint32_t frames, uint32_t left, uint32_t right, int32_t* out) {
+inline uint32_t LoopBlocks(const int16_t* base, uint64_t& first, uint64_t step2, uint64_t lastIndex,
+                           uint64_t loopFrames, uint32_t frames, uint32_t left, uint32_t right, int32_t* out) {
     uint32_t done = 0;
     if (MixPath == MixPathWide && (loopFrames == 0 || loopFrames >= LoopedWideFrames))
         done = MixWideBlocks<Stereo, Store>(base, first, step2, lastIndex, loopFrames, frames, left, right, out);
     return done + MixBlocksAvx2<Stereo, Store>(base, first, step2, lastIndex, loopFrames, frames - done, left, right,
                                                out + (Stereo ? 2 * done : done));
+}
+
+// With the AVX-512 blocks, loops below RepeatedLoopFrames are read from
+// RepeatedFrames of their frames repeated (on the stack, per run) as a
+// sample without a loop: the sixteen-frame blocks read straight through,
+// and the position goes back by whole loops where they stop, instead of
+// the AVX2 blocks (their own repeats) or a block across the loop's end
+// every block or few. Runs of fewer than RepeatedRunFrames frames do not
+// pay for the copy. (The AVX2 path alone measured slower this way than
+// with its own repeats: 290 against 265 ps a voice-frame at a step of
+// 0.73 in a loop of twelve, mono.)
+constexpr uint64_t RepeatedLoopFrames = 32;
+constexpr uint64_t RepeatedFrames = 256;
+constexpr uint32_t RepeatedRunFrames = 64;
+
+template <bool Stereo, bool Store>
+inline uint32_t VectorBlocks(const int16_t* base, uint64_t& first, uint64_t step2, uint64_t lastIndex,
+                             uint64_t loopFrames, uint32_t frames, uint32_t left, uint32_t right, int32_t* out) {
+    const uint64_t loopStart = lastIndex - loopFrames;
+    if (MixPath != MixPathWide || loopFrames == 0 || loopFrames >= RepeatedLoopFrames || frames < RepeatedRunFrames ||
+        (first >> FracBits) < loopStart)
+        return LoopBlocks<Stereo, Store>(base, first, step2, lastIndex, loopFrames, frames, left, right, out);
+    // The frame at r of the repeats is the loop's r modulo its length; the
+    // last one is the guard of the sample they make.
+    int16_t repeated[RepeatedFrames + 1];
+    std::memcpy(repeated, base + loopStart, loopFrames * sizeof(int16_t));
+    for (uint64_t have = loopFrames; have < RepeatedFrames + 1; have *= 2) {
+        const uint64_t copy = have < RepeatedFrames + 1 - have ? have : RepeatedFrames + 1 - have;
+        std::memcpy(repeated + have, repeated, copy * sizeof(int16_t));
+    }
+    uint64_t r = first - (loopStart << FracBits);
+    uint32_t done = 0;
+    while (true) {
+        const uint32_t got = LoopBlocks<Stereo, Store>(repeated, r, step2, RepeatedFrames, 0, frames - done, left,
+                                                       right, out + (Stereo ? 2 * done : done));
+        done += got;
+        r = (((r >> FracBits) % loopFrames) << FracBits) | static_cast<uint32_t>(r);
+        if (got == 0) break;
+    }
+    first = (loopStart << FracBits) + r;
+    return done;
 }
 #endif
 
