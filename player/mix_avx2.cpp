@@ -210,16 +210,7 @@ uint32_t RepeatedBlocks(InsideLanes& lanes, uint64_t span, uint32_t frames, int3
     uint32_t n = 0;
     // Each block starts below span: its windows end by span + 8.
     for (; n + Lanes <= frames; n += Lanes) {
-        const __m256i value = InsideValues<OneWindow>(lanes);
-        const __m256i l = _mm256_mullo_epi32(value, lanes.lefts);
-        int32_t* to = out + (Stereo ? 2 * n : n);
-        if (Stereo) {
-            const __m256i r = _mm256_mullo_epi32(value, lanes.rights);
-            Put<Store>(to, _mm256_unpacklo_epi32(l, r));
-            Put<Store>(to + Lanes, _mm256_unpackhi_epi32(l, r));
-        } else {
-            Put<Store>(to, l);
-        }
+        PutFrames<Stereo, Store>(lanes, InsideValues<OneWindow>(lanes), out + (Stereo ? 2 * n : n));
         if ((lanes.pos >> FracBits) >= span) lanes.pos -= span << FracBits;
     }
     return n;

@@ -70,9 +70,10 @@ inline __m256i LaneIndex(const Lanes8& lanes, __m256i fracSigned) {
     return _mm256_sub_epi32(lanes.offWhole, _mm256_cmpgt_epi32(lanes.offFracSigned, fracSigned));
 }
 
-// Eight frames' values times the gains into out, in frame order.
-template <bool Stereo, bool Store>
-inline void PutFrames(const Lanes8& lanes, __m256i value, int32_t* out) {
+// Eight frames' values times the gains (lefts, rights of the lanes' record)
+// into out, in frame order.
+template <bool Stereo, bool Store, class Gains>
+inline void PutFrames(const Gains& lanes, __m256i value, int32_t* out) {
     const __m256i l = _mm256_mullo_epi32(value, lanes.lefts);
     if (Stereo) {
         // Lanes of frames 0 1 4 5 | 2 3 6 7: frames 0..3, then 4..7.
