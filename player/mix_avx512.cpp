@@ -10,10 +10,6 @@
 
 namespace {
 
-inline __m512i Widen(const int16_t* at) {
-    return _mm512_cvtepi16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)));
-}
-
 // What every block of one voice shares: lane i's offset i x step from the
 // block's first position (its low 32 bits, and what reaches the whole
 // part), and the gains. Stereo spreads each frame's value over its left
@@ -28,24 +24,6 @@ struct Lanes16 {
     __m512i lowOrder;
     __m512i highOrder;
 };
-
-inline Lanes16 LanesFor(uint64_t step, uint32_t left, uint32_t right) {
-    alignas(64) uint32_t laneFrac[Lanes];
-    alignas(64) uint32_t laneWhole[Lanes];
-    for (int i = 0; i < Lanes; ++i) {
-        const uint64_t offset = static_cast<uint64_t>(i) * step;
-        laneFrac[i] = static_cast<uint32_t>(offset);
-        laneWhole[i] = static_cast<uint32_t>(offset >> FracBits);
-    }
-    Lanes16 lanes;
-    lanes.offFrac = _mm512_load_si512(laneFrac);
-    lanes.offWhole = _mm512_load_si512(laneWhole);
-    lanes.lefts = _mm512_set1_epi32(static_cast<int32_t>(left));
-    lanes.pairGains = _mm512_mask_blend_epi32(0xAAAA, lanes.lefts, _mm512_set1_epi32(static_cast<int32_t>(right)));
-    lanes.lowOrder = _mm512_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7);
-    lanes.highOrder = _mm512_setr_epi32(8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14, 15, 15);
-    return lanes;
-}
 
 // The block's sixteen values times the gains into out (frame 0's first).
 template <bool Stereo, bool Store>
@@ -77,8 +55,8 @@ inline __m512i InsideValues(const Lanes16& lanes, const int16_t* at, __m512i fra
 }
 
 namespace {
-// LanesFor's lanes for a step below one frame, built in registers: no
-// stores and reloads, whose stall the set-up pays per voice and chunk. The
+// The lanes for a step below one frame, built in registers: no stores
+// and reloads, whose stall the set-up pays per voice and chunk. The
 // zero-masked multiplies and shifts: the unmasked ones' undefined
 // passthrough reads as uninitialised to the compiler here.
 inline Lanes16 FractionLanesFor(uint64_t step2, uint32_t left, uint32_t right) {

@@ -1,5 +1,5 @@
 // The AVX-512 blocks' shared steps, for the interpolated and the nearest
-// blocks: the accumulator's stores and each lane's fraction and frame
+// blocks: the accumulator's stores, the widening read, and each lane's fraction and frame
 // offset, over whichever lane record a file keeps (its offFrac and offWhole:
 // lane k's offset k x step from the block's first position, the low 32 bits
 // and what reaches the whole part). Included only by files compiled with
@@ -17,6 +17,11 @@ template <bool Store>
 inline void Put(int32_t* at, __m512i values) {
     if (!Store) values = _mm512_add_epi32(_mm512_loadu_si512(at), values);
     _mm512_storeu_si512(at, values);
+}
+
+// Sixteen samples from at, widened to 32 bits.
+inline __m512i Widen(const int16_t* at) {
+    return _mm512_cvtepi16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)));
 }
 
 // Each lane's fraction for a block whose first position is pos.

@@ -57,10 +57,6 @@ inline void PutBlock(const Lanes16& lanes, __m512i value, int32_t* out) {
     }
 }
 
-inline __m512i Widen(const int16_t* at) {
-    return _mm512_cvtepi16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)));
-}
-
 inline __m512i Pairs(const int16_t* at) { return _mm512_loadu_si512(at); }
 
 // Each lane's frame from a window of Frames frames from at (its offset

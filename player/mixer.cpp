@@ -237,9 +237,9 @@ namespace {
 // One chunk being mixed: its frames, the stream's format, the routines'
 // vector bit, and whether the next audible voice is the first (it stores).
 // On the vector path, interpolated voices whose chunk lies inside their
-// sample wait in a group (held: copies of them) to be mixed several a
-// pass: those of steps OneWindowStep takes in one, the others in the
-// other, each group's pass reading its own way.
+// sample wait in a group to be mixed several a pass (each voice lives
+// until the chunk is converted): those of steps OneWindowStep takes in
+// one, the others in the other, each group's pass reading its own way.
 struct ChunkMix {
     uint32_t chunk;
     int32_t* accumulator;
@@ -251,7 +251,6 @@ struct ChunkMix {
     uint32_t blockFrames;  // frames per block of the group's pass; 0: no group
     uint32_t grouped[2];
     Voice* group[2][MaxInsideVoices];
-    Voice held[2][MaxInsideVoices];
 #endif
 };
 
@@ -260,7 +259,7 @@ ChunkMix StartChunk(uint32_t chunk, int32_t* accumulator) {
     const bool vector = MixPath >= MixPathVector;
     const uint32_t blockFrames = MixPath == MixPathWide ? 16 : vector ? 8 : 0;
     return ChunkMix{chunk, accumulator, (StreamKind & OutputStereo) != 0, (StreamKind & Output16) != 0,
-                    vector ? MixVector : 0, true, chunk >= blockFrames ? blockFrames : 0, {0, 0}, {}, {}};
+                    vector ? MixVector : 0, true, chunk >= blockFrames ? blockFrames : 0, {0, 0}, {}};
 #else
     return ChunkMix{chunk, accumulator, (StreamKind & OutputStereo) != 0, (StreamKind & Output16) != 0, 0, true};
 #endif
@@ -311,9 +310,9 @@ void MixGroup(ChunkMix& mix, int g) {
 #endif
 
 // Mixes the chunk's frames of an active voice into the accumulator and
-// moves it on, or (copy: the caller drops it) takes it into the group;
-// false when it reached its end.
-bool MixInto(Voice& voice, ChunkMix& mix, bool copy = false) {
+// moves it on, or takes it into a group (the voice must then live until
+// the chunk is converted); false when it reached its end.
+bool MixInto(Voice& voice, ChunkMix& mix) {
     const int interpolate = voice.stepInt == 0 ? MixInterpolate : 0;
     // A silent voice leaves the accumulator as it is, so the next voice may
     // still be the one that stores.
@@ -322,12 +321,7 @@ bool MixInto(Voice& voice, ChunkMix& mix, bool copy = false) {
 #if VEXMOOR_VECTOR_MIX
     if (interpolate && mix.blockFrames != 0 && ChunkInside(voice, mix.chunk, mix.blockFrames)) {
         const int g = OneWindowStep(voice.stepFrac & ~static_cast<uint32_t>(1), mix.blockFrames) ? 0 : 1;
-        Voice* held = &voice;
-        if (copy) {
-            mix.held[g][mix.grouped[g]] = voice;
-            held = &mix.held[g][mix.grouped[g]];
-        }
-        mix.group[g][mix.grouped[g]++] = held;
+        mix.group[g][mix.grouped[g]++] = &voice;
         // The AVX2 passes take two voices: sixteen registers hold two
         // voices' lanes, and four spill (measured slower on whole renders).
         if (mix.grouped[g] == (mix.blockFrames == 8 ? 2u : MaxInsideVoices)) MixGroup(mix, g);
@@ -394,10 +388,13 @@ uint32_t SkipChunk(uint32_t frames, Voice* copies, uint32_t& copied) {
 
 uint8_t* MixCopies(const Voice* voices, uint32_t count, uint32_t chunk, int32_t* accumulator, uint8_t* out,
                    MixLevels* levels) {
+    // Moved on here and dropped (SkipChunk moved the channels), each living
+    // until the chunk is converted, as a group holds its voices till then.
+    Voice moved[MaxChannels];
     ChunkMix mix = StartChunk(chunk, accumulator);
     for (uint32_t c = 0; c < count; ++c) {
-        Voice voice = voices[c];  // moved on here and dropped: SkipChunk moved the channel
-        MixInto(voice, mix, true);
+        moved[c] = voices[c];
+        MixInto(moved[c], mix);
     }
     return ConvertChunk(mix, out, levels);
 }

@@ -22,9 +22,10 @@ void ReadyMixer();
 // ChannelCount), copied of them, and moved on as mixing moves them; nothing
 // is mixed. Returns the chunk's frames.
 uint32_t SkipChunk(uint32_t frames, Voice* copies, uint32_t& copied);
-// Mixes chunk frames (at most SamplesPerTick) of count voice copies in
-// channel order into accumulator (room for a tick) and converts them to the
-// stream's format at out, adding what it converts to levels when given;
-// returns the end of what it wrote.
+// Mixes chunk frames (at most SamplesPerTick) of count voice copies (at
+// most MaxChannels, as SkipChunk takes them) in channel order into
+// accumulator (room for a tick) and converts them to the stream's format at
+// out, adding what it converts to levels when given; returns the end of
+// what it wrote.
 uint8_t* MixCopies(const Voice* voices, uint32_t count, uint32_t chunk, int32_t* accumulator, uint8_t* out,
                    MixLevels* levels);
